@@ -1,0 +1,59 @@
+# Shared build settings: warnings, sanitizers and the helpers every package uses.
+
+set(ZEDAZ_WARNINGS -Wall -Wextra)
+
+if(ZEDAZ_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# zedaz_package(<name> [LIBS ...]): one static library from every .cpp below the
+# package's src/ folder; headers are included as "<package>/src/..." relative paths
+# through the package folder itself.
+function(zedaz_package name)
+  cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
+  if(NOT ARG_DIR)
+    set(ARG_DIR src)
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*.h)
+  if(NOT sources)
+    # A package whose folder is still empty builds as an empty library.
+    set(placeholder ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    file(WRITE ${placeholder} "// ${name} has no sources yet.\n")
+    set(sources ${placeholder})
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR})
+  target_compile_options(${name} PRIVATE ${ZEDAZ_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# zedaz_tests(LIBS ...): every *_test.cpp in the calling folder.
+function(zedaz_tests)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  foreach(file ${files})
+    zedaz_test(${file} LIBS ${ARG_LIBS})
+  endforeach()
+endfunction()
+
+# zedaz_test(<file.cpp> LIBS ...): one GoogleTest executable per test file, registered
+# with ctest under "<folder>.<name>".
+function(zedaz_test file)
+  cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
+  get_filename_component(stem ${file} NAME_WE)
+  get_filename_component(dir ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  set(target test_${dir}_${stem})
+  add_executable(${target} ${file})
+  target_compile_options(${target} PRIVATE ${ZEDAZ_WARNINGS})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} zedaz_test_support GTest::gtest)
+  add_test(NAME ${dir}.${stem} COMMAND ${target})
+  set_tests_properties(${dir}.${stem} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;ZEDAZ_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    TIMEOUT 600)
+  if(ARG_LABELS)
+    set_tests_properties(${dir}.${stem} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+endfunction()

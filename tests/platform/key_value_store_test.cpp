@@ -1,0 +1,149 @@
+#include "key_value_store.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using zedaz::KeyValueStore;
+
+namespace {
+
+QByteArray sha1Of(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1);
+}
+
+} // namespace
+
+TEST(KeyValueStore, ReadsBackEveryTypeAfterReopening)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("nested/settings.sqlite");
+    {
+        KeyValueStore store(path);
+        ASSERT_TRUE(store.persistent());
+        EXPECT_TRUE(store.setText("b.text", QStringLiteral("héllo \"world\"")));
+        EXPECT_TRUE(store.setTextList("a.list", {"one", "", "drei ünd"}));
+        EXPECT_TRUE(store.setTextList("c.empty", {}));
+        EXPECT_TRUE(store.setBoolean("d.flag", true));
+        EXPECT_TRUE(store.setInteger("e.number", -9'000'000'000LL));
+        EXPECT_TRUE(store.setText("f.gone", "x"));
+        EXPECT_TRUE(store.remove("f.gone"));
+    }
+    KeyValueStore store(path);
+    EXPECT_EQ(store.text("b.text").value, QStringLiteral("héllo \"world\""));
+    EXPECT_EQ(store.textList("a.list").value, (QStringList{"one", "", "drei ünd"}));
+    EXPECT_EQ(store.textList("c.empty").value, QStringList{});
+    EXPECT_EQ(store.boolean("d.flag").value, true);
+    EXPECT_EQ(store.integer("e.number").value, -9'000'000'000LL);
+    EXPECT_TRUE(store.text("f.gone").missing());
+    EXPECT_EQ(store.keys(), (QStringList{"a.list", "b.text", "c.empty", "d.flag", "e.number"}));
+}
+
+TEST(KeyValueStore, TellsMissingFromStoredWithAnotherType)
+{
+    QTemporaryDir dir;
+    KeyValueStore store(dir.filePath("s.sqlite"));
+    store.setText("k", "true");
+    const auto asBool = store.boolean("k");
+    EXPECT_TRUE(asBool.wrongType);
+    EXPECT_FALSE(asBool.value);
+    EXPECT_FALSE(asBool.missing());
+    EXPECT_TRUE(store.boolean("other").missing());
+    EXPECT_EQ(store.typeOf("k"), KeyValueStore::Type::text);
+
+    // Overwriting with another type replaces the row.
+    store.setInteger("k", 7);
+    EXPECT_TRUE(store.text("k").wrongType);
+    EXPECT_EQ(store.integer("k").value, 7);
+}
+
+TEST(KeyValueStore, FileThatIsNotADatabaseRunsInMemoryAndIsLeftUntouched)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.sqlite");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, 'z'));
+    }
+    const QByteArray before = sha1Of(path);
+    KeyValueStore store(path);
+    EXPECT_FALSE(store.persistent());
+    EXPECT_TRUE(store.text("music.mode").missing());
+    EXPECT_TRUE(store.setText("music.mode", "random"));
+    EXPECT_EQ(store.text("music.mode").value, "random");
+    EXPECT_EQ(sha1Of(path), before);
+}
+
+TEST(KeyValueStore, LockedFileRunsInMemory)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.sqlite");
+    { KeyValueStore first(path); first.setText("k", "v"); }
+
+    // Another process holds an exclusive lock on the file for longer than the busy timeout.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "locker");
+            db.setDatabaseName(path);
+            db.open();
+            QSqlQuery q(db);
+            q.exec("PRAGMA locking_mode=EXCLUSIVE");
+            q.exec("BEGIN EXCLUSIVE");
+            q.exec("INSERT INTO entries VALUES ('lock', 1, 'x')");
+            sleep(30);
+        }
+        _exit(0);
+    }
+    usleep(500 * 1000);
+    KeyValueStore store(path);
+    EXPECT_FALSE(store.persistent());
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+
+    KeyValueStore after(path);
+    EXPECT_TRUE(after.persistent());
+    EXPECT_EQ(after.text("k").value, "v");
+}
+
+TEST(KeyValueStore, KilledWriterNeverLeavesAHalfWrittenValue)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.sqlite");
+    const QString big = QString(200'000, QChar('q'));
+    for (int round = 0; round < 5; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            KeyValueStore store(path);
+            for (int i = 0;; ++i) {
+                store.setText("big", big + QString::number(i % 10));
+                store.setInteger("counter", i);
+            }
+        }
+        usleep((100 + round * 37) * 1000);
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+
+        KeyValueStore store(path);
+        ASSERT_TRUE(store.persistent());
+        const auto value = store.text("big");
+        if (value.value) {
+            EXPECT_EQ(value.value->size(), big.size() + 1);
+            EXPECT_TRUE(value.value->startsWith(big));
+        }
+    }
+}

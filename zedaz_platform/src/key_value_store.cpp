@@ -1,0 +1,254 @@
+#include "key_value_store.h"
+
+#include <QAtomicInt>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QVariant>
+
+namespace zedaz {
+
+namespace {
+
+QString nextConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("zedaz-store-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+bool exec(QSqlQuery& query, const QString& sql)
+{
+    if (query.exec(sql))
+        return true;
+    qWarning().noquote() << "store:" << query.lastError().text();
+    return false;
+}
+
+} // namespace
+
+KeyValueStore::KeyValueStore(const QString& filePath)
+    : m_filePath(filePath)
+    , m_connection(nextConnectionName())
+{
+    if (!openFile())
+        openMemory();
+}
+
+KeyValueStore::~KeyValueStore()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+QString KeyValueStore::defaultFilePath()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return QDir(folder).filePath(QStringLiteral("settings.sqlite"));
+}
+
+KeyValueStore& KeyValueStore::instance()
+{
+    // Lives until the process ends, like the services that read it.
+    static auto* store = new KeyValueStore(defaultFilePath());
+    return *store;
+}
+
+bool KeyValueStore::openFile()
+{
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    db.setDatabaseName(m_filePath);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+    if (!db.open()) {
+        qWarning().noquote() << "store: cannot open" << m_filePath << ":" << db.lastError().text()
+                             << "- settings are kept in memory for this run";
+        return false;
+    }
+    QSqlQuery query(db);
+    // The first statement reads the file header: a file that is not a database or that
+    // stays locked fails here, before anything is written to it.
+    const bool ready = exec(query, QStringLiteral("PRAGMA schema_version"))
+        && exec(query, QStringLiteral("PRAGMA journal_mode=WAL"))
+        && exec(query, QStringLiteral("PRAGMA synchronous=NORMAL"))
+        && exec(query, QStringLiteral("CREATE TABLE IF NOT EXISTS entries ("
+                                      "key TEXT PRIMARY KEY NOT NULL, "
+                                      "type INTEGER NOT NULL, "
+                                      "value NOT NULL)"));
+    if (!ready) {
+        qWarning().noquote() << "store: cannot use" << m_filePath
+                             << "- settings are kept in memory for this run";
+        query.finish();
+        db.close();
+        return false;
+    }
+    m_persistent = true;
+    return true;
+}
+
+void KeyValueStore::openMemory()
+{
+    QSqlDatabase::removeDatabase(m_connection);
+    m_connection = nextConnectionName();
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    db.setDatabaseName(QStringLiteral(":memory:"));
+    if (!db.open()) {
+        qWarning().noquote() << "store: no in-memory database:" << db.lastError().text();
+        return;
+    }
+    QSqlQuery query(db);
+    exec(query, QStringLiteral("CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value NOT NULL)"));
+    m_persistent = false;
+}
+
+std::optional<QVariant> KeyValueStore::read(const QString& key, Type type, bool& wrongType) const
+{
+    wrongType = false;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("SELECT type, value FROM entries WHERE key = ?"));
+    query.addBindValue(key);
+    if (!query.exec()) {
+        qWarning().noquote() << "store: cannot read" << key << ":" << query.lastError().text();
+        return std::nullopt;
+    }
+    if (!query.next())
+        return std::nullopt;
+    if (query.value(0).toInt() != static_cast<int>(type)) {
+        wrongType = true;
+        return std::nullopt;
+    }
+    return query.value(1);
+}
+
+std::optional<KeyValueStore::Type> KeyValueStore::typeOf(const QString& key) const
+{
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("SELECT type FROM entries WHERE key = ?"));
+    query.addBindValue(key);
+    if (!query.exec() || !query.next())
+        return std::nullopt;
+    const int type = query.value(0).toInt();
+    if (type < 1 || type > 4)
+        return std::nullopt;
+    return static_cast<Type>(type);
+}
+
+StoreRead<QString> KeyValueStore::text(const QString& key) const
+{
+    StoreRead<QString> result;
+    if (auto value = read(key, Type::text, result.wrongType))
+        result.value = value->toString();
+    return result;
+}
+
+StoreRead<QStringList> KeyValueStore::textList(const QString& key) const
+{
+    StoreRead<QStringList> result;
+    auto value = read(key, Type::textList, result.wrongType);
+    if (!value)
+        return result;
+    const QJsonDocument document = QJsonDocument::fromJson(value->toString().toUtf8());
+    if (!document.isArray()) {
+        // Only this store writes the row, so a damaged one is reported as unreadable.
+        qWarning().noquote() << "store: damaged list under" << key;
+        result.wrongType = true;
+        return result;
+    }
+    QStringList list;
+    const QJsonArray array = document.array();
+    list.reserve(array.size());
+    for (const QJsonValue& item : array)
+        list.append(item.toString());
+    result.value = std::move(list);
+    return result;
+}
+
+StoreRead<bool> KeyValueStore::boolean(const QString& key) const
+{
+    StoreRead<bool> result;
+    if (auto value = read(key, Type::boolean, result.wrongType))
+        result.value = value->toLongLong() != 0;
+    return result;
+}
+
+StoreRead<qint64> KeyValueStore::integer(const QString& key) const
+{
+    StoreRead<qint64> result;
+    if (auto value = read(key, Type::integer, result.wrongType))
+        result.value = value->toLongLong();
+    return result;
+}
+
+bool KeyValueStore::write(const QString& key, Type type, const QVariant& value)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    // One statement is one implicit transaction: the row is replaced whole or not at all.
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("INSERT INTO entries (key, type, value) VALUES (?, ?, ?) "
+                                 "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value"));
+    query.addBindValue(key);
+    query.addBindValue(static_cast<int>(type));
+    query.addBindValue(value);
+    if (!query.exec()) {
+        qWarning().noquote() << "store: cannot write" << key << ":" << query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool KeyValueStore::setText(const QString& key, const QString& value)
+{
+    return write(key, Type::text, value);
+}
+
+bool KeyValueStore::setTextList(const QString& key, const QStringList& value)
+{
+    const QString encoded = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(value)).toJson(QJsonDocument::Compact));
+    return write(key, Type::textList, encoded);
+}
+
+bool KeyValueStore::setBoolean(const QString& key, bool value)
+{
+    return write(key, Type::boolean, value ? 1 : 0);
+}
+
+bool KeyValueStore::setInteger(const QString& key, qint64 value)
+{
+    return write(key, Type::integer, value);
+}
+
+bool KeyValueStore::remove(const QString& key)
+{
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("DELETE FROM entries WHERE key = ?"));
+    query.addBindValue(key);
+    if (!query.exec()) {
+        qWarning().noquote() << "store: cannot remove" << key << ":" << query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+QStringList KeyValueStore::keys() const
+{
+    QStringList result;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (!query.exec(QStringLiteral("SELECT key FROM entries ORDER BY key"))) {
+        qWarning().noquote() << "store: cannot list keys:" << query.lastError().text();
+        return result;
+    }
+    while (query.next())
+        result.append(query.value(0).toString());
+    return result;
+}
+
+} // namespace zedaz
