@@ -1,0 +1,76 @@
+#pragma once
+// The app's look: the Material 3 light and dark colour schemes generated from the seed
+// colour, the type scale, the icon font, and the theme that reaches every widget (palette,
+// style sheet, proxy style). Widgets read colours through AppTheme, never as literals,
+// except where a colour is part of the design (ZedazColors, the brand gradient).
+
+#include <QColor>
+#include <QFont>
+#include <QObject>
+#include <QString>
+
+class QApplication;
+class QPainter;
+class QRectF;
+class QWidget;
+
+namespace zedaz {
+
+// The roles of a Material 3 colour scheme.
+struct ColorScheme {
+    bool dark = false;
+    QColor primary, onPrimary, primaryContainer, onPrimaryContainer;
+    QColor secondary, onSecondary, secondaryContainer, onSecondaryContainer;
+    QColor tertiary, onTertiary, tertiaryContainer, onTertiaryContainer;
+    QColor error, onError, errorContainer, onErrorContainer;
+    QColor background, onBackground;
+    QColor surface, onSurface, surfaceVariant, onSurfaceVariant;
+    QColor surfaceDim, surfaceBright;
+    QColor surfaceContainerLowest, surfaceContainerLow, surfaceContainer;
+    QColor surfaceContainerHigh, surfaceContainerHighest;
+    QColor outline, outlineVariant;
+    QColor inverseSurface, onInverseSurface, inversePrimary;
+    QColor shadow, scrim, surfaceTint;
+};
+
+// The Material 3 type scale.
+enum class TextStyle {
+    displayLarge, displayMedium, displaySmall,
+    headlineLarge, headlineMedium, headlineSmall,
+    titleLarge, titleMedium, titleSmall,
+    bodyLarge, bodyMedium, bodySmall,
+    labelLarge, labelMedium, labelSmall,
+};
+
+class AppTheme : public QObject {
+    Q_OBJECT
+public:
+    static AppTheme& instance();
+
+    // The generated schemes (seed 0xFF3D5AFE, tonal spot).
+    static ColorScheme light();
+    static ColorScheme dark();
+
+    // The scheme in force now; widgets read it when they paint.
+    static const ColorScheme& scheme();
+    static bool isDark() { return scheme().dark; }
+
+    // Installs a scheme for the whole application: palette, style sheet and proxy style.
+    // Emits changed(); widgets that paint from the scheme repaint.
+    void apply(QApplication& app, const ColorScheme& scheme);
+
+    // A font of the type scale; weight -1 keeps the style's own weight.
+    static QFont font(TextStyle style, int weight = -1);
+    // The Material Icons font at a pixel size; draw a ligature name ("queue_music") with it.
+    static QFont iconFont(qreal pixelSize);
+    static void drawIcon(QPainter& painter, const QRectF& box, const QString& name, const QColor& color);
+
+signals:
+    void changed();
+
+private:
+    AppTheme() = default;
+    ColorScheme m_scheme;
+};
+
+} // namespace zedaz
