@@ -1,0 +1,156 @@
+// The platform audio player on the real media framework: real files, real decoders,
+// headless output. Every wait is bounded.
+#include "platform_audio_player.h"
+#include "test_support.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using zedaz::PlatformAudioPlayer;
+using zedaz::test::await;
+using zedaz::test::fixture;
+using zedaz::test::waitUntil;
+
+namespace {
+
+using State = PlatformAudioPlayer::State;
+
+// Collects what the player reports.
+struct Recorder {
+    explicit Recorder(PlatformAudioPlayer& player)
+    {
+        QObject::connect(&player, &PlatformAudioPlayer::stateChanged, &context,
+                         [this](State s) { states.push_back(s); });
+        QObject::connect(&player, &PlatformAudioPlayer::positionChanged, &context,
+                         [this](std::chrono::milliseconds p) { positions.push_back(p); });
+        QObject::connect(&player, &PlatformAudioPlayer::durationChanged, &context,
+                         [this](std::chrono::milliseconds d) { duration = d; });
+        QObject::connect(&player, &PlatformAudioPlayer::completed, &context, [this] { ++completions; });
+    }
+    QObject context;
+    std::vector<State> states;
+    std::vector<std::chrono::milliseconds> positions;
+    std::chrono::milliseconds duration{0};
+    int completions = 0;
+};
+
+PlatformAudioPlayer::Result play(PlatformAudioPlayer& player, PlatformAudioPlayer::Source source)
+{
+    auto result = await(player.play(std::move(source)), 25000);
+    EXPECT_TRUE(result.has_value()) << "play did not finish";
+    return result.value_or(PlatformAudioPlayer::Result{false, "timed out"});
+}
+
+} // namespace
+
+class PlatformFormats : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PlatformFormats, PlaysToTheEndReportingStateLengthPositionAndCompletion)
+{
+    PlatformAudioPlayer player(QStringLiteral("zedaz-music"));
+    EXPECT_EQ(player.playerId(), QStringLiteral("zedaz-music"));
+    Recorder seen(player);
+
+    const auto result = play(player, PlatformAudioPlayer::Source::file(fixture(GetParam())));
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return seen.completions > 0; }, 10000));
+
+    EXPECT_EQ(seen.completions, 1);
+    ASSERT_FALSE(seen.states.empty());
+    EXPECT_EQ(seen.states.front(), State::playing);
+    EXPECT_EQ(seen.states.back(), State::stopped);
+    EXPECT_EQ(player.state(), State::stopped);
+    EXPECT_NEAR(double(seen.duration.count()), 2000.0, 100.0);
+    ASSERT_FALSE(seen.positions.empty());
+    EXPECT_GT(seen.positions.back(), 1500ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PlatformFormats,
+                         ::testing::Values("audio/tone440-2s.m4a", "audio/tone440-2s.wma",
+                                           "audio/tone440-2s.opus", "audio/tone440-2s.aac"),
+                         [](const auto& info) {
+                             return QString::fromLatin1(info.param).section('.', -1).toStdString();
+                         });
+
+TEST(PlatformAudioPlayer, ReportsSourcesThatCannotPlayAndStaysStopped)
+{
+    QTemporaryDir dir;
+    const QString gone = dir.filePath(QStringLiteral("deleted.wma"));
+    struct Case { const char* name; PlatformAudioPlayer::Source source; };
+    const Case cases[] = {
+        {"missing file as address", PlatformAudioPlayer::Source::address(gone)},
+        {"missing file as file", PlatformAudioPlayer::Source::file(gone)},
+        {"not audio", PlatformAudioPlayer::Source::file(fixture("audio/random-bytes.mp3"))},
+        {"empty address", PlatformAudioPlayer::Source::address(QString())},
+    };
+    PlatformAudioPlayer player(QStringLiteral("zedaz-music"));
+    Recorder seen(player);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = play(player, c.source);
+        EXPECT_FALSE(result.ok);
+        EXPECT_FALSE(result.error.isEmpty());
+        zedaz::test::spin(50);
+        EXPECT_EQ(player.state(), State::stopped);
+    }
+    EXPECT_EQ(seen.completions, 0);
+}
+
+TEST(PlatformAudioPlayer, PausesResumesAndSeeks)
+{
+    PlatformAudioPlayer player(QStringLiteral("zedaz-music"));
+    Recorder seen(player);
+    ASSERT_TRUE(play(player, PlatformAudioPlayer::Source::file(fixture("audio/tone440-40s.mp3"))).ok);
+    ASSERT_TRUE(waitUntil([&] { return player.state() == State::playing; }, 5000));
+
+    player.pause();
+    ASSERT_TRUE(waitUntil([&] { return player.state() == State::paused; }, 5000));
+    zedaz::test::spin(100);
+    const auto pausedAt = player.position();
+    zedaz::test::spin(400);
+    EXPECT_EQ(player.position(), pausedAt);
+
+    player.seek(38500ms);
+    EXPECT_TRUE(waitUntil([&] { return player.position() >= 38500ms; }, 5000));
+    EXPECT_EQ(player.state(), State::paused);
+
+    player.resume();
+    ASSERT_TRUE(waitUntil([&] { return seen.completions == 1; }, 10000));
+    EXPECT_EQ(player.state(), State::stopped);
+}
+
+TEST(PlatformAudioPlayer, LaterPlayWinsReplaysAndStopEndsWithoutCompletion)
+{
+    PlatformAudioPlayer player(QStringLiteral("zedaz-music"));
+    Recorder seen(player);
+
+    // Two plays in a row: the first is overtaken, only the second sounds and completes.
+    std::optional<PlatformAudioPlayer::Result> first;
+    auto runner = [&]() -> QCoro::Task<void> {
+        first = co_await player.play(PlatformAudioPlayer::Source::file(fixture("audio/tone440-40s.mp3")));
+    };
+    auto started = runner();
+    const auto second = play(player, PlatformAudioPlayer::Source::file(fixture("audio/tone440-2s.m4a")));
+    ASSERT_TRUE(waitUntil([&] { return first.has_value(); }, 5000));
+    EXPECT_TRUE(first->ok);
+    EXPECT_TRUE(second.ok);
+    ASSERT_TRUE(waitUntil([&] { return seen.completions == 1; }, 10000));
+    EXPECT_NEAR(double(seen.duration.count()), 2000.0, 100.0);
+
+    // The same source again, as a one-song queue does at its end: it loads and plays anew.
+    ASSERT_TRUE(play(player, PlatformAudioPlayer::Source::file(fixture("audio/tone440-2s.m4a"))).ok);
+    ASSERT_TRUE(waitUntil([&] { return seen.completions == 2; }, 10000));
+
+    ASSERT_TRUE(play(player, PlatformAudioPlayer::Source::file(fixture("audio/tone440-40s.mp3"))).ok);
+    ASSERT_TRUE(waitUntil([&] { return player.state() == State::playing; }, 5000));
+    player.stop();
+    EXPECT_EQ(player.state(), State::stopped);
+    zedaz::test::spin(300);
+    EXPECT_EQ(seen.completions, 2);
+    player.stop();
+    player.pause();
+    player.resume();
+    EXPECT_EQ(player.state(), State::stopped);
+}
