@@ -183,9 +183,11 @@ TEST_F(MusicArtCache, ofCachesPerSizeAndCountsAsAUse)
     EXPECT_EQ(*large, *small);
     EXPECT_EQ(MusicArt::readsStarted(), reads + 2) << "two sizes are two entries and two reads";
 
-    // Cached now: no further read, even after the file is gone.
+    // Cached now: no further read, even after the file is gone, and answers leave the entry intact.
     QFile::remove(path);
     EXPECT_EQ(await(MusicArt::of(path, path, 256)), small);
+    EXPECT_EQ(await(MusicArt::of(path, path, 256)), small);
+    EXPECT_EQ(MusicArt::cached(path, 256), *small);
     EXPECT_EQ(MusicArt::readsStarted(), reads + 2);
 }
 

@@ -62,7 +62,9 @@ QCoro::Task<MusicArt::Picture> MusicArt::of(QString id, std::optional<QString> p
     ArtCache& cache = artCache();
     if (const auto hit = cache.index.constFind(key); hit != cache.index.constEnd()) {
         cache.order.splice(cache.order.end(), cache.order, hit.value());
-        co_return hit.value()->second;
+        // A copy: QCoro moves from a non-const lvalue given to co_return.
+        const Picture picture = hit.value()->second;
+        co_return picture;
     }
     if (const auto pending = loading().constFind(key); pending != loading().constEnd()) {
         const QFuture<Picture> shared = pending.value();
