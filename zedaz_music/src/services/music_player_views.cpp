@@ -1,0 +1,433 @@
+// Views of the library, the search filter and the orderings.
+//
+// Sorting 100,000 songs by comparing lower-cased texts would take far longer than a frame,
+// so every song the service knows carries dense ranks of its lower-cased title, artist, album
+// and folder (equal texts, equal ranks). A sort then compares integers only, and gives the
+// same order as the text comparison of comparer().
+#include "music_player.h"
+#include "music_view_cache.h"
+#include "song_data.h"
+
+#include <QAtomicInteger>
+
+#include <algorithm>
+#include <vector>
+
+namespace zedaz {
+
+namespace {
+
+QString normalisedPath(const QString& path)
+{
+    QString text = path.toLower();
+    text.replace(u'\\', u'/');
+    return text;
+}
+
+QString normalisedFolder(const QString& folder)
+{
+    QString text = normalisedPath(folder);
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == u'/')
+        --end;
+    text.truncate(end);
+    return text;
+}
+
+int compareTexts(QStringView a, QStringView b)
+{
+    return a.compare(b, Qt::CaseSensitive);
+}
+
+QString lowerTitle(const Song& song)
+{
+    return song.data()->titleView().toString().toLower();
+}
+
+int byTitle(const Song& s, const Song& t)
+{
+    return compareTexts(lowerTitle(s), lowerTitle(t));
+}
+
+int text(const QString& a, const QString& b, const Song& s, const Song& t)
+{
+    const int c = compareTexts(a.toLower(), b.toLower());
+    return c != 0 ? c : byTitle(s, t);
+}
+
+int most(qint64 a, qint64 b, const Song& s, const Song& t)
+{
+    if (a != b)
+        return a > b ? -1 : 1;
+    return byTitle(s, t);
+}
+
+// True when the lower-cased haystack holds the (already lower-case) needle.
+bool holdsLower(QStringView haystack, QStringView needle)
+{
+    if (needle.isEmpty())
+        return true;
+    for (QChar c : haystack) {
+        if (c.unicode() >= 0x80)
+            return haystack.toString().toLower().contains(needle);
+    }
+    const qsizetype last = haystack.size() - needle.size();
+    for (qsizetype i = 0; i <= last; ++i) {
+        qsizetype j = 0;
+        for (; j < needle.size(); ++j) {
+            char16_t c = haystack[i + j].unicode();
+            if (c >= u'A' && c <= u'Z')
+                c += 32;
+            if (c != needle[j].unicode())
+                break;
+        }
+        if (j == needle.size())
+            return true;
+    }
+    return false;
+}
+
+bool matches(const SongData& d, QStringView query)
+{
+    if (holdsLower(d.titleView(), query))
+        return true;
+    if (auto artist = d.artistView(); artist && holdsLower(*artist, query))
+        return true;
+    return d.hasAlbum() && holdsLower(d.albumView(), query);
+}
+
+QAtomicInteger<quint32> rankEpochs;
+
+// Dense ranks of keys: songs with equal keys share a rank.
+template<typename KeyOf, typename Store>
+void rankBy(const std::vector<const SongData*>& songs, KeyOf keyOf, Store store)
+{
+    std::vector<std::pair<QString, quint32>> keys;
+    keys.reserve(songs.size());
+    for (size_t i = 0; i < songs.size(); ++i)
+        keys.emplace_back(keyOf(*songs[i]), static_cast<quint32>(i));
+    std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+        return compareTexts(a.first, b.first) < 0;
+    });
+    quint32 rank = 0;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (i > 0 && keys[i].first != keys[i - 1].first)
+            ++rank;
+        store(*songs[keys[i].second], rank);
+    }
+}
+
+quint32 assignRanks(const std::vector<const SongData*>& songs)
+{
+    const quint32 epoch = rankEpochs.fetchAndAddRelaxed(1) + 1;
+    rankBy(songs, [](const SongData& d) { return d.titleView().toString().toLower(); },
+           [](const SongData& d, quint32 r) { d.titleRank = r; });
+    rankBy(songs, [](const SongData& d) {
+               auto artist = d.artistView();
+               return artist && !artist->trimmed().isEmpty() ? artist->toString().toLower()
+                                                             : QStringLiteral("unknown artist");
+           },
+           [](const SongData& d, quint32 r) { d.artistRank = r; });
+    rankBy(songs, [](const SongData& d) {
+               return d.hasAlbum() && !d.albumView().trimmed().isEmpty() ? d.albumView().toString().toLower()
+                                                                         : QStringLiteral("unknown album");
+           },
+           [](const SongData& d, quint32 r) { d.albumRank = r; });
+    rankBy(songs, [](const SongData& d) {
+               const qsizetype separator = d.nameStart - 1;
+               if (d.hasUri() || separator < 1)
+                   return QString();
+               return QStringView(d.text).first(separator).toString().toLower();
+           },
+           [](const SongData& d, quint32 r) { d.folderRank = r; });
+    for (const SongData* d : songs)
+        d->rankEpoch = epoch;
+    return epoch;
+}
+
+struct SortEntry {
+    qint64 primary;
+    quint64 secondary;
+    const SongData* data;
+    qsizetype at;
+};
+
+} // namespace
+
+bool sameSongs(const QList<Song>& a, const QList<Song>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    if (a.constData() == b.constData())
+        return true;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (!a[i].isSameObject(b[i]))
+            return false;
+    }
+    return true;
+}
+
+ExcludedFolders::ExcludedFolders(const QStringList& folders)
+{
+    for (const QString& folder : folders) {
+        const QString normal = normalisedFolder(folder);
+        m_folders.insert(qHash(QStringView(normal)), normal);
+    }
+}
+
+bool ExcludedFolders::covers(const QString& path) const
+{
+    if (m_folders.isEmpty())
+        return false;
+    const QString normal = normalisedPath(path);
+    const auto hit = [this](QStringView prefix) {
+        const auto range = m_folders.equal_range(qHash(prefix));
+        for (auto it = range.first; it != range.second; ++it) {
+            if (*it == prefix)
+                return true;
+        }
+        return false;
+    };
+    // The path lies under a folder when the folder is the path itself or the path's text
+    // before one of its separators.
+    if (hit(normal))
+        return true;
+    for (qsizetype i = 0; i < normal.size(); ++i) {
+        if (normal[i] == u'/' && hit(QStringView(normal).first(i)))
+            return true;
+    }
+    return false;
+}
+
+bool MusicPlayer::under(const QString& path, const QString& folder)
+{
+    const QString p = normalisedPath(path);
+    const QString f = normalisedFolder(folder);
+    return p == f || (p.size() > f.size() && p.startsWith(f) && p[f.size()] == u'/');
+}
+
+const MusicPlayer::ViewCache& MusicPlayer::views() const
+{
+    if (!m_viewCache)
+        m_viewCache = std::make_unique<ViewCache>();
+    ViewCache& cache = *m_viewCache;
+
+    if (cache.excluded.excluded != m_excluded || !cache.visible.valid) {
+        cache.excluded.excluded = m_excluded;
+        cache.excluded.folders = ExcludedFolders(m_excluded);
+        cache.visible.valid = false;
+    }
+
+    auto& visible = cache.visible;
+    if (!visible.valid || !sameSongs(visible.library, m_library) || !sameSongs(visible.added, m_added)
+        || !sameSongs(visible.suite, m_suiteSongs) || visible.hidden != m_hidden) {
+        visible.library = m_library;
+        visible.added = m_added;
+        visible.suite = m_suiteSongs;
+        visible.hidden = m_hidden;
+        visible.excluded = m_excluded;
+        const ExcludedFolders& excluded = cache.excluded.folders;
+        const bool anyHidden = !m_hidden.isEmpty();
+        QList<Song> songs;
+        QList<Song> hidden;
+        songs.reserve(m_library.size() + m_added.size() + m_suiteSongs.size());
+        for (const Song& song : m_library) {
+            if (!excluded.isEmpty() && song.data()->hasUri() == false && excluded.covers(song.data()->text))
+                continue;
+            if (anyHidden && m_hidden.contains(song.id()))
+                hidden.append(song);
+            else
+                songs.append(song);
+        }
+        for (const Song& song : m_added) {
+            if (anyHidden && m_hidden.contains(song.id()))
+                hidden.append(song);
+            else
+                songs.append(song);
+        }
+        for (const Song& song : m_suiteSongs) {
+            if (!anyHidden || !m_hidden.contains(song.id()))
+                songs.append(song);
+        }
+        visible.songs = std::move(songs);
+        visible.hiddenSongs = std::move(hidden);
+        visible.valid = true;
+        cache.kinds.valid = false;
+        cache.favourites.valid = false;
+    }
+
+    auto& kinds = cache.kinds;
+    if (!kinds.valid || kinds.soundIds != m_soundIds || kinds.songIds != m_songIds || kinds.videoIds != m_videoIds) {
+        kinds.soundIds = m_soundIds;
+        kinds.songIds = m_songIds;
+        kinds.videoIds = m_videoIds;
+        QList<Song> music, sounds, videos;
+        for (const Song& song : visible.songs) {
+            switch (kindOf(song)) {
+            case MusicKind::song: music.append(song); break;
+            case MusicKind::sound: sounds.append(song); break;
+            case MusicKind::video: videos.append(song); break;
+            }
+        }
+        kinds.music = std::move(music);
+        kinds.sounds = std::move(sounds);
+        kinds.videos = std::move(videos);
+        kinds.valid = true;
+    }
+
+    auto& favourites = cache.favourites;
+    if (!favourites.valid || favourites.favourites != m_favourites) {
+        favourites.favourites = m_favourites;
+        QList<Song> list;
+        if (!m_favourites.isEmpty()) {
+            for (const Song& song : visible.songs) {
+                if (m_favourites.contains(song.id()))
+                    list.append(song);
+            }
+        }
+        favourites.list = std::move(list);
+        favourites.valid = true;
+    }
+    return cache;
+}
+
+QList<Song> MusicPlayer::songs() const { return views().visible.songs; }
+QList<Song> MusicPlayer::musicSongs() const { return views().kinds.music; }
+QList<Song> MusicPlayer::sounds() const { return views().kinds.sounds; }
+QList<Song> MusicPlayer::videos() const { return views().kinds.videos; }
+QList<Song> MusicPlayer::favouriteSongs() const { return views().favourites.list; }
+QList<Song> MusicPlayer::hiddenSongs() const { return views().visible.hiddenSongs; }
+
+bool MusicPlayer::wanted(const Song& song) const
+{
+    const auto path = song.path();
+    if (!path)
+        return true;
+    return !views().excluded.folders.covers(*path);
+}
+
+QString MusicPlayer::titleOf(const Song& song) const
+{
+    const auto given = m_titleOverrides.constFind(song.id());
+    return given != m_titleOverrides.cend() ? *given : song.title();
+}
+
+int MusicPlayer::timesPlayed(const Song& song) const
+{
+    return static_cast<int>(m_plays.value(song.id(), 0));
+}
+
+std::function<int(const Song&, const Song&)> MusicPlayer::comparer(SongOrder order) const
+{
+    switch (order) {
+    case SongOrder::title:
+        return [](const Song& s, const Song& t) { return byTitle(s, t); };
+    case SongOrder::artist:
+        return [](const Song& s, const Song& t) { return text(s.artistOrUnknown(), t.artistOrUnknown(), s, t); };
+    case SongOrder::album:
+        return [](const Song& s, const Song& t) {
+            const int c = compareTexts(s.albumOrUnknown().toLower(), t.albumOrUnknown().toLower());
+            if (c != 0)
+                return c;
+            if (s.track() != t.track())
+                return s.track() < t.track() ? -1 : 1;
+            return byTitle(s, t);
+        };
+    case SongOrder::added:
+        return [](const Song& s, const Song& t) { return most(s.addedMs(), t.addedMs(), s, t); };
+    case SongOrder::plays:
+        return [this](const Song& s, const Song& t) { return most(m_plays.value(s.id()), m_plays.value(t.id()), s, t); };
+    case SongOrder::lastPlayed:
+        return [this](const Song& s, const Song& t) {
+            return most(m_lastPlayed.value(s.id()), m_lastPlayed.value(t.id()), s, t);
+        };
+    case SongOrder::year:
+        return [](const Song& s, const Song& t) { return most(s.year(), t.year(), s, t); };
+    case SongOrder::length:
+        return [](const Song& s, const Song& t) { return most(s.duration().count(), t.duration().count(), s, t); };
+    case SongOrder::size:
+        return [](const Song& s, const Song& t) { return most(s.size(), t.size(), s, t); };
+    case SongOrder::folder:
+        return [](const Song& s, const Song& t) {
+            return text(s.folder().value_or(QString()), t.folder().value_or(QString()), s, t);
+        };
+    }
+    return [](const Song& s, const Song& t) { return byTitle(s, t); };
+}
+
+QList<Song> MusicPlayer::arranged(const QList<Song>& songs, SongOrder order, const QString& query) const
+{
+    const QString q = query.trimmed().toLower();
+    std::vector<SortEntry> entries;
+    entries.reserve(songs.size());
+    for (qsizetype i = 0; i < songs.size(); ++i) {
+        const SongData* d = songs[i].data();
+        if (q.isEmpty() || matches(*d, q))
+            entries.push_back({0, 0, d, i});
+    }
+
+    // Ranks: those of the known songs are made once per change of the library; songs from
+    // elsewhere are ranked together with them.
+    if (!m_viewCache)
+        m_viewCache = std::make_unique<ViewCache>();
+    auto& ranks = m_viewCache->ranks;
+    const auto stale = [&] {
+        return std::any_of(entries.begin(), entries.end(),
+                           [&](const SortEntry& e) { return e.data->rankEpoch != ranks.epoch; });
+    };
+    if (ranks.epoch == 0 || !sameSongs(ranks.library, m_library) || !sameSongs(ranks.added, m_added)
+        || !sameSongs(ranks.suite, m_suiteSongs) || stale()) {
+        std::vector<const SongData*> all;
+        all.reserve(m_library.size() + m_added.size() + m_suiteSongs.size() + entries.size());
+        for (const QList<Song>* list : {&m_library, &m_added, &m_suiteSongs}) {
+            for (const Song& song : *list)
+                all.push_back(song.data());
+        }
+        for (const SortEntry& e : entries)
+            all.push_back(e.data);
+        ranks.library = m_library;
+        ranks.added = m_added;
+        ranks.suite = m_suiteSongs;
+        ranks.epoch = assignRanks(all);
+    }
+
+    bool descending = false;
+    for (SortEntry& e : entries) {
+        const SongData& d = *e.data;
+        e.secondary = d.titleRank;
+        switch (order) {
+        case SongOrder::title: e.primary = d.titleRank; break;
+        case SongOrder::artist: e.primary = d.artistRank; break;
+        case SongOrder::album:
+            e.primary = d.albumRank;
+            e.secondary = (static_cast<quint64>(static_cast<quint32>(d.track) ^ 0x80000000u) << 32) | d.titleRank;
+            break;
+        case SongOrder::folder: e.primary = d.folderRank; break;
+        case SongOrder::added: e.primary = d.addedMs == SongData::noTime ? 0 : d.addedMs; descending = true; break;
+        case SongOrder::plays: e.primary = m_plays.isEmpty() ? 0 : m_plays.value(d.id()); descending = true; break;
+        case SongOrder::lastPlayed:
+            e.primary = m_lastPlayed.isEmpty() ? 0 : m_lastPlayed.value(d.id());
+            descending = true;
+            break;
+        case SongOrder::year: e.primary = d.year; descending = true; break;
+        case SongOrder::length: e.primary = d.durationMs; descending = true; break;
+        case SongOrder::size: e.primary = d.size; descending = true; break;
+        }
+    }
+    if (descending) {
+        std::sort(entries.begin(), entries.end(), [](const SortEntry& a, const SortEntry& b) {
+            return a.primary != b.primary ? a.primary > b.primary : a.secondary < b.secondary;
+        });
+    } else {
+        std::sort(entries.begin(), entries.end(), [](const SortEntry& a, const SortEntry& b) {
+            return a.primary != b.primary ? a.primary < b.primary : a.secondary < b.secondary;
+        });
+    }
+    QList<Song> result;
+    result.reserve(static_cast<qsizetype>(entries.size()));
+    for (const SortEntry& e : entries)
+        result.append(songs[e.at]);
+    return result;
+}
+
+} // namespace zedaz

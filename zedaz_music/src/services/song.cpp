@@ -1,0 +1,467 @@
+#include "song.h"
+#include "song_data.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace zedaz {
+
+namespace {
+
+int truncatedInt(double value)
+{
+    // Out-of-range numbers would make the conversion undefined; they clamp instead.
+    if (std::isnan(value))
+        return 0;
+    const double t = std::trunc(value);
+    if (t >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (t <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(t);
+}
+
+bool isSeparator(QChar c)
+{
+    return c == u'/' || c == u'\\';
+}
+
+// The folder names of the sound-folder rule, as whole lower-case ASCII names.
+bool isSoundFolderName(QLatin1StringView name)
+{
+    static const QLatin1StringView names[] = {
+        QLatin1StringView("recording"), QLatin1StringView("recordings"),
+        QLatin1StringView("voice"), QLatin1StringView("voice "),
+        QLatin1StringView("voicerecorder"), QLatin1StringView("voice recorder"),
+        QLatin1StringView("voicememo"), QLatin1StringView("voice memo"),
+        QLatin1StringView("voicememos"), QLatin1StringView("voice memos"),
+        QLatin1StringView("voicenote"), QLatin1StringView("voice note"),
+        QLatin1StringView("voicenotes"), QLatin1StringView("voice notes"),
+        QLatin1StringView("soundrecorder"), QLatin1StringView("sound recorder"),
+        QLatin1StringView("callrecording"), QLatin1StringView("call recording"),
+        QLatin1StringView("callrecordings"), QLatin1StringView("call recordings"),
+        QLatin1StringView("ringtone"), QLatin1StringView("ringtones"),
+        QLatin1StringView("notification"), QLatin1StringView("notifications"),
+        QLatin1StringView("alarm"), QLatin1StringView("alarms"),
+        QLatin1StringView("podcast"), QLatin1StringView("podcasts"),
+        QLatin1StringView("audiobook"), QLatin1StringView("audiobooks"),
+        QLatin1StringView("telegram audio"),
+    };
+    for (const auto& candidate : names) {
+        if (name == candidate)
+            return true;
+    }
+    return name.size() >= 13 && name.startsWith(QLatin1StringView("whatsapp"))
+        && name.endsWith(QLatin1StringView("audio"));
+}
+
+// The rule as one expression; used for folder names outside ASCII, where case-insensitive
+// matching follows Unicode rules that the table above does not model.
+const QRegularExpression& soundFolderExpression()
+{
+    static const QRegularExpression expression(
+        QStringLiteral(R"([\\/](recordings?|voice ?(recorder|memos?|notes?)?|sound ?recorder|call ?recordings?|whatsapp[^\\/]*audio|ringtones?|notifications?|alarms?|podcasts?|audiobooks?|telegram audio)[\\/])"),
+        QRegularExpression::CaseInsensitiveOption);
+    return expression;
+}
+
+bool isSoundFolderComponent(QStringView component)
+{
+    // Every name of the rule has at least five letters, and case-insensitive matching pairs
+    // one character with one character.
+    if (component.size() < 5)
+        return false;
+    if (component.size() > 255)
+        return soundFolderExpression().match(
+            QStringLiteral("/") + component.toString() + QStringLiteral("/")).hasMatch();
+    char lower[256];
+    for (qsizetype i = 0; i < component.size(); ++i) {
+        const char16_t c = component[i].unicode();
+        if (c >= 0x80)
+            return soundFolderExpression().match(
+                QStringLiteral("/") + component.toString() + QStringLiteral("/")).hasMatch();
+        lower[i] = static_cast<char>(c >= u'A' && c <= u'Z' ? c + 32 : c);
+    }
+    return isSoundFolderName(QLatin1StringView(lower, component.size()));
+}
+
+const SongData& emptyData()
+{
+    static const SongData* data = [] {
+        auto* d = new SongData;
+        d->ref.ref(); // never freed
+        return d;
+    }();
+    return *data;
+}
+
+SongData* parse(const QString& path)
+{
+    auto* d = new SongData;
+    d->text = path;
+    qsizetype nameStart = 0;
+    for (qsizetype i = path.size() - 1; i >= 0; --i) {
+        if (isSeparator(path[i])) {
+            nameStart = i + 1;
+            break;
+        }
+    }
+    const QStringView name = QStringView(path).mid(nameStart);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const qsizetype baseLength = dot >= 1 ? dot : name.size();
+    if (dot >= 1)
+        d->extensionStart = static_cast<qint32>(nameStart + dot + 1);
+    const qsizetype dash = name.first(baseLength).indexOf(u" - ");
+    d->nameStart = static_cast<qint32>(nameStart);
+    if (dash >= 1) {
+        d->artistLength = static_cast<qint32>(dash);
+        d->titleStart = static_cast<qint32>(nameStart + dash + 3);
+        d->titleLength = static_cast<qint32>(baseLength - dash - 3);
+    } else {
+        d->titleStart = static_cast<qint32>(nameStart);
+        d->titleLength = static_cast<qint32>(baseLength);
+    }
+    if (d->extensionStart >= 0) {
+        const QString extension = QStringView(path).mid(d->extensionStart).toString().toLower();
+        d->isVideo = isVideoExtension(extension);
+    }
+    d->inSoundFolder = inSoundFolder(path);
+    return d;
+}
+
+} // namespace
+
+QString label(PlayMode mode)
+{
+    switch (mode) {
+    case PlayMode::inOrder: return QStringLiteral("Next song, never stop");
+    case PlayMode::random: return QStringLiteral("Random song, never stop");
+    case PlayMode::stopAtEnd: return QStringLiteral("Stop at end of queue");
+    }
+    return {};
+}
+
+QString shortLabel(PlayMode mode)
+{
+    switch (mode) {
+    case PlayMode::inOrder: return QStringLiteral("Never stop");
+    case PlayMode::random: return QStringLiteral("Random");
+    case PlayMode::stopAtEnd: return QStringLiteral("Stop at end");
+    }
+    return {};
+}
+
+QString description(PlayMode mode)
+{
+    switch (mode) {
+    case PlayMode::inOrder: return QStringLiteral("Plays the queue in order, then starts it again");
+    case PlayMode::random: return QStringLiteral("Picks a random song from the queue each time");
+    case PlayMode::stopAtEnd: return QStringLiteral("Plays the queue in order and stops after the last song");
+    }
+    return {};
+}
+
+QString name(PlayMode mode)
+{
+    switch (mode) {
+    case PlayMode::inOrder: return QStringLiteral("inOrder");
+    case PlayMode::random: return QStringLiteral("random");
+    case PlayMode::stopAtEnd: return QStringLiteral("stopAtEnd");
+    }
+    return {};
+}
+
+std::optional<PlayMode> playModeNamed(const QString& text)
+{
+    for (PlayMode mode : allPlayModes) {
+        if (name(mode) == text)
+            return mode;
+    }
+    return std::nullopt;
+}
+
+QString label(SongOrder order)
+{
+    switch (order) {
+    case SongOrder::title: return QStringLiteral("Song name");
+    case SongOrder::artist: return QStringLiteral("Artist");
+    case SongOrder::album: return QStringLiteral("Album");
+    case SongOrder::added: return QStringLiteral("Download date");
+    case SongOrder::plays: return QStringLiteral("Times played");
+    case SongOrder::lastPlayed: return QStringLiteral("Last played");
+    case SongOrder::year: return QStringLiteral("Release date");
+    case SongOrder::length: return QStringLiteral("Length");
+    case SongOrder::size: return QStringLiteral("File size");
+    case SongOrder::folder: return QStringLiteral("Folder");
+    }
+    return {};
+}
+
+QString hint(SongOrder order)
+{
+    switch (order) {
+    case SongOrder::title: return QStringLiteral("A to Z");
+    case SongOrder::artist: return QStringLiteral("A to Z, then song name");
+    case SongOrder::album: return QStringLiteral("A to Z, in track order");
+    case SongOrder::added: return QStringLiteral("Newest first");
+    case SongOrder::plays: return QStringLiteral("Most played first");
+    case SongOrder::lastPlayed: return QStringLiteral("Most recently played first");
+    case SongOrder::year: return QStringLiteral("Newest first");
+    case SongOrder::length: return QStringLiteral("Longest first");
+    case SongOrder::size: return QStringLiteral("Largest first");
+    case SongOrder::folder: return QStringLiteral("A to Z, then song name");
+    }
+    return {};
+}
+
+QString plainWord(SongOrder order)
+{
+    switch (order) {
+    case SongOrder::title:
+    case SongOrder::artist:
+    case SongOrder::album:
+    case SongOrder::folder: return QStringLiteral("A \u2192 Z");
+    case SongOrder::added:
+    case SongOrder::year: return QStringLiteral("Newest");
+    case SongOrder::plays: return QStringLiteral("Most");
+    case SongOrder::lastPlayed: return QStringLiteral("Recent");
+    case SongOrder::length: return QStringLiteral("Longest");
+    case SongOrder::size: return QStringLiteral("Largest");
+    }
+    return {};
+}
+
+QString reversedWord(SongOrder order)
+{
+    switch (order) {
+    case SongOrder::title:
+    case SongOrder::artist:
+    case SongOrder::album:
+    case SongOrder::folder: return QStringLiteral("Z \u2192 A");
+    case SongOrder::added:
+    case SongOrder::lastPlayed:
+    case SongOrder::year: return QStringLiteral("Oldest");
+    case SongOrder::plays: return QStringLiteral("Least");
+    case SongOrder::length: return QStringLiteral("Shortest");
+    case SongOrder::size: return QStringLiteral("Smallest");
+    }
+    return {};
+}
+
+const QStringList& audioExtensions()
+{
+    static const QStringList list{QStringLiteral("mp3"), QStringLiteral("m4a"), QStringLiteral("aac"),
+                                  QStringLiteral("flac"), QStringLiteral("ogg"), QStringLiteral("opus"),
+                                  QStringLiteral("wav"), QStringLiteral("wma")};
+    return list;
+}
+
+const QStringList& videoExtensions()
+{
+    static const QStringList list{QStringLiteral("mp4"), QStringLiteral("m4v"), QStringLiteral("mov"),
+                                  QStringLiteral("mkv"), QStringLiteral("webm"), QStringLiteral("avi"),
+                                  QStringLiteral("3gp"), QStringLiteral("wmv")};
+    return list;
+}
+
+bool isAudioExtension(QStringView lowerExtension)
+{
+    for (const QString& extension : audioExtensions()) {
+        if (lowerExtension == extension)
+            return true;
+    }
+    return false;
+}
+
+bool isVideoExtension(QStringView lowerExtension)
+{
+    for (const QString& extension : videoExtensions()) {
+        if (lowerExtension == extension)
+            return true;
+    }
+    return false;
+}
+
+bool inSoundFolder(QStringView path)
+{
+    qsizetype start = -1;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        if (!isSeparator(path[i]))
+            continue;
+        if (start >= 0 && isSoundFolderComponent(path.mid(start, i - start)))
+            return true;
+        start = i + 1;
+    }
+    return false;
+}
+
+Song::Song() : d(const_cast<SongData*>(&emptyData())) {}
+Song::Song(SongData* data) : d(data) {}
+Song::~Song() = default;
+Song::Song(const Song&) noexcept = default;
+Song& Song::operator=(const Song&) noexcept = default;
+Song::Song(Song&& other) noexcept : d(other.d) {}
+Song& Song::operator=(Song&& other) noexcept
+{
+    d = other.d;
+    return *this;
+}
+
+Song Song::fromFile(const QString& path, const std::optional<QDateTime>& added, const QString& uri)
+{
+    SongData* d = parse(path);
+    if (added)
+        d->addedMs = added->toMSecsSinceEpoch();
+    if (!uri.isNull()) {
+        d->rare = std::make_unique<SongRareFields>();
+        d->rare->uri = uri;
+    } else {
+        const qint64 size = QFileInfo(path).size();
+        d->size = size > 0 ? size : 0;
+    }
+    return Song(d);
+}
+
+Song Song::fromFile(const QString& path, std::optional<qint64> addedMs, qint64 size)
+{
+    SongData* d = parse(path);
+    if (addedMs)
+        d->addedMs = *addedMs;
+    d->size = size > 0 ? size : 0;
+    return Song(d);
+}
+
+bool Song::isNull() const { return d->id().isEmpty(); }
+const QString& Song::id() const { return d->id(); }
+QString Song::title() const { return d->titleView().toString(); }
+
+std::optional<QString> Song::artist() const
+{
+    if (auto view = d->artistView())
+        return view->toString();
+    return std::nullopt;
+}
+
+std::optional<QString> Song::album() const
+{
+    if (d->hasAlbum())
+        return d->rare->album;
+    return std::nullopt;
+}
+
+std::chrono::milliseconds Song::duration() const { return std::chrono::milliseconds(d->durationMs); }
+
+std::optional<QDateTime> Song::added() const
+{
+    if (d->addedMs == SongData::noTime)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(d->addedMs);
+}
+
+qint64 Song::addedMs() const { return d->addedMs == SongData::noTime ? 0 : d->addedMs; }
+int Song::track() const { return d->track; }
+int Song::year() const { return d->year; }
+qint64 Song::size() const { return d->size; }
+
+std::optional<QString> Song::path() const
+{
+    if (d->hasUri() || d->text.isNull())
+        return std::nullopt;
+    return d->text;
+}
+
+std::optional<QString> Song::uri() const
+{
+    if (d->hasUri())
+        return d->rare->uri;
+    return std::nullopt;
+}
+
+bool Song::isVideo() const { return d->isVideo; }
+
+QString Song::extension() const
+{
+    if (d->extensionStart < 0)
+        return {};
+    return QStringView(d->text).mid(d->extensionStart).toString().toLower();
+}
+
+std::optional<QString> Song::folder() const
+{
+    if (d->hasUri())
+        return std::nullopt;
+    const qsizetype separator = d->nameStart - 1;
+    if (separator < 1)
+        return std::nullopt;
+    return d->text.left(separator);
+}
+
+QString Song::albumOrUnknown() const
+{
+    if (d->hasAlbum() && !d->rare->album.trimmed().isEmpty())
+        return d->rare->album;
+    return QStringLiteral("Unknown album");
+}
+
+QString Song::artistOrUnknown() const
+{
+    if (auto view = d->artistView(); view && !view->trimmed().isEmpty())
+        return view->toString();
+    return QStringLiteral("Unknown artist");
+}
+
+bool Song::isSound() const
+{
+    if (!d->hasUri() && d->inSoundFolder)
+        return true;
+    return d->artistLength < 0 && d->durationMs > 0 && d->durationMs < 45000;
+}
+
+QJsonObject SongSound::toJson() const
+{
+    QJsonArray array;
+    for (int level : levels)
+        array.append(level);
+    return QJsonObject{{QStringLiteral("on"), on}, {QStringLiteral("l"), array}, {QStringLiteral("a"), amplifyMb}};
+}
+
+std::optional<SongSound> SongSound::fromJson(const QJsonObject& json)
+{
+    SongSound sound;
+    const QJsonValue on = json.value(QStringLiteral("on"));
+    sound.on = on.isBool() && on.toBool();
+    const QJsonValue levels = json.value(QStringLiteral("l"));
+    if (levels.isArray()) {
+        for (const QJsonValue& level : levels.toArray()) {
+            if (!level.isDouble())
+                return std::nullopt;
+            sound.levels.append(truncatedInt(level.toDouble()));
+        }
+    } else if (!levels.isUndefined() && !levels.isNull()) {
+        return std::nullopt;
+    }
+    const QJsonValue amplify = json.value(QStringLiteral("a"));
+    if (amplify.isDouble())
+        sound.amplifyMb = truncatedInt(amplify.toDouble());
+    else if (!amplify.isUndefined() && !amplify.isNull())
+        return std::nullopt;
+    return sound;
+}
+
+SongSound SongSound::copyWith(std::optional<int> newAmplifyMb, std::optional<QList<int>> newLevels,
+                              std::optional<bool> newOn) const
+{
+    SongSound copy = *this;
+    if (newAmplifyMb)
+        copy.amplifyMb = *newAmplifyMb;
+    if (newLevels)
+        copy.levels = std::move(*newLevels);
+    if (newOn)
+        copy.on = *newOn;
+    return copy;
+}
+
+} // namespace zedaz

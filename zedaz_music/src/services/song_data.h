@@ -1,0 +1,73 @@
+#pragma once
+// The shared data behind a Song. Internal to the music service: a library holds 100,000 of
+// these, so the layout is kept small. Title and artist are ranges of the file name rather
+// than strings of their own; the rare fields of songs known only by a content address live
+// in a separate block.
+
+#include "song.h"
+
+#include <QSharedData>
+
+#include <limits>
+#include <memory>
+
+namespace zedaz {
+
+struct SongRareFields {
+    QString uri;
+    QString album;
+};
+
+class SongData : public QSharedData {
+public:
+    static constexpr qint64 noTime = std::numeric_limits<qint64>::min();
+
+    // Sort ranks that the library's views assign (UI thread only). They are valid while
+    // rankEpoch matches the epoch of the ranking that wrote them.
+    mutable quint32 rankEpoch = 0;
+    mutable quint32 titleRank = 0;
+    mutable quint32 artistRank = 0;
+    mutable quint32 albumRank = 0;
+    mutable quint32 folderRank = 0;
+
+    // The path, or for a song with a uri the path text it was made from.
+    QString text;
+    std::unique_ptr<SongRareFields> rare;
+    qint64 size = 0;
+    qint64 addedMs = noTime;
+    qint64 durationMs = 0;
+    qint32 track = 0;
+    qint32 year = 0;
+    qint32 nameStart = 0;   // start of the file name in text
+    qint32 titleStart = 0;  // start of the title in text
+    qint32 titleLength = 0;
+    qint32 artistLength = -1; // -1: no artist; the artist starts at nameStart
+    qint32 extensionStart = -1; // -1: no extension
+    bool isVideo = false;
+    bool inSoundFolder = false;
+
+    SongData() = default;
+    SongData(const SongData& other)
+        : QSharedData(other), text(other.text),
+          rare(other.rare ? std::make_unique<SongRareFields>(*other.rare) : nullptr),
+          size(other.size), addedMs(other.addedMs), durationMs(other.durationMs), track(other.track),
+          year(other.year), nameStart(other.nameStart), titleStart(other.titleStart),
+          titleLength(other.titleLength), artistLength(other.artistLength),
+          extensionStart(other.extensionStart), isVideo(other.isVideo), inSoundFolder(other.inSoundFolder)
+    {
+    }
+
+    bool hasUri() const { return rare && !rare->uri.isNull(); }
+    const QString& id() const { return hasUri() ? rare->uri : text; }
+    QStringView titleView() const { return QStringView(text).mid(titleStart, titleLength); }
+    std::optional<QStringView> artistView() const
+    {
+        if (artistLength < 0)
+            return std::nullopt;
+        return QStringView(text).mid(nameStart, artistLength);
+    }
+    QStringView albumView() const { return rare ? QStringView(rare->album) : QStringView(); }
+    bool hasAlbum() const { return rare && !rare->album.isNull(); }
+};
+
+} // namespace zedaz
