@@ -1,0 +1,143 @@
+#include "zedaz_modal_route.h"
+
+#include "theme.h"
+
+#include <QApplication>
+#include <QCoro/QCoroSignal>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace zedaz {
+
+ZedazModalRoute::ZedazModalRoute(QWidget* parent)
+    : OverlayEntry(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    m_animation.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_progress = v.toReal();
+        layoutContent();
+        update();
+    });
+    connect(&m_animation, &QVariantAnimation::finished, this, [this] {
+        if (m_result->done)
+            deleteLater();
+    });
+    connect(&AppTheme::instance(), &AppTheme::changed, this, qOverload<>(&QWidget::update));
+}
+
+ZedazModalRoute::~ZedazModalRoute()
+{
+    if (!m_result->done) {
+        m_result->done = true;
+        emit finished({});
+    }
+}
+
+void ZedazModalRoute::open(ZedazOverlay* overlay)
+{
+    m_focusBefore = QApplication::focusWidget();
+    overlay->insert(this);
+    layoutContent();
+    setFocus(Qt::OtherFocusReason);
+    animateTo(1);
+}
+
+void ZedazModalRoute::close(const QVariant& value)
+{
+    if (m_result->done)
+        return;
+    m_result->done = true;
+    m_result->value = value;
+    if (overlay())
+        overlay()->remove(this);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (m_focusBefore && m_focusBefore->isVisible())
+        m_focusBefore->setFocus(Qt::OtherFocusReason);
+    else
+        clearFocus();
+    emit finished(value);
+    animateTo(0);
+}
+
+void ZedazModalRoute::animateTo(qreal target)
+{
+    m_animation.stop();
+    m_animation.setStartValue(m_progress);
+    m_animation.setEndValue(target);
+    m_animation.setDuration(qMax(1, int(animationMs() * qAbs(target - m_progress))));
+    m_animation.start();
+}
+
+ZedazModalRoute* ZedazModalRoute::of(const QWidget* inside)
+{
+    for (const QWidget* w = inside; w; w = w->parentWidget()) {
+        if (auto* route = qobject_cast<ZedazModalRoute*>(const_cast<QWidget*>(w)))
+            return route;
+    }
+    return nullptr;
+}
+
+bool ZedazModalRoute::closeFrom(const QWidget* inside, const QVariant& value)
+{
+    ZedazModalRoute* route = of(inside);
+    if (!route)
+        return false;
+    route->close(value);
+    return true;
+}
+
+QCoro::Task<QVariant> ZedazModalRoute::result(ZedazModalRoute* route)
+{
+    if (!route)
+        co_return QVariant();
+    std::shared_ptr<Result> result = route->m_result;
+    if (!result->done)
+        co_await qCoro(route, &ZedazModalRoute::finished);
+    co_return result->value;
+}
+
+QColor ZedazModalRoute::scrimColor() const
+{
+    QColor c = AppTheme::scheme().scrim;
+    c.setAlphaF(0.32 * m_progress);
+    return c;
+}
+
+void ZedazModalRoute::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), scrimColor());
+}
+
+void ZedazModalRoute::resizeEvent(QResizeEvent*)
+{
+    layoutContent();
+}
+
+void ZedazModalRoute::mousePressEvent(QMouseEvent* event)
+{
+    m_pressOnScrim = !contentRect().contains(event->position().toPoint());
+    event->accept();
+}
+
+void ZedazModalRoute::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool onScrim = !contentRect().contains(event->position().toPoint());
+    if (m_pressOnScrim && onScrim && dismissible())
+        close();
+    m_pressOnScrim = false;
+    event->accept();
+}
+
+void ZedazModalRoute::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && dismissible()) {
+        close();
+        return;
+    }
+    event->accept();
+}
+
+} // namespace zedaz
