@@ -1,0 +1,289 @@
+#include "audio_engine.h"
+
+#include "sdl_output.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace zedaz::audio {
+
+namespace {
+
+constexpr int kBlock = 4096;            // the mixer's largest step
+constexpr double kVolumeSeconds = 0.01; // time constant of volume glides
+constexpr double kGateSeconds = 0.01;   // length of pause, resume and stop fades
+
+} // namespace
+
+Engine& Engine::instance()
+{
+    static Engine* engine = new Engine();
+    return *engine;
+}
+
+Engine::Engine(EngineOptions options, QObject* parent)
+    : QObject(parent), m_options(options), m_voiceBuffer(static_cast<std::size_t>(kBlock * 2), 0.0f)
+{
+    m_housekeeping.setInterval(10);
+    connect(&m_housekeeping, &QTimer::timeout, this, &Engine::deliverEvents);
+}
+
+Engine::~Engine()
+{
+    m_output.reset(); // waits for a running callback
+}
+
+void Engine::init()
+{
+    if (m_initialised)
+        return;
+    int rate = m_options.sampleRate;
+    if (m_options.output == EngineOptions::Output::Device) {
+        auto output = std::make_unique<SdlOutput>();
+        output->open(m_options.sampleRate, m_options.channels, m_options.bufferFrames,
+                     [this](float* out, int frames) { deviceRender(out, frames); });
+        rate = output->sampleRate();
+        m_output = std::move(output);
+    }
+    m_rate = rate;
+    m_equalizer.prepare(rate, 2);
+    m_limiter.prepare(rate, 2);
+    m_initialised = true;
+    if (m_output)
+        m_output->start();
+    m_housekeeping.start();
+}
+
+int Engine::outputChannels() const
+{
+    return m_output ? m_output->channels() : 2;
+}
+
+int Engine::bufferFrames() const
+{
+    return m_output ? m_output->bufferFrames() : m_options.bufferFrames;
+}
+
+std::shared_ptr<Source> Engine::load(const QString& path, LoadMode mode) const
+{
+    if (!m_initialised)
+        throw EngineError("audio engine used before start-up");
+    return Source::open(path, mode, m_rate);
+}
+
+Engine::Voice* Engine::find(VoiceHandle handle) const
+{
+    if (handle == 0)
+        return nullptr;
+    for (Voice& voice : m_voices) {
+        if (voice.state.load(std::memory_order_acquire) != Voice::Free && voice.handle.load() == handle)
+            return &voice;
+    }
+    return nullptr;
+}
+
+VoiceHandle Engine::play(const std::shared_ptr<Source>& source, float volume, bool paused)
+{
+    if (!m_initialised)
+        throw EngineError("audio engine used before start-up");
+    if (!source)
+        throw EngineError("no source to play");
+    if (source->outputRate() != m_rate)
+        throw EngineError("source was loaded for another engine");
+    auto free = std::find_if(m_voices.begin(), m_voices.end(),
+                             [](const Voice& v) { return v.state.load() == Voice::Free; });
+    if (free == m_voices.end())
+        throw EngineError("every voice is busy");
+    if (source->claimed.exchange(true))
+        throw EngineError("source is already playing");
+
+    if (++m_lastHandle == 0) // 2^32 plays later; handles still never repeat while one lives
+        ++m_lastHandle;
+    Voice& voice = *free;
+    voice.owner = source;
+    voice.source = source.get();
+    voice.handle.store(m_lastHandle);
+    voice.volume.store(volume);
+    voice.volumeNow = volume;
+    voice.paused.store(paused);
+    voice.gate = paused ? 0.0f : 1.0f;
+    voice.endedByItself.store(false);
+    voice.stopRequested = false;
+    voice.state.store(Voice::Active, std::memory_order_release);
+    return m_lastHandle;
+}
+
+bool Engine::isValidVoiceHandle(VoiceHandle handle) const
+{
+    const Voice* voice = find(handle);
+    return voice && !voice->stopRequested && voice->state.load(std::memory_order_acquire) == Voice::Active;
+}
+
+void Engine::setVolume(VoiceHandle handle, float volume)
+{
+    if (isValidVoiceHandle(handle))
+        find(handle)->volume.store(volume, std::memory_order_relaxed);
+}
+
+void Engine::setPause(VoiceHandle handle, bool paused)
+{
+    if (isValidVoiceHandle(handle))
+        find(handle)->paused.store(paused, std::memory_order_relaxed);
+}
+
+void Engine::seek(VoiceHandle handle, double seconds)
+{
+    if (isValidVoiceHandle(handle))
+        find(handle)->owner->seek(std::max(0.0, seconds));
+}
+
+double Engine::position(VoiceHandle handle) const
+{
+    return isValidVoiceHandle(handle) ? find(handle)->owner->position() : 0.0;
+}
+
+void Engine::stop(VoiceHandle handle)
+{
+    Voice* voice = find(handle);
+    if (!voice || voice->stopRequested)
+        return;
+    voice->stopRequested = true;
+    if (!m_output) {
+        // Offline, the mixer only runs inside render() on this thread.
+        voice->state.store(Voice::Finished, std::memory_order_release);
+        return;
+    }
+    int expected = Voice::Active;
+    voice->state.compare_exchange_strong(expected, Voice::Stopping, std::memory_order_acq_rel);
+}
+
+bool Engine::isReleased(VoiceHandle handle) const
+{
+    const Voice* voice = find(handle);
+    if (!voice)
+        return true;
+    const int state = voice->state.load(std::memory_order_acquire);
+    return state == Voice::Finished || state == Voice::Free;
+}
+
+void Engine::deliverEvents()
+{
+    std::array<VoiceHandle, kMaxVoices> ended{};
+    int count = 0;
+    for (Voice& voice : m_voices) {
+        if (voice.state.load(std::memory_order_acquire) != Voice::Finished)
+            continue;
+        const VoiceHandle handle = voice.handle.load();
+        if (voice.endedByItself.load() && !voice.stopRequested)
+            ended[static_cast<std::size_t>(count++)] = handle;
+        voice.owner->claimed.store(false);
+        voice.owner.reset();
+        voice.source = nullptr;
+        voice.handle.store(0);
+        voice.stopRequested = false;
+        voice.state.store(Voice::Free, std::memory_order_release);
+    }
+    for (int i = 0; i < count; ++i)
+        emit voiceEnded(ended[static_cast<std::size_t>(i)]);
+}
+
+void Engine::render(float* out, int frames) noexcept
+{
+    if (m_output) { // the device owns the mixer
+        std::fill(out, out + static_cast<std::ptrdiff_t>(frames) * 2, 0.0f);
+        return;
+    }
+    mix(out, frames);
+}
+
+void Engine::deviceRender(float* out, int frames) noexcept
+{
+    const auto start = std::chrono::steady_clock::now();
+    mix(out, frames);
+    const std::chrono::duration<float, std::micro> spent = std::chrono::steady_clock::now() - start;
+    const std::uint64_t n = m_callbackCount.fetch_add(1, std::memory_order_relaxed);
+    m_callbackTimes[n % m_callbackTimes.size()].store(spent.count(), std::memory_order_relaxed);
+}
+
+std::vector<float> Engine::callbackMicroseconds() const
+{
+    const std::uint64_t n = std::min<std::uint64_t>(m_callbackCount.load(), m_callbackTimes.size());
+    std::vector<float> times;
+    times.reserve(static_cast<std::size_t>(n));
+    for (std::uint64_t i = 0; i < n; ++i)
+        times.push_back(m_callbackTimes[static_cast<std::size_t>(i)].load(std::memory_order_relaxed));
+    return times;
+}
+
+void Engine::mix(float* out, int frames) noexcept
+{
+    std::fill(out, out + static_cast<std::ptrdiff_t>(frames) * 2, 0.0f);
+    for (int done = 0; done < frames;) {
+        const int n = std::min(kBlock, frames - done);
+        float* block = out + static_cast<std::ptrdiff_t>(done) * 2;
+        for (Voice& voice : m_voices)
+            mixVoice(voice, block, n);
+        if (m_equalizerActive.load(std::memory_order_relaxed))
+            m_equalizer.process(block, n);
+        if (m_limiterActive.load(std::memory_order_relaxed))
+            m_limiter.process(block, n);
+        done += n;
+    }
+}
+
+void Engine::mixVoice(Voice& voice, float* out, int frames) noexcept
+{
+    const int state = voice.state.load(std::memory_order_acquire);
+    if (state != Voice::Active && state != Voice::Stopping)
+        return;
+    const bool stopping = state == Voice::Stopping;
+    const float gateTarget = stopping || voice.paused.load(std::memory_order_relaxed) ? 0.0f : 1.0f;
+    if (gateTarget == 0.0f && voice.gate == 0.0f) {
+        if (stopping)
+            voice.state.store(Voice::Finished, std::memory_order_release);
+        return;
+    }
+
+    Source& source = *voice.source;
+    if (!m_output && m_options.waitForStreams)
+        source.waitForFrames(static_cast<std::size_t>(frames), 5000);
+    const int got = static_cast<int>(source.read(m_voiceBuffer.data(), static_cast<std::size_t>(frames)));
+
+    const float target = voice.volume.load(std::memory_order_relaxed);
+    const float volumeStep = static_cast<float>(1.0 - std::exp(-1.0 / (kVolumeSeconds * m_rate)));
+    const float gateStep = static_cast<float>(1.0 / (kGateSeconds * m_rate));
+    const float* in = m_voiceBuffer.data();
+    if (voice.volumeNow == target && voice.gate == gateTarget) {
+        const float gain = target * voice.gate;
+        for (int i = 0; i < 2 * got; ++i)
+            out[i] += in[i] * gain;
+    } else {
+        for (int i = 0; i < got; ++i) {
+            if (voice.volumeNow != target) {
+                voice.volumeNow += (target - voice.volumeNow) * volumeStep;
+                if (std::abs(target - voice.volumeNow) < 1e-5f)
+                    voice.volumeNow = target;
+            }
+            if (voice.gate != gateTarget)
+                voice.gate = gateTarget > voice.gate ? std::min(1.0f, voice.gate + gateStep)
+                                                     : std::max(0.0f, voice.gate - gateStep);
+            const float gain = voice.volumeNow * voice.gate;
+            out[2 * i] += in[2 * i] * gain;
+            out[2 * i + 1] += in[2 * i + 1] * gain;
+        }
+    }
+
+    if (stopping) {
+        if (voice.gate == 0.0f || (got < frames && source.drained()))
+            voice.state.store(Voice::Finished, std::memory_order_release);
+        return;
+    }
+    if (got < frames && source.drained()) {
+        voice.endedByItself.store(true, std::memory_order_relaxed);
+        int expected = Voice::Active;
+        voice.state.compare_exchange_strong(expected, Voice::Finished, std::memory_order_acq_rel);
+    }
+}
+
+} // namespace zedaz::audio

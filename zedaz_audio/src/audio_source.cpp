@@ -1,0 +1,286 @@
+#include "audio_source.h"
+
+#include <QFile>
+
+#include <sndfile.h>
+#include <soxr.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+namespace zedaz::audio {
+
+namespace {
+
+constexpr std::size_t kChunkFrames = 4096;     // decoded per step, at the file's rate
+constexpr std::size_t kRingFrames = 1u << 16;  // about 1.5 s decoded ahead at 44.1 kHz
+constexpr std::size_t kPrimeFrames = 1u << 13; // decoded before open() returns
+
+// libsndfile reads the in-memory file through these.
+sf_count_t memoryLength(void* user)
+{
+    return static_cast<sf_count_t>(static_cast<detail::MemoryFile*>(user)->bytes.size());
+}
+
+sf_count_t memorySeek(sf_count_t offset, int whence, void* user)
+{
+    auto* m = static_cast<detail::MemoryFile*>(user);
+    const auto size = static_cast<sf_count_t>(m->bytes.size());
+    sf_count_t next = offset;
+    if (whence == SEEK_CUR)
+        next = m->position + offset;
+    else if (whence == SEEK_END)
+        next = size + offset;
+    if (next < 0)
+        return -1;
+    m->position = std::min(next, size);
+    return m->position;
+}
+
+sf_count_t memoryRead(void* ptr, sf_count_t count, void* user)
+{
+    auto* m = static_cast<detail::MemoryFile*>(user);
+    const auto size = static_cast<sf_count_t>(m->bytes.size());
+    const sf_count_t n = std::max<sf_count_t>(0, std::min(count, size - m->position));
+    if (n > 0)
+        std::memcpy(ptr, m->bytes.data() + m->position, static_cast<std::size_t>(n));
+    m->position += n;
+    return n;
+}
+
+sf_count_t memoryWrite(const void*, sf_count_t, void*) { return 0; }
+
+sf_count_t memoryTell(void* user) { return static_cast<detail::MemoryFile*>(user)->position; }
+
+} // namespace
+
+Source::Source(LoadMode mode, int outputRate)
+    : m_mode(mode), m_outputRate(outputRate), m_ring(kRingFrames, kChannels)
+{
+}
+
+std::shared_ptr<Source> Source::open(const QString& path, LoadMode mode, int outputRate)
+{
+    std::shared_ptr<Source> source(new Source(mode, outputRate));
+    source->openDecoder(path);
+
+    // Decode the first frames here, so a file that opens but does not decode fails now.
+    while (source->m_ring.availableFrames() < kPrimeFrames && !source->m_done.load())
+        source->decodeChunk();
+    if (source->m_ring.availableFrames() == 0)
+        throw EngineError(path.toStdString() + ": no audio could be decoded");
+
+    source->m_worker = std::thread([s = source.get()] { s->run(); });
+    return source;
+}
+
+void Source::openDecoder(const QString& path)
+{
+    SF_INFO info{};
+    const std::string name = path.toStdString();
+    if (m_mode == LoadMode::Memory) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw EngineError(name + ": " + file.errorString().toStdString());
+        const qint64 size = file.size();
+        m_memory.bytes.resize(static_cast<std::size_t>(std::max<qint64>(size, 0)));
+        if (size > 0 && file.read(m_memory.bytes.data(), size) != size)
+            throw EngineError(name + ": " + file.errorString().toStdString());
+        static SF_VIRTUAL_IO io{memoryLength, memorySeek, memoryRead, memoryWrite, memoryTell};
+        m_file = sf_open_virtual(&io, SFM_READ, &info, &m_memory);
+    } else {
+        m_file = sf_open(name.c_str(), SFM_READ, &info);
+    }
+    if (!m_file)
+        throw EngineError(name + ": " + sf_strerror(nullptr));
+    if (info.channels <= 0 || info.samplerate <= 0) {
+        sf_close(m_file);
+        m_file = nullptr;
+        throw EngineError(name + ": no audio stream");
+    }
+    m_fileRate = info.samplerate;
+    m_fileChannels = info.channels;
+    m_fileFrames = info.frames;
+    // libsndfile reports an unknown length as a huge count.
+    if (info.frames > 0 && info.frames < (sf_count_t(1) << 40))
+        m_lengthSeconds = static_cast<double>(info.frames) / info.samplerate;
+
+    m_decoded.resize(kChunkFrames * static_cast<std::size_t>(m_fileChannels));
+    m_stereo.resize(kChunkFrames * kChannels);
+    if (m_fileRate != m_outputRate) {
+        soxr_error_t error = nullptr;
+        const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+        const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+        m_resampler = soxr_create(m_fileRate, m_outputRate, kChannels, &error, &io, &quality, nullptr);
+        if (error) {
+            sf_close(m_file);
+            m_file = nullptr;
+            throw EngineError(name + ": resampler: " + error);
+        }
+        const double ratio = static_cast<double>(m_outputRate) / m_fileRate;
+        m_resampled.resize((static_cast<std::size_t>(std::ceil(kChunkFrames * ratio)) + 256) * kChannels);
+    }
+}
+
+Source::~Source()
+{
+    {
+        std::lock_guard lock(m_wakeMutex);
+        m_quit.store(true);
+    }
+    m_wake.notify_all();
+    if (m_worker.joinable())
+        m_worker.join();
+    if (m_resampler)
+        soxr_delete(m_resampler);
+    if (m_file)
+        sf_close(m_file);
+}
+
+void Source::run()
+{
+    using namespace std::chrono_literals;
+    while (!m_quit.load()) {
+        const std::uint64_t request = m_seekRequest.load(std::memory_order_acquire);
+        if (request != m_seekServed.load(std::memory_order_relaxed)) {
+            serveSeek(request);
+            continue;
+        }
+        const bool idle = m_done.load() || m_ring.freeFrames() < m_ring.capacity() / 4;
+        if (idle) {
+            std::unique_lock lock(m_wakeMutex);
+            m_wake.wait_for(lock, m_done.load() ? 50ms : 5ms, [this] {
+                return m_quit.load() || m_seekRequest.load() != m_seekServed.load();
+            });
+            continue;
+        }
+        decodeChunk();
+    }
+}
+
+void Source::decodeChunk()
+{
+    const sf_count_t got = sf_readf_float(m_file, m_decoded.data(), static_cast<sf_count_t>(kChunkFrames));
+    if (got <= 0) {
+        drainResampler();
+        m_done.store(true, std::memory_order_release);
+        return;
+    }
+    const auto frames = static_cast<std::size_t>(got);
+    const auto ch = static_cast<std::size_t>(m_fileChannels);
+    // Mono goes to both sides; beyond two channels the front pair plays.
+    for (std::size_t i = 0; i < frames; ++i) {
+        const float left = m_decoded[i * ch];
+        m_stereo[2 * i] = left;
+        m_stereo[2 * i + 1] = ch > 1 ? m_decoded[i * ch + 1] : left;
+    }
+    if (!m_resampler) {
+        push(m_stereo.data(), frames);
+        return;
+    }
+    std::size_t used = 0;
+    std::size_t made = 0;
+    soxr_process(m_resampler, m_stereo.data(), frames, &used, m_resampled.data(),
+                 m_resampled.size() / kChannels, &made);
+    push(m_resampled.data(), made);
+}
+
+void Source::drainResampler()
+{
+    if (!m_resampler)
+        return;
+    for (;;) {
+        std::size_t made = 0;
+        soxr_process(m_resampler, nullptr, 0, nullptr, m_resampled.data(), m_resampled.size() / kChannels, &made);
+        if (made == 0 || !push(m_resampled.data(), made))
+            return;
+    }
+}
+
+// Writes every frame, waiting for room; false when a seek or shutdown made them obsolete.
+bool Source::push(const float* frames, std::size_t count)
+{
+    const std::uint64_t request = m_seekRequest.load(std::memory_order_acquire);
+    while (count > 0) {
+        const std::size_t written = m_ring.write(frames, count);
+        frames += written * kChannels;
+        count -= written;
+        if (count == 0)
+            break;
+        if (m_quit.load() || m_seekRequest.load(std::memory_order_acquire) != request)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+void Source::serveSeek(std::uint64_t request)
+{
+    const double target = std::max(0.0, m_seekTarget.load());
+    sf_count_t fileFrame = static_cast<sf_count_t>(std::llround(target * m_fileRate));
+    const bool pastEnd = m_fileFrames > 0 && m_lengthSeconds > 0 && fileFrame >= m_fileFrames;
+    bool done = pastEnd;
+    if (!pastEnd && sf_seek(m_file, fileFrame, SEEK_SET) < 0)
+        done = true;
+    if (m_resampler)
+        soxr_clear(m_resampler);
+    {
+        std::lock_guard lock(m_flush);
+        m_ring.clear();
+        m_positionFrames.store(static_cast<std::int64_t>(std::llround(target * m_outputRate)));
+        m_done.store(done, std::memory_order_release);
+        m_seekServed.store(request, std::memory_order_release);
+    }
+}
+
+bool Source::seekPending() const noexcept
+{
+    return m_seekRequest.load(std::memory_order_acquire) != m_seekServed.load(std::memory_order_acquire);
+}
+
+std::size_t Source::read(float* out, std::size_t frames) noexcept
+{
+    if (seekPending() || !m_flush.try_lock())
+        return 0;
+    const std::size_t got = m_ring.read(out, frames);
+    m_positionFrames.fetch_add(static_cast<std::int64_t>(got), std::memory_order_relaxed);
+    m_flush.unlock();
+    return got;
+}
+
+bool Source::drained() const noexcept
+{
+    return m_done.load(std::memory_order_acquire) && !seekPending() && m_ring.availableFrames() == 0;
+}
+
+double Source::position() const noexcept
+{
+    if (seekPending())
+        return std::max(0.0, m_seekTarget.load());
+    return static_cast<double>(m_positionFrames.load(std::memory_order_relaxed)) / m_outputRate;
+}
+
+void Source::seek(double seconds)
+{
+    m_seekTarget.store(std::max(0.0, seconds));
+    {
+        std::lock_guard lock(m_wakeMutex);
+        m_seekRequest.fetch_add(1, std::memory_order_acq_rel);
+    }
+    m_wake.notify_all();
+}
+
+bool Source::waitForFrames(std::size_t frames, int timeoutMs) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (seekPending() || (m_ring.availableFrames() < frames && !m_done.load(std::memory_order_acquire))) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return m_ring.availableFrames() >= frames;
+}
+
+} // namespace zedaz::audio

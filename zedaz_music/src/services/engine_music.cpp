@@ -1,0 +1,233 @@
+#include "engine_music.h"
+
+#include "audio_engine.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace zedaz {
+
+namespace {
+
+constexpr std::array<float, 8> kBandCentres{63, 160, 400, 1000, 2500, 6300, 12000, 16000};
+constexpr qint64 kMemoryLoadLimit = 41'943'040; // 40 MiB
+constexpr int kStopWaitMs = 300;
+
+void logLine(const char* tag, const char* text)
+{
+    qDebug().noquote().nospace() << tag << text;
+}
+
+double factorOf(int millibels)
+{
+    return std::pow(10.0, millibels / 2000.0);
+}
+
+struct Loaded
+{
+    std::shared_ptr<audio::Source> source;
+    std::string error;
+};
+
+} // namespace
+
+EngineMusic& EngineMusic::instance()
+{
+    static EngineMusic* music = new EngineMusic(audio::Engine::instance());
+    return *music;
+}
+
+EngineMusic::EngineMusic(audio::Engine& engine) : m_engine(engine) {}
+
+EngineMusic::~EngineMusic()
+{
+    if (m_events)
+        QObject::disconnect(*m_events);
+    if (m_handle && m_engine.isInitialised())
+        m_engine.stop(*m_handle);
+}
+
+bool EngineMusic::opens(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return false;
+    const QString extension = path.mid(dot + 1).toLower();
+    return extension == QLatin1String("mp3") || extension == QLatin1String("flac")
+        || extension == QLatin1String("ogg") || extension == QLatin1String("wav");
+}
+
+audio::LoadMode EngineMusic::loadModeFor(const QString& path, qint64 sizeBytes)
+{
+    const bool smallMp3 = path.toLower().endsWith(QLatin1String(".mp3")) && sizeBytes <= kMemoryLoadLimit;
+    return smallMp3 ? audio::LoadMode::Memory : audio::LoadMode::Stream;
+}
+
+std::optional<audio::LoadMode> EngineMusic::loadedMode() const
+{
+    return m_source ? std::optional(m_source->mode()) : std::nullopt;
+}
+
+double EngineMusic::volume() const
+{
+    return factorOf(m_amplifyMb);
+}
+
+QCoro::Task<void> EngineMusic::ready()
+{
+    // A failing start-up is not caught: it reaches play()'s caller, and the next play tries again.
+    if (!m_engine.isInitialised())
+        m_engine.init();
+    if (m_filtersReady)
+        co_return;
+    m_filtersReady = true; // before the set-up: a failed set-up is not tried again
+    try {
+        auto check = [](bool taken, const char* what) {
+            if (!taken)
+                throw std::runtime_error(std::string("could not set ") + what);
+        };
+        m_engine.setEqualizerActive(true);
+        audio::ParametricEqualizer& eq = m_engine.equalizer();
+        check(eq.setBandCount(static_cast<int>(kBandCentres.size())), "the band count");
+        for (std::size_t i = 0; i < kBandCentres.size(); ++i)
+            check(eq.setBandFrequency(static_cast<int>(i), kBandCentres[i]), "a band frequency");
+        m_engine.setLimiterActive(true);
+        check(m_engine.limiter().setThreshold(-1.0f), "the limiter threshold");
+        check(m_engine.limiter().setCeiling(-0.5f), "the limiter ceiling");
+    } catch (const std::exception& error) {
+        logLine("music soloud filters: ", error.what());
+    }
+    applyEq();
+}
+
+void EngineMusic::applyEq()
+{
+    if (!m_filtersReady || !m_engine.isInitialised())
+        return;
+    try {
+        for (int band = 0; band < static_cast<int>(kBandCentres.size()); ++band) {
+            const int level = m_eqOn && band < m_levels.size() ? std::clamp(m_levels[band], -1200, 1200) : 0;
+            const float gain = static_cast<float>(std::clamp(factorOf(level), 0.0, 4.0));
+            if (!m_engine.equalizer().setBandGain(band, gain))
+                throw std::runtime_error("band " + std::to_string(band) + " gain " + std::to_string(gain) + " refused");
+        }
+    } catch (const std::exception& error) {
+        logLine("music soloud eq: ", error.what());
+    }
+}
+
+void EngineMusic::apply(bool on, const QList<int>& levels, int amplifyMb)
+{
+    m_eqOn = on;
+    m_levels = levels;
+    m_amplifyMb = amplifyMb;
+    applyEq();
+    if (m_handle && m_engine.isInitialised() && m_engine.isValidVoiceHandle(*m_handle))
+        m_engine.setVolume(*m_handle, static_cast<float>(volume()));
+}
+
+QCoro::Task<std::chrono::milliseconds> EngineMusic::play(QString path)
+{
+    const std::uint64_t generation = ++m_playGeneration;
+    co_await stopVoice();
+    if (generation != m_playGeneration)
+        throw Superseded();
+    co_await ready();
+    if (generation != m_playGeneration)
+        throw Superseded();
+
+    audio::Engine* engine = &m_engine;
+    Loaded loaded = co_await QtConcurrent::run([engine, path]() -> Loaded {
+        const QFileInfo info(path);
+        if (!info.isFile())
+            return {nullptr, path.toStdString() + ": no such file"};
+        try {
+            return {engine->load(path, loadModeFor(path, info.size())), {}};
+        } catch (const std::exception& error) {
+            return {nullptr, error.what()};
+        }
+    });
+    if (generation != m_playGeneration) {
+        loaded.source.reset(); // an overtaken play releases what it loaded, once
+        throw Superseded();
+    }
+    if (!loaded.source)
+        throw audio::EngineError(loaded.error);
+
+    m_source = loaded.source;
+    m_events = QObject::connect(&m_engine, &audio::Engine::voiceEnded, &m_engine, [this](quint32 ended) {
+        if (!m_handle || *m_handle != ended)
+            return;
+        m_handle.reset();
+        if (onEnd)
+            onEnd();
+    });
+    m_handle = m_engine.play(m_source, static_cast<float>(volume()));
+    co_return std::chrono::milliseconds(std::llround(m_source->lengthSeconds() * 1000.0));
+}
+
+QCoro::Task<void> EngineMusic::stop()
+{
+    ++m_playGeneration; // a play still loading gives up
+    co_await stopVoice();
+}
+
+QCoro::Task<void> EngineMusic::stopVoice()
+{
+    const std::optional<std::uint32_t> handle = std::exchange(m_handle, std::nullopt);
+    std::shared_ptr<audio::Source> source = std::exchange(m_source, nullptr);
+    if (m_events) {
+        QObject::disconnect(*m_events); // before the voice stops, so stop never leads to onEnd
+        m_events.reset();
+    }
+    try {
+        if (handle && m_engine.isInitialised() && m_engine.isValidVoiceHandle(*handle)) {
+            m_engine.stop(*handle);
+            QElapsedTimer waited;
+            waited.start();
+            while (!m_engine.isReleased(*handle) && waited.elapsed() < kStopWaitMs)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        }
+        source.reset(); // the engine keeps its own reference until the mixer lets go
+    } catch (const std::exception& error) {
+        logLine("music soloud stop: ", error.what());
+    }
+}
+
+void EngineMusic::pause()
+{
+    if (m_handle && m_engine.isInitialised() && m_engine.isValidVoiceHandle(*m_handle))
+        m_engine.setPause(*m_handle, true);
+}
+
+void EngineMusic::resume()
+{
+    if (m_handle && m_engine.isInitialised() && m_engine.isValidVoiceHandle(*m_handle))
+        m_engine.setPause(*m_handle, false);
+}
+
+void EngineMusic::seek(std::chrono::milliseconds position)
+{
+    if (m_handle && m_engine.isInitialised() && m_engine.isValidVoiceHandle(*m_handle))
+        m_engine.seek(*m_handle, position.count() / 1000.0);
+}
+
+std::chrono::milliseconds EngineMusic::position() const
+{
+    if (!m_handle || !m_engine.isInitialised() || !m_engine.isValidVoiceHandle(*m_handle))
+        return std::chrono::milliseconds(0);
+    return std::chrono::milliseconds(std::llround(m_engine.position(*m_handle) * 1000.0));
+}
+
+} // namespace zedaz
