@@ -1,0 +1,90 @@
+#pragma once
+// A list of songs, one painted row per song: the art tile, the title, "artist · album · length",
+// and the star, minus and plus buttons. Tapping a row plays the whole list from that row. Rows
+// are painted by a delegate (no widget per row) with uniform heights, so only visible rows cost
+// anything and the list stays fast with 100,000 songs. A notification of the service repaints
+// only the visible rows whose look changed; the model is reset only when the rows change.
+
+#include "song.h"
+
+#include <QList>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QListView;
+class QStackedLayout;
+
+namespace zedaz {
+
+class EmptyState;
+class MusicPlayer;
+class SongListModel;
+class SongRowDelegate;
+
+class SongList : public QWidget {
+    Q_OBJECT
+public:
+    // A list over MusicPlayer::instance().
+    explicit SongList(QWidget* parent = nullptr);
+    explicit SongList(MusicPlayer& music, QWidget* parent = nullptr);
+    ~SongList() override;
+
+    // The rows in the order shown (already filtered and ordered), the text shown when there are
+    // none, and the playlist whose page shows the list (none elsewhere). Resets the rows only
+    // when their ids differ from those shown.
+    void setSongs(const QList<Song>& songs, const QString& emptyText,
+                  std::optional<QString> playlistName = std::nullopt);
+
+    const QList<Song>& songs() const;
+    QString emptyText() const;
+    std::optional<QString> playlist() const;
+    MusicPlayer& music() const { return m_music; }
+
+    // The row buttons of a row.
+    enum class Button { star, minus, plus };
+
+    // One button of a visible row, in this widget's coordinates, with its tooltip; the hints
+    // overlay labels them.
+    struct RowControl {
+        int row = -1;
+        Button button = Button::star;
+        QRect rect;
+        QString tooltip;
+    };
+    QList<RowControl> visibleControls() const;
+
+    // The rectangle of a row's button in this widget's coordinates; empty when the row is not
+    // shown.
+    QRect buttonRect(int row, Button button) const;
+    // The rectangle of a row in this widget's coordinates; empty when it is not shown.
+    QRect rowRect(int row) const;
+
+    QListView* view() const { return m_view; }
+    EmptyState* emptyState() const { return m_empty; }
+
+private:
+    void refresh();
+    void play(int row);
+    void press(int row, Button button);
+    // An invisible stand-in for a row button, over that button: the starting control of the
+    // row's menus. It is deleted when its song leaves the list, so work that finishes later
+    // shows no banner.
+    QWidget* anchorFor(int row, Button button);
+    void dropAnchorsNotIn(const QList<Song>& songs);
+
+    MusicPlayer& m_music;
+    SongListModel* m_model = nullptr;
+    SongRowDelegate* m_delegate = nullptr;
+    QListView* m_view = nullptr;
+    EmptyState* m_empty = nullptr;
+    QStackedLayout* m_stack = nullptr;
+    QString m_emptyText;
+    std::optional<QString> m_playlist;
+    QList<QPointer<QWidget>> m_anchors;
+};
+
+} // namespace zedaz
