@@ -65,6 +65,11 @@ int Engine::bufferFrames() const
     return m_output ? m_output->bufferFrames() : m_options.bufferFrames;
 }
 
+unsigned short Engine::outputFormat() const
+{
+    return m_output ? m_output->format() : 0;
+}
+
 std::shared_ptr<Source> Engine::load(const QString& path, LoadMode mode) const
 {
     if (!m_initialised)
@@ -245,14 +250,16 @@ void Engine::mixVoice(Voice& voice, float* out, int frames) noexcept
         return;
     }
 
+    const float gateStep = static_cast<float>(1.0 / (kGateSeconds * m_rate));
+    // A fade-out consumes only the frames it plays.
+    const int wanted = gateTarget == 0.0f ? std::min(frames, static_cast<int>(std::ceil(voice.gate / gateStep))) : frames;
     Source& source = *voice.source;
     if (!m_output && m_options.waitForStreams)
-        source.waitForFrames(static_cast<std::size_t>(frames), 5000);
-    const int got = static_cast<int>(source.read(m_voiceBuffer.data(), static_cast<std::size_t>(frames)));
+        source.waitForFrames(static_cast<std::size_t>(wanted), 5000);
+    const int got = static_cast<int>(source.read(m_voiceBuffer.data(), static_cast<std::size_t>(wanted)));
 
     const float target = voice.volume.load(std::memory_order_relaxed);
     const float volumeStep = static_cast<float>(1.0 - std::exp(-1.0 / (kVolumeSeconds * m_rate)));
-    const float gateStep = static_cast<float>(1.0 / (kGateSeconds * m_rate));
     const float* in = m_voiceBuffer.data();
     if (voice.volumeNow == target && voice.gate == gateTarget) {
         const float gain = target * voice.gate;
@@ -275,11 +282,11 @@ void Engine::mixVoice(Voice& voice, float* out, int frames) noexcept
     }
 
     if (stopping) {
-        if (voice.gate == 0.0f || (got < frames && source.drained()))
+        if (voice.gate == 0.0f || (got < wanted && source.drained()))
             voice.state.store(Voice::Finished, std::memory_order_release);
         return;
     }
-    if (got < frames && source.drained()) {
+    if (got < wanted && source.drained()) {
         voice.endedByItself.store(true, std::memory_order_relaxed);
         int expected = Voice::Active;
         voice.state.compare_exchange_strong(expected, Voice::Finished, std::memory_order_acq_rel);

@@ -59,6 +59,8 @@ public:
     int sampleRate() const { return m_rate; }
     int outputChannels() const;
     int bufferFrames() const;
+    // The sample format SDL granted (an SDL_AudioFormat); 0 offline.
+    unsigned short outputFormat() const;
 
     // Loads a file for playing; any thread, after init(). Throws EngineError.
     std::shared_ptr<Source> load(const QString& path, LoadMode mode) const;

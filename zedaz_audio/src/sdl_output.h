@@ -26,6 +26,7 @@ public:
     int sampleRate() const { return m_rate; }
     int channels() const { return m_channels; }
     int bufferFrames() const { return m_frames; }
+    unsigned short format() const { return m_format; } // an SDL_AudioFormat
     const char* driverName() const;
 
 private:

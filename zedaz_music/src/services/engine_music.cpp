@@ -148,7 +148,8 @@ QCoro::Task<std::chrono::milliseconds> EngineMusic::play(QString path)
         throw Superseded();
 
     audio::Engine* engine = &m_engine;
-    Loaded loaded = co_await QtConcurrent::run([engine, path]() -> Loaded {
+    // The future is named: GCC 12 destroys a temporary awaited in place one time too many.
+    QFuture<Loaded> loading = QtConcurrent::run([engine, path]() -> Loaded {
         const QFileInfo info(path);
         if (!info.isFile())
             return {nullptr, path.toStdString() + ": no such file"};
@@ -158,6 +159,7 @@ QCoro::Task<std::chrono::milliseconds> EngineMusic::play(QString path)
             return {nullptr, error.what()};
         }
     });
+    Loaded loaded = co_await loading;
     if (generation != m_playGeneration) {
         loaded.source.reset(); // an overtaken play releases what it loaded, once
         throw Superseded();

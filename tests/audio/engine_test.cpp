@@ -1,0 +1,175 @@
+// The engine on its offline output: decoding of every format, resampling, voices and their
+// handles, seeking, volume, end events, and damaged files.
+#include "audio_engine.h"
+#include "audio_test_signals.h"
+#include "test_support.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace zedaz::audio {
+namespace {
+
+using test::fixture;
+
+struct Offline : ::testing::Test
+{
+    Offline() { engine.init(); }
+    std::shared_ptr<Source> load(const QString& name, LoadMode mode = LoadMode::Stream)
+    {
+        return engine.load(fixture("audio/" + name), mode);
+    }
+    Engine engine{EngineOptions{EngineOptions::Output::Offline}};
+};
+
+struct FormatCase
+{
+    const char* file;
+    double hz;
+    int rate;
+    int channels;
+};
+
+TEST_F(Offline, EveryFormatDecodesWithItsLengthAndPlaysAtItsPitchOnBothSides)
+{
+    const FormatCase cases[] = {
+        {"tone440-2s-44k-stereo.wav", 440, 44100, 2},  {"tone440-2s-44k-stereo.flac", 440, 44100, 2},
+        {"tone440-2s-44k-stereo.ogg", 440, 44100, 2},  {"tone440-2s-44k-stereo.mp3", 440, 44100, 2},
+        {"tone1000-2s-48k-mono.wav", 1000, 48000, 1},  {"tone1000-2s-48k-mono.flac", 1000, 48000, 1},
+        {"tone1000-2s-48k-mono.ogg", 1000, 48000, 1},  {"tone1000-2s-48k-mono.mp3", 1000, 48000, 1},
+    };
+    for (const FormatCase& c : cases) {
+        for (LoadMode mode : {LoadMode::Memory, LoadMode::Stream}) {
+            SCOPED_TRACE(std::string(c.file) + (mode == LoadMode::Memory ? " memory" : " stream"));
+            auto source = load(c.file, mode);
+            EXPECT_EQ(source->mode(), mode);
+            EXPECT_EQ(source->fileSampleRate(), c.rate);
+            EXPECT_EQ(source->fileChannels(), c.channels);
+            EXPECT_NEAR(source->lengthSeconds(), 2.0, 0.06);
+
+            QSignalSpy ended(&engine, &Engine::voiceEnded);
+            const VoiceHandle voice = engine.play(source, 1.0f);
+            const auto out = test::renderOffline(engine, 2.2);
+            engine.deliverEvents();
+            const std::size_t rate = 44100;
+            for (int channel : {0, 1})
+                EXPECT_NEAR(test::frequencyHz(out, channel, rate, rate / 5, rate * 9 / 5), c.hz, c.hz * 0.002);
+            EXPECT_NEAR(test::levelDb(out, 0, rate / 5, rate), test::levelDb(out, 1, rate / 5, rate), 0.01);
+            EXPECT_LT(test::levelDb(out, 0, rate * 21 / 10, rate * 22 / 10), -90.0) << "silence after the end";
+            ASSERT_EQ(ended.count(), 1);
+            EXPECT_EQ(ended.at(0).at(0).toUInt(), voice);
+            EXPECT_FALSE(engine.isValidVoiceHandle(voice));
+        }
+    }
+}
+
+TEST_F(Offline, DamagedFilesFailToLoadWithTheirName)
+{
+    for (const char* name : {"random-bytes.mp3", "empty.flac"}) {
+        for (LoadMode mode : {LoadMode::Memory, LoadMode::Stream}) {
+            SCOPED_TRACE(name);
+            try {
+                load(name, mode);
+                ADD_FAILURE() << "loaded";
+            } catch (const EngineError& error) {
+                EXPECT_NE(std::string(error.what()).find(name), std::string::npos) << error.what();
+            }
+        }
+    }
+    // A cut-off MP3 plays what it holds and ends.
+    QSignalSpy ended(&engine, &Engine::voiceEnded);
+    engine.play(load("truncated.mp3", LoadMode::Memory), 1.0f);
+    test::renderOffline(engine, 2.5);
+    engine.deliverEvents();
+    EXPECT_EQ(ended.count(), 1);
+}
+
+TEST_F(Offline, StaleHandlesNeverComeBackAndCallsOnThemDoNothing)
+{
+    const VoiceHandle first = engine.play(load("tone440-2s-44k-stereo.wav"), 1.0f);
+    engine.stop(first);
+    engine.deliverEvents();
+    const VoiceHandle second = engine.play(load("tone440-2s-44k-stereo.wav"), 1.0f);
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(engine.isValidVoiceHandle(first));
+    EXPECT_TRUE(engine.isValidVoiceHandle(second));
+    engine.setPause(first, true);
+    engine.seek(first, 1.0);
+    engine.stop(first);
+    EXPECT_EQ(engine.position(first), 0.0);
+    EXPECT_TRUE(engine.isValidVoiceHandle(second));
+    EXPECT_FALSE(engine.isValidVoiceHandle(0));
+}
+
+TEST_F(Offline, StopEndsTheVoiceWithoutAnEndEvent)
+{
+    QSignalSpy ended(&engine, &Engine::voiceEnded);
+    auto source = load("tone440-2s-44k-stereo.flac");
+    const VoiceHandle voice = engine.play(source, 1.0f);
+    test::renderOffline(engine, 0.5);
+    engine.stop(voice);
+    EXPECT_TRUE(engine.isReleased(voice));
+    const auto after = test::renderOffline(engine, 2.0);
+    engine.deliverEvents();
+    EXPECT_EQ(ended.count(), 0);
+    EXPECT_EQ(test::peak(after), 0.0f);
+    // The source is free to play again.
+    EXPECT_NO_THROW(engine.play(source, 1.0f));
+}
+
+TEST_F(Offline, SeekMovesThePositionAndNegativeMeansTheStart)
+{
+    const VoiceHandle voice = engine.play(load("tone440-40s.mp3", LoadMode::Memory), 1.0f);
+    test::renderOffline(engine, 1.0);
+    EXPECT_NEAR(engine.position(voice), 1.0, 0.01);
+    engine.seek(voice, 30.0);
+    EXPECT_NEAR(engine.position(voice), 30.0, 0.01);
+    auto out = test::renderOffline(engine, 0.5);
+    EXPECT_NEAR(engine.position(voice), 30.5, 0.01);
+    EXPECT_NEAR(test::frequencyHz(out, 0, 44100, 4410, 22050), 440.0, 1.0);
+    engine.seek(voice, -5.0);
+    test::renderOffline(engine, 0.25);
+    EXPECT_NEAR(engine.position(voice), 0.25, 0.01);
+    // Past the end, the voice ends by itself.
+    QSignalSpy ended(&engine, &Engine::voiceEnded);
+    engine.seek(voice, 100.0);
+    test::renderOffline(engine, 0.1);
+    engine.deliverEvents();
+    EXPECT_EQ(ended.count(), 1);
+}
+
+TEST_F(Offline, VolumeAndPauseGlideInsteadOfJumping)
+{
+    const VoiceHandle voice = engine.play(load("tone440-2s-44k-stereo.wav"), 1.0f);
+    const auto before = test::renderOffline(engine, 0.3);
+    engine.setVolume(voice, 2.0f);
+    const auto louder = test::renderOffline(engine, 0.3);
+    EXPECT_NEAR(test::levelDb(louder, 0, 4410, 13230) - test::levelDb(before, 0, 4410, 13230), 6.02, 0.05);
+    // The first samples after the change move by no more than a sine step at the new level allows.
+    const double amplitude = 2.0 * std::pow(10.0, -21.1 / 20.0);
+    const double maxStep = amplitude * 2 * std::numbers::pi * 440 / 44100 * 1.1;
+    float step = 0;
+    for (std::size_t i = 1; i < 2000; ++i)
+        step = std::max(step, std::abs(louder[2 * i] - louder[2 * (i - 1)]));
+    EXPECT_LT(step, maxStep);
+
+    engine.setPause(voice, true);
+    const double paused = engine.position(voice);
+    const auto silence = test::renderOffline(engine, 0.3);
+    EXPECT_LT(test::levelDb(silence, 0, 1000, 13230), -120.0);
+    EXPECT_NEAR(engine.position(voice), paused + 0.01, 0.005) << "only the fade-out advanced";
+    engine.setPause(voice, false);
+    test::renderOffline(engine, 0.2);
+    EXPECT_GT(engine.position(voice), paused + 0.2);
+}
+
+TEST(EngineStart, UseBeforeStartUpIsAnError)
+{
+    Engine engine{EngineOptions{EngineOptions::Output::Offline}};
+    EXPECT_THROW(engine.load(fixture("audio/tone440-2s-44k-stereo.wav"), LoadMode::Stream), EngineError);
+}
+
+} // namespace
+} // namespace zedaz::audio
