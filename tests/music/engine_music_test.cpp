@@ -304,7 +304,8 @@ TEST_F(OfflineMusic, OverlappingPlaysLeaveOnlyTheLastOneSounding)
     auto a = playInto(music, tone(440), &first);
     auto b = playInto(music, tone(1000), &second);
     ASSERT_TRUE(test::waitUntil([&] { return first && second; }));
-    EXPECT_TRUE(first->superseded) << first->error;
+    // The first either gave up (overtaken while loading) or had started and was stopped.
+    EXPECT_TRUE(first->superseded || first->length) << first->error;
     ASSERT_TRUE(second->length) << second->error;
     const auto output = render(0.5);
     EXPECT_NEAR(test::frequencyHz(output, 0, kRate, 2205, 22050), 1000.0, 1.0);
