@@ -1,0 +1,211 @@
+// Filling the library from real folder trees: what the scan finds and skips, links, overlapping
+// and missing folders, the default folder, one load at a time, and picked files.
+#include "music_test_support.h"
+
+#include <QDateTime>
+
+#include <unistd.h>
+
+using namespace zedaz;
+using namespace zedaz::test;
+
+namespace {
+
+class LibraryScan : public MusicTest {};
+
+QStringList sortedPaths(const QList<Song>& songs)
+{
+    QStringList paths;
+    for (const Song& song : songs)
+        paths.append(song.id());
+    paths.sort();
+    return paths;
+}
+
+} // namespace
+
+TEST_F(LibraryScan, FindsMediaFilesByExtensionInAnyCase)
+{
+    const QDateTime modified = QDateTime::fromSecsSinceEpoch(1600000000);
+    const QString queen = touch(QStringLiteral("Queen/Queen - Bohemian Rhapsody.mp3"), 1000, modified);
+    const QString spaced = touch(QStringLiteral("with space/a b c.MP3"));
+    const QString unicode = touch(QStringLiteral("Ärger/Ünïcode – Lied.Mp4"));
+    const QString dotted = touch(QStringLiteral("v1.0/deep/er/still/x.flac"));
+    const QString hiddenName = touch(QStringLiteral(".mp3"));
+    touch(QStringLiteral("notes.txt"));
+    touch(QStringLiteral("README"));
+    touch(QStringLiteral("v1.0/README"));
+    touch(QStringLiteral("cover.jpg"));
+    QDir().mkpath(at(QStringLiteral("folder.mp3")));
+
+    const MusicPlayer::ScanResult result = MusicPlayer::scan({root()});
+    EXPECT_TRUE(result.error.isEmpty());
+    QStringList expected{hiddenName, queen, unicode, dotted, spaced};
+    expected.sort();
+    EXPECT_EQ(sortedPaths(result.songs), expected);
+
+    const auto song = byTitle(result.songs, QStringLiteral("Bohemian Rhapsody"));
+    ASSERT_TRUE(song);
+    EXPECT_EQ(song->artist(), QStringLiteral("Queen"));
+    EXPECT_EQ(song->size(), 1000);
+    EXPECT_EQ(song->added(), modified);
+    EXPECT_TRUE(byTitle(result.songs, QStringLiteral("Ünïcode – Lied"))->isVideo());
+}
+
+TEST_F(LibraryScan, DoesNotFollowLinks)
+{
+    touch(QStringLiteral("music/a.mp3"));
+    const QString outside = touch(QStringLiteral("elsewhere/b.mp3"));
+    ASSERT_EQ(symlink(root().toUtf8().constData(), at(QStringLiteral("music/loop")).toUtf8().constData()), 0);
+    ASSERT_EQ(symlink(outside.toUtf8().constData(), at(QStringLiteral("music/link.mp3")).toUtf8().constData()), 0);
+    ASSERT_EQ(symlink("missing-target", at(QStringLiteral("music/dangling.mp3")).toUtf8().constData()), 0);
+
+    const MusicPlayer::ScanResult result = MusicPlayer::scan({at(QStringLiteral("music"))});
+    EXPECT_EQ(sortedPaths(result.songs), QStringList{at(QStringLiteral("music/a.mp3"))});
+}
+
+TEST_F(LibraryScan, OverlappingMissingAndRepeatedFoldersListEachFileOnce)
+{
+    const QString a = touch(QStringLiteral("top/a.mp3"));
+    const QString b = touch(QStringLiteral("top/sub/b.ogg"));
+    const QStringList folders{at(QStringLiteral("top")), at(QStringLiteral("top/sub")), at(QStringLiteral("nowhere")),
+                              at(QStringLiteral("top")) + QStringLiteral("/"), at(QStringLiteral("top/a.mp3"))};
+    const MusicPlayer::ScanResult result = MusicPlayer::scan(folders);
+    EXPECT_TRUE(result.error.isEmpty());
+    EXPECT_EQ(sortedPaths(result.songs), (QStringList{a, b}));
+}
+
+TEST_F(LibraryScan, UnreadableSubFolderIsSkippedAndTheRestIsListed)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind the super-user";
+    const QString a = touch(QStringLiteral("music/a.mp3"));
+    touch(QStringLiteral("music/locked/b.mp3"));
+    const QString c = touch(QStringLiteral("music/open/c.mp3"));
+    QFile::setPermissions(at(QStringLiteral("music/locked")), QFileDevice::Permissions());
+    const MusicPlayer::ScanResult result = MusicPlayer::scan({at(QStringLiteral("music"))});
+    QFile::setPermissions(at(QStringLiteral("music/locked")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(result.error.isEmpty());
+    EXPECT_EQ(sortedPaths(result.songs), (QStringList{a, c}));
+}
+
+TEST_F(LibraryScan, FolderThatCannotBeLookedAtFailsTheLoadAndKeepsTheLibrary)
+{
+    touch(QStringLiteral("music/a.mp3"));
+    MusicPlayer& player = loadedPlayer({at(QStringLiteral("music"))});
+    ASSERT_EQ(player.songs().size(), 1);
+
+    // A folder reached through a link to itself cannot be resolved.
+    ASSERT_EQ(symlink("self", at(QStringLiteral("self")).toUtf8().constData()), 0);
+    const MusicPlayer::ScanResult failed = MusicPlayer::scan({at(QStringLiteral("self/x"))});
+    EXPECT_FALSE(failed.error.isEmpty());
+
+    ASSERT_TRUE(awaitVoid(player.setFolders({at(QStringLiteral("music")), at(QStringLiteral("self/x"))})));
+    EXPECT_FALSE(player.loading());
+    EXPECT_TRUE(player.loaded());
+    EXPECT_EQ(player.songs().size(), 1);
+}
+
+TEST_F(LibraryScan, DefaultFolderIsTheMusicFolderOfTheProfile)
+{
+    const QByteArray savedHome = qgetenv("HOME");
+    const QByteArray savedProfile = qgetenv("USERPROFILE");
+    qunsetenv("USERPROFILE");
+    qputenv("HOME", root().toUtf8());
+    EXPECT_EQ(MusicPlayer::musicFolder(), root() + QStringLiteral("/Music"));
+    const QString song = touch(QStringLiteral("Music/Rock/x.mp3"));
+    touch(QStringLiteral("Other/y.mp3"));
+    MusicPlayer& player = newPlayer();
+    ASSERT_TRUE(awaitVoid(player.loadFirst()));
+    EXPECT_EQ(sortedPaths(player.songs()), QStringList{song});
+
+    qputenv("USERPROFILE", at(QStringLiteral("Other")).toUtf8());
+    EXPECT_EQ(MusicPlayer::musicFolder(), at(QStringLiteral("Other")) + QStringLiteral("/Music"));
+    qunsetenv("HOME");
+    qunsetenv("USERPROFILE");
+    EXPECT_EQ(MusicPlayer::musicFolder(), QStringLiteral("/Music"));
+
+    qputenv("HOME", savedHome);
+    if (!savedProfile.isNull())
+        qputenv("USERPROFILE", savedProfile);
+}
+
+TEST_F(LibraryScan, OneLoadAtATime)
+{
+    for (int i = 0; i < 2000; ++i)
+        touch(QStringLiteral("music/%1.mp3").arg(i));
+    openStore().setTextList(QStringLiteral("music.folders"), {at(QStringLiteral("music"))});
+    MusicPlayer& player = newPlayer();
+    QSignalSpy spy(&player, &MusicPlayer::changed);
+
+    bool firstDone = false;
+    const auto runFirst = [&]() -> QCoro::Task<void> {
+        co_await player.load();
+        firstDone = true;
+    };
+    auto first = runFirst();
+    EXPECT_TRUE(player.loading());
+    EXPECT_EQ(spy.count(), 1);
+    // The second call returns at once while the first still runs.
+    EXPECT_TRUE(awaitVoid(player.load(), 1000));
+    EXPECT_TRUE(player.loading());
+    EXPECT_FALSE(firstDone);
+    EXPECT_EQ(spy.count(), 1);
+
+    ASSERT_TRUE(waitUntil([&] { return firstDone; }));
+    EXPECT_FALSE(player.loading());
+    EXPECT_TRUE(player.loaded());
+    EXPECT_EQ(player.songs().size(), 2000);
+    EXPECT_EQ(spy.count(), 2);
+}
+
+TEST_F(LibraryScan, PickedFilesJoinTheLibraryForThisRunOnly)
+{
+    const QString scanned = touch(QStringLiteral("music/a.mp3"));
+    const QString other = touch(QStringLiteral("picked/b.flac"));
+    const QString third = touch(QStringLiteral("picked/Me - c.wav"));
+    MusicPlayer& player = loadedPlayer({at(QStringLiteral("music"))});
+
+    QSignalSpy spy(&player, &MusicPlayer::changed);
+    FilePicker::install(std::make_unique<StandInPicker>(QStringList{}));
+    EXPECT_EQ(await(player.addFiles()), 0);
+    EXPECT_EQ(spy.count(), 0);
+
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    FilePicker::install(std::make_unique<StandInPicker>(QStringList{scanned, other, third}));
+    EXPECT_EQ(await(player.addFiles()), 3);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(StandInPicker::lastFilter.label, QStringLiteral("Music"));
+    EXPECT_EQ(StandInPicker::lastFilter.mimeTypes, QStringList{QStringLiteral("audio/*")});
+    EXPECT_EQ(StandInPicker::lastFilter.extensions, audioExtensions());
+
+    const QList<Song> songs = player.songs();
+    ASSERT_EQ(songs.size(), 4);
+    EXPECT_EQ(songs[0].id(), scanned);
+    EXPECT_EQ(songs[1].id(), scanned);
+    EXPECT_EQ(songs[3].artist(), QStringLiteral("Me"));
+    EXPECT_GE(*songs[1].added(), before);
+    FilePicker::install(nullptr);
+
+    MusicPlayer& restarted = newPlayer();
+    ASSERT_TRUE(awaitVoid(restarted.load()));
+    EXPECT_EQ(sortedPaths(restarted.songs()), QStringList{scanned});
+}
+
+TEST_F(LibraryScan, RescanDropsFilesDeletedOutsideAndPicksUpNewOnes)
+{
+    const QString a = touch(QStringLiteral("music/a.mp3"));
+    const QString b = touch(QStringLiteral("music/b.mp3"));
+    MusicPlayer& player = loadedPlayer({at(QStringLiteral("music"))});
+    ASSERT_EQ(player.songs().size(), 2);
+    const QList<Song> held = player.songs();
+
+    ASSERT_TRUE(QFile::remove(b));
+    const QString c = touch(QStringLiteral("music/c.mp3"));
+    // Until the next scan the library still lists the deleted file.
+    EXPECT_EQ(player.songs().size(), 2);
+    ASSERT_TRUE(awaitVoid(player.load()));
+    EXPECT_EQ(sortedPaths(player.songs()), (QStringList{a, c}));
+    EXPECT_EQ(sortedPaths(held), (QStringList{a, b}));
+}

@@ -1,0 +1,102 @@
+#pragma once
+// Helpers of the music service tests: a real folder tree on disk, a real store file, and
+// services over it. Services are never freed, as in the program: a task that a load started
+// without waiting (the catalog sync) may still be running when a test ends.
+
+#include "music_player.h"
+
+#include "file_picker.h"
+#include "key_value_store.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace zedaz::test {
+
+class MusicTest : public ::testing::Test {
+protected:
+    QTemporaryDir tree;
+    QTemporaryDir storeFolder;
+
+    QString root() const { return tree.path(); }
+    QString at(const QString& relative) const { return tree.filePath(relative); }
+    QString storePath() const { return storeFolder.filePath(QStringLiteral("settings.sqlite")); }
+
+    // Writes a file of the given size below the tree, making its folders.
+    QString touch(const QString& relative, qint64 size = 16, std::optional<QDateTime> modified = std::nullopt)
+    {
+        const QString path = at(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(path);
+        file.write(QByteArray(size, 'x'));
+        file.flush();
+        if (modified)
+            file.setFileTime(*modified, QFileDevice::FileModificationTime);
+        file.close();
+        return path;
+    }
+
+    // A store over the test's store file: each call is a new run of the program.
+    KeyValueStore& openStore() { return *new KeyValueStore(storePath()); }
+
+    // A service over a new run of the store. The catalog sync stays off unless the store
+    // says otherwise, so no test talks to the network.
+    MusicPlayer& newPlayer()
+    {
+        KeyValueStore& store = openStore();
+        if (store.boolean(QStringLiteral("music.getDevovEzezoSongs")).missing())
+            store.setBoolean(QStringLiteral("music.getDevovEzezoSongs"), false);
+        return *new MusicPlayer(store);
+    }
+
+    // A service over a new run, loaded with the given folders stored as its music folders.
+    MusicPlayer& loadedPlayer(const QStringList& folders)
+    {
+        openStore().setTextList(QStringLiteral("music.folders"), folders);
+        MusicPlayer& player = newPlayer();
+        EXPECT_TRUE(awaitVoid(player.load()));
+        return player;
+    }
+
+    static QStringList titles(const QList<Song>& songs)
+    {
+        QStringList list;
+        for (const Song& song : songs)
+            list.append(song.title());
+        return list;
+    }
+
+    static std::optional<Song> byTitle(const QList<Song>& songs, const QString& title)
+    {
+        for (const Song& song : songs) {
+            if (song.title() == title)
+                return song;
+        }
+        return std::nullopt;
+    }
+};
+
+// A file picker that answers with the paths it was given, and records what it was asked.
+class StandInPicker final : public FilePicker {
+public:
+    explicit StandInPicker(QStringList answer) : m_answer(std::move(answer)) {}
+    static inline FilePicker::Filter lastFilter;
+
+    QCoro::Task<QStringList> pickFiles(Filter filter) override
+    {
+        lastFilter = filter;
+        co_return m_answer;
+    }
+    QCoro::Task<QString> pickFolder(QString) override { co_return m_answer.value(0); }
+
+private:
+    QStringList m_answer;
+};
+
+} // namespace zedaz::test

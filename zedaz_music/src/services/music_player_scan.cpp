@@ -1,0 +1,259 @@
+// Filling the library: the load sequence, the scan of the music folders on a background
+// worker, the default music folder and the files the user picks.
+#include "music_player.h"
+#include "music_settings_keys.h"
+#include "song_data.h"
+
+#include "file_picker.h"
+#include "key_value_store.h"
+
+#include <QCoro/QCoroFuture>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+
+#ifdef Q_OS_WIN
+#include <QDirIterator>
+#include <QFileInfo>
+#else
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace zedaz {
+
+namespace {
+
+bool isMediaExtension(QStringView lowerExtension)
+{
+    return isAudioExtension(lowerExtension) || isVideoExtension(lowerExtension);
+}
+
+#ifndef Q_OS_WIN
+
+// One scan: the result, and the paths seen when several folders may overlap.
+struct Walk {
+    QList<Song>& songs;
+    QSet<QString>* seen;
+};
+
+// The media extension of a file name in the file system's encoding, lower-cased; empty
+// when the name has no dot or the extension is not a media one.
+bool hasMediaExtension(const char* name, size_t length)
+{
+    const char* dot = static_cast<const char*>(memrchr(name, '.', length));
+    if (!dot)
+        return false;
+    const size_t extensionLength = length - static_cast<size_t>(dot + 1 - name);
+    if (extensionLength == 0 || extensionLength > 8)
+        return false;
+    char lower[8];
+    for (size_t i = 0; i < extensionLength; ++i) {
+        const unsigned char c = static_cast<unsigned char>(dot[1 + i]);
+        if (c >= 0x80) {
+            // Letters outside ASCII can lower-case to ASCII ones; let Unicode decide.
+            return isMediaExtension(QFile::decodeName(QByteArray(dot + 1, static_cast<qsizetype>(extensionLength))).toLower());
+        }
+        lower[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    return isMediaExtension(QString::fromLatin1(lower, static_cast<qsizetype>(extensionLength)));
+}
+
+qint64 modifiedMs(const struct stat& st)
+{
+    return static_cast<qint64>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+}
+
+void addFile(Walk& walk, int dirFd, const char* name, const QString& prefix)
+{
+    const size_t length = std::strlen(name);
+    if (!hasMediaExtension(name, length))
+        return;
+    const QString path = prefix + QFile::decodeName(QByteArray::fromRawData(name, static_cast<qsizetype>(length)));
+    if (walk.seen) {
+        if (walk.seen->contains(path))
+            return;
+        walk.seen->insert(path);
+    }
+    struct stat st;
+    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+        walk.songs.append(Song::fromFile(path, modifiedMs(st), static_cast<qint64>(st.st_size)));
+    else
+        walk.songs.append(Song::fromFile(path, std::nullopt, 0));
+}
+
+// Lists one folder and everything below it without following links. A sub-folder that
+// cannot be read is skipped (and logged); the rest of the tree is still listed.
+void walkFolder(Walk& walk, int dirFd, const QString& prefix)
+{
+    DIR* dir = fdopendir(dirFd);
+    if (!dir) {
+        close(dirFd);
+        return;
+    }
+    while (const dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat st;
+            if (fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
+        }
+        if (type == DT_REG) {
+            addFile(walk, dirfd(dir), name, prefix);
+        } else if (type == DT_DIR) {
+            const QString folder = prefix + QFile::decodeName(name);
+            const int child = openat(dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child < 0) {
+                qDebug().noquote() << QStringLiteral("music: cannot list %1: %2")
+                                          .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+                continue;
+            }
+            walkFolder(walk, child, folder + u'/');
+        }
+    }
+    closedir(dir);
+}
+
+#endif
+
+} // namespace
+
+QString MusicPlayer::musicFolder()
+{
+    QString home = qEnvironmentVariable("USERPROFILE");
+    if (home.isNull())
+        home = qEnvironmentVariable("HOME");
+    return home + QDir::separator() + QStringLiteral("Music");
+}
+
+MusicPlayer::ScanResult MusicPlayer::scan(const QStringList& folders)
+{
+    ScanResult result;
+    QSet<QString> seen;
+#ifdef Q_OS_WIN
+    for (const QString& folder : folders) {
+        if (!QFileInfo(folder).isDir())
+            continue;
+        QDirIterator it(folder, QDir::Files | QDir::NoSymLinks | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QFileInfo info = it.fileInfo();
+            if (info.isSymLink() || info.isJunction())
+                continue;
+            const qsizetype dot = path.lastIndexOf(u'.');
+            if (dot < 0 || !isMediaExtension(QStringView(path).mid(dot + 1).toString().toLower()))
+                continue;
+            if (seen.contains(path))
+                continue;
+            seen.insert(path);
+            const QDateTime modified = info.lastModified();
+            result.songs.append(Song::fromFile(path, modified.isValid() ? std::optional(modified.toMSecsSinceEpoch())
+                                                                         : std::nullopt,
+                                               info.size()));
+        }
+    }
+#else
+    Walk walk{result.songs, folders.size() > 1 ? &seen : nullptr};
+    for (const QString& folder : folders) {
+        const QByteArray native = QFile::encodeName(folder);
+        struct stat st;
+        if (::stat(native.constData(), &st) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR)
+                continue;
+            result.error = QStringLiteral("cannot look at %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+            result.songs.clear();
+            return result;
+        }
+        if (!S_ISDIR(st.st_mode))
+            continue;
+        const int fd = open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        QString prefix = folder;
+        while (prefix.size() > 1 && prefix.endsWith(u'/'))
+            prefix.chop(1);
+        if (prefix != QStringLiteral("/"))
+            prefix += u'/';
+        walkFolder(walk, fd, prefix);
+    }
+#endif
+    return result;
+}
+
+QCoro::Task<void> MusicPlayer::load()
+{
+    if (m_loading)
+        co_return;
+    m_loading = true;
+    notify();
+
+    if (const auto failure = co_await readSettings()) {
+        qDebug().noquote() << "music: " + *failure;
+    } else {
+        const QStringList chosen = m_folders.isEmpty() ? QStringList{musicFolder()} : m_folders;
+        ScanResult result = co_await QtConcurrent::run(&MusicPlayer::scan, chosen);
+        if (!result.error.isEmpty()) {
+            qDebug().noquote() << "music: " + result.error;
+        } else {
+            m_library = std::move(result.songs);
+            m_loaded = true;
+            co_await restoreQueue();
+            if (m_getDevovEzezoSongs)
+                syncDevovEzezoSongs(); // runs on by itself; the load does not wait for it
+        }
+    }
+
+    m_loading = false;
+    notify();
+}
+
+QCoro::Task<void> MusicPlayer::loadFirst()
+{
+    co_await load();
+}
+
+QCoro::Task<void> MusicPlayer::setFolders(const QStringList& folders)
+{
+    m_folders = folders;
+    notify();
+    m_store.setTextList(keys::folders, m_folders);
+    co_await load();
+}
+
+QCoro::Task<void> MusicPlayer::setExcluded(const QStringList& excluded)
+{
+    m_excluded = excluded;
+    notify();
+    m_store.setTextList(keys::excluded, m_excluded);
+    co_return;
+}
+
+QCoro::Task<int> MusicPlayer::addFiles()
+{
+    FilePicker::Filter music;
+    music.label = QStringLiteral("Music");
+    music.mimeTypes = QStringList{QStringLiteral("audio/*")};
+    music.extensions = audioExtensions();
+    const QStringList picked = co_await FilePicker::instance().pickFiles(music);
+    if (picked.isEmpty())
+        co_return 0;
+    QList<Song> added = m_added;
+    for (const QString& path : picked)
+        added.append(Song::fromFile(path, QDateTime::currentDateTime()));
+    m_added = added;
+    notify();
+    co_return static_cast<int>(picked.size());
+}
+
+} // namespace zedaz

@@ -1,0 +1,41 @@
+#include "file_picker.h"
+
+#include <QDebug>
+
+namespace zedaz {
+
+namespace {
+
+class CancellingPicker final : public FilePicker {
+public:
+    QCoro::Task<QStringList> pickFiles(Filter) override
+    {
+        qDebug().noquote() << "file picker: none installed";
+        co_return QStringList();
+    }
+    QCoro::Task<QString> pickFolder(QString) override
+    {
+        qDebug().noquote() << "file picker: none installed";
+        co_return QString();
+    }
+};
+
+std::unique_ptr<FilePicker>& installed()
+{
+    static std::unique_ptr<FilePicker> picker = std::make_unique<CancellingPicker>();
+    return picker;
+}
+
+} // namespace
+
+FilePicker& FilePicker::instance()
+{
+    return *installed();
+}
+
+void FilePicker::install(std::unique_ptr<FilePicker> picker)
+{
+    installed() = picker ? std::move(picker) : std::make_unique<CancellingPicker>();
+}
+
+} // namespace zedaz
