@@ -1,0 +1,108 @@
+#include "theme.h"
+#include "zedaz_colors.h"
+#include "zedaz_panel.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+using namespace zedaz;
+
+TEST(ZedazTint, InkKeepsTheColourInDarkAndMovesFifteenPercentToOnSurfaceInLight)
+{
+    const ColorScheme dark = AppTheme::dark();
+    const ColorScheme light = AppTheme::light();
+    const QColor orange = QColor::fromRgba(ZedazColors::orangeAccent);
+    EXPECT_EQ(ZedazTint::inkOn(dark, orange), orange);
+
+    const QColor ink = ZedazTint::inkOn(light, orange);
+    const QColor to = light.onSurface;
+    EXPECT_NEAR(ink.red(), orange.red() + (to.red() - orange.red()) * 0.15, 1);
+    EXPECT_NEAR(ink.green(), orange.green() + (to.green() - orange.green()) * 0.15, 1);
+    EXPECT_NEAR(ink.blue(), orange.blue() + (to.blue() - orange.blue()) * 0.15, 1);
+    EXPECT_EQ(ink.alpha(), 255);
+}
+
+TEST(ZedazTint, FillIsOpaqueTintOverSurfaceWhateverTheAlpha)
+{
+    struct Case { const char* name; bool dark; QColor colour; qreal alpha; };
+    const Case cases[] = {
+        {"light opaque", false, QColor(0xEF, 0x6C, 0x00), 0.16},
+        {"light translucent", false, QColor(0xEF, 0x6C, 0x00, 10), 0.16},
+        {"dark opaque", true, QColor(0x3D, 0x5A, 0xFE), 0.28},
+        {"dark transparent", true, QColor(0x3D, 0x5A, 0xFE, 0), 0.28},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ColorScheme s = c.dark ? AppTheme::dark() : AppTheme::light();
+        const QColor fill = ZedazTint::fillOn(s, c.colour);
+        EXPECT_EQ(fill.alpha(), 255);
+        const int a = qRound(c.alpha * 255);
+        EXPECT_EQ(fill.red(), (a * c.colour.red() + (255 - a) * s.surface.red()) / 255);
+        EXPECT_EQ(fill.blue(), (a * c.colour.blue() + (255 - a) * s.surface.blue()) / 255);
+    }
+}
+
+TEST(ZedazColors, SoftGradientHasThreeColoursAtTheAlphaAndItsStops)
+{
+    const QLinearGradient g = ZedazColors::soft(0.24);
+    const QGradientStops stops = g.stops();
+    ASSERT_EQ(stops.size(), 3);
+    const qreal at[] = {0.0, 0.55, 1.0};
+    const QRgb rgb[] = {0xFF9585F2, 0xFFD67FE6, 0xFFEDBB86};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(stops[i].first, at[i]);
+        EXPECT_NEAR(stops[i].second.alphaF(), 0.24, 0.002);
+        EXPECT_EQ(stops[i].second.rgb(), QColor::fromRgba(rgb[i]).rgb());
+    }
+    EXPECT_EQ(g.coordinateMode(), QGradient::ObjectBoundingMode);
+    EXPECT_EQ(g.start(), QPointF(0, 0));
+    EXPECT_EQ(g.finalStop(), QPointF(1, 1));
+}
+
+TEST(FieldTheme, OutlineFollowsDisabledThenErrorThenFocus)
+{
+    const ColorScheme s = AppTheme::light();
+    const FieldTheme field = AppTheme::fieldTheme(s);
+    EXPECT_EQ(AppTheme::fieldBorder().radius, 16);
+    EXPECT_EQ(AppTheme::fieldBorder(24).radius, 24);
+    EXPECT_EQ(field.fill, s.surfaceContainerLow);
+    EXPECT_EQ(field.contentPadding, QMargins(16, 12, 16, 12));
+
+    struct Case { const char* name; bool enabled, error, focused; QColor colour; qreal width; };
+    const Case cases[] = {
+        {"disabled wins over error and focus", false, true, true, AppTheme::withAlpha(s.outlineVariant, 0.5), 1.0},
+        {"error, focused", true, true, true, s.error, 1.6},
+        {"error, not focused", true, true, false, s.error, 1.0},
+        {"focused", true, false, true, s.primary, 1.6},
+        {"idle", true, false, false, s.outlineVariant, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FieldBorder b = field.border(c.enabled, c.error, c.focused);
+        EXPECT_EQ(b.color, c.colour);
+        EXPECT_DOUBLE_EQ(b.width, c.width);
+        EXPECT_EQ(b.radius, 16);
+    }
+}
+
+TEST(ZedazPanel, SubtitleShowsWhileClosedOrInAlertAndNeverWhenEmpty)
+{
+    struct Case { const char* name; QString subtitle; bool open, alert, shown; };
+    const Case cases[] = {
+        {"closed", "2 folders", false, false, true},
+        {"open hides it", "2 folders", true, false, false},
+        {"open in alert shows it", "No access", true, true, true},
+        {"closed in alert", "No access", false, true, true},
+        {"empty closed", "", false, false, false},
+        {"empty in alert", "", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZedazPanel panel("folder", "Music folders", c.subtitle, new QLabel("body"), c.open, c.alert);
+        EXPECT_EQ(panel.subtitleShown(), c.shown);
+        // The header grows by the second line only when it shows.
+        ZedazPanel bare("folder", "Music folders", "", new QLabel("body"), c.open, c.alert);
+        EXPECT_EQ(panel.header()->heightForWidth(400) > bare.header()->heightForWidth(400), c.shown);
+    }
+}
