@@ -129,10 +129,67 @@ public:
     std::chrono::milliseconds duration() const { return m_duration; }
     PlayMode mode() const { return m_mode; }
 
+    // Replaces the queue with the songs in their given order and plays from `start`
+    // (clamped); an empty list changes nothing.
+    QCoro::Task<void> playQueue(QList<Song> songs, int start = 0);
+    // Play or pause. Starts the visible library when nothing is current, and a restored
+    // queue at its saved position without counting a play.
+    QCoro::Task<void> toggle();
+    // The next song by the play mode; random picks any other entry of the queue.
+    QCoro::Task<void> next();
+    // The entry before in the play order within the first 3 s of a song, else its start.
+    QCoro::Task<void> previous();
+    QCoro::Task<void> seek(std::chrono::milliseconds position);
+    // Seeks by `delta`, kept within zero and the known length.
+    QCoro::Task<void> seekBy(std::chrono::milliseconds delta);
+    // Stops both backends and empties the queue.
+    QCoro::Task<void> stop();
+    // Plays entry `i` of the play order; out of range does nothing.
+    QCoro::Task<void> jumpTo(int i);
+    QCoro::Task<void> setMode(PlayMode mode);
+
+    // Queue edits keep the current song current and do nothing for positions (in the play
+    // order) that are out of range.
+    // Plays the song next, after the current one; plays it alone when nothing is current.
+    QCoro::Task<void> addToQueue(Song song);
+    void moveInQueue(int from, int to);
+    // Removing the current entry plays the one that takes its place; the last one stops.
+    QCoro::Task<void> removeFromQueue(int i);
+    void clearUpNext();
+    // The current entry first, then the others (played ones included) in random order.
+    void shuffleQueue();
+    void sortQueue(SongOrder order, bool reversed);
+    void reverseQueue();
+    // Every entry in play order.
+    QList<Song> playOrder() const;
+    // The entries after the current one, in play order.
+    QList<Song> upNext() const;
+
     // ---- Sound settings ----------------------------------------------------------------
     bool eqOn() const { return m_eqOn; }
     const QList<int>& eqLevels() const { return m_eqLevels; }
     int amplifyMb() const { return m_amplifyMb; }
+
+    // The eight bands, their range and the preset names (equalizerInfo() keeps it).
+    QCoro::Task<EqualizerInfo> equalizer();
+    QCoro::Task<EqualizerInfo> equalizerInfo();
+    // The levels of preset `i`, or an empty list when out of range.
+    QCoro::Task<QList<int>> presetLevels(int i);
+    // Global levels in millibels, stored as given; `on` switches the equaliser when given.
+    QCoro::Task<void> setEqualizer(QList<int> levels, std::optional<bool> on = std::nullopt);
+    // Global amplify, clamped to 0..1500 millibels.
+    QCoro::Task<void> setAmplify(int mb);
+    // The song's own settings when it has them, else the global ones.
+    SongSound soundFor(const Song& song) const;
+    bool hasOwnSound(const Song& song) const;
+    // Whether the settings are heard for the song: it plays on the engine.
+    bool soundSettingsWorkFor(const Song& song) const;
+    // Gives the song own settings, starting from those in force for it; amplify is clamped.
+    QCoro::Task<void> setSongSound(Song song, std::optional<int> amplifyMb = std::nullopt,
+                                   std::optional<QList<int>> levels = std::nullopt,
+                                   std::optional<bool> on = std::nullopt);
+    // The song follows the global settings again.
+    QCoro::Task<void> resetSongSound(Song song);
 
     // ---- Catalog sync ------------------------------------------------------------------
     bool getDevovEzezoSongs() const { return m_getDevovEzezoSongs; }
@@ -161,10 +218,25 @@ private:
     QCoro::Task<void> saveKinds();
 
     // ---- Playback and queue ------------------------------------------------------------
+    QCoro::Task<void> playCurrent(bool count = true);
+    // The end of a song on either backend: goes on by the play mode.
+    QCoro::Task<void> finished();
+    QCoro::Task<void> countPlay(Song song);
+    // The platform audio player with its four subscriptions, made on first use.
+    PlatformAudioPlayer& audio();
+    // The 500 ms position poll of the engine.
+    void tickEngine();
+    void engineTicked();
+    void stopTicker();
     QCoro::Task<void> restoreQueue();
     void keepQueueSoon();
+    QCoro::Task<void> keepQueue();
+    // The "music.queue" record of the current state: {"ids":[...],"at":n,"ms":n}.
+    QString queueRecord();
 
     // ---- Sound settings ----------------------------------------------------------------
+    SongSound defaults() const;
+    QCoro::Task<void> saveSongSound();
     QCoro::Task<void> sendSoundSettings();
 
     // ---- State -------------------------------------------------------------------------
@@ -201,6 +273,13 @@ private:
     QString m_keptQueue;
     QTimer* m_keepTimer = nullptr;
     bool m_queueRestored = false;
+    // The encoded ids of the last saved record and the lists they were made from.
+    struct KeptIds {
+        QList<Song> queue;
+        QList<int> order;
+        QString json;
+    };
+    std::optional<KeptIds> m_keptIds;
 
     // Playlists, favourites and library edits
     QSet<QString> m_soundIds;

@@ -4,19 +4,6 @@
 
 namespace zedaz {
 
-QCoro::Task<void> MusicPlayer::restoreQueue()
-{
-    m_queueRestored = true;
-    co_return;
-}
-
-void MusicPlayer::keepQueueSoon() {}
-
-QCoro::Task<void> MusicPlayer::sendSoundSettings()
-{
-    co_return;
-}
-
 QCoro::Task<int> MusicPlayer::syncDevovEzezoSongs()
 {
     co_return 0;
