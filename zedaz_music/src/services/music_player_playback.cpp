@@ -5,6 +5,7 @@
 
 #include "engine_music.h"
 #include "key_value_store.h"
+#include "music_settings_keys.h"
 #include "platform_audio_player.h"
 
 #include <QDateTime>
@@ -16,6 +17,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <numeric>
 #include <random>
 
 namespace zedaz {
@@ -335,7 +337,7 @@ QCoro::Task<void> MusicPlayer::setMode(PlayMode mode)
 {
     m_mode = mode;
     notify();
-    m_store.setText(QStringLiteral("music.mode"), name(mode));
+    m_store.setText(keys::mode, name(mode));
     co_return;
 }
 
@@ -347,8 +349,8 @@ QCoro::Task<void> MusicPlayer::countPlay(Song song)
     lastPlayed.insert(song.id(), QDateTime::currentMSecsSinceEpoch());
     m_plays = std::move(plays);
     m_lastPlayed = std::move(lastPlayed);
-    m_store.setText(QStringLiteral("music.plays"), countsJson(m_plays));
-    m_store.setText(QStringLiteral("music.lastPlayed"), countsJson(m_lastPlayed));
+    m_store.setText(keys::plays, countsJson(m_plays));
+    m_store.setText(keys::lastPlayed, countsJson(m_lastPlayed));
     co_return;
 }
 

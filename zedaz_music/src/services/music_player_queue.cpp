@@ -4,6 +4,8 @@
 #include "music_player.h"
 
 #include "key_value_store.h"
+#include "music_json.h"
+#include "music_settings_keys.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -22,7 +24,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString queueKey = QStringLiteral("music.queue");
 constexpr auto keepDelay = 3s;
 
 // Appends `text` as a JSON string literal.
@@ -55,25 +56,6 @@ void shuffle(QList<int>& values)
     for (qsizetype k = values.size(); k >= 2; --k) {
         const auto j = std::uniform_int_distribution<qsizetype>(0, k - 1)(generator);
         std::swap(values[k - 1], values[j]);
-    }
-}
-
-// A JSON element as text, the way the queue record's ids are compared.
-QString textOf(const QJsonValue& value)
-{
-    switch (value.type()) {
-    case QJsonValue::String: return value.toString();
-    case QJsonValue::Double: {
-        const double number = value.toDouble();
-        return number == std::trunc(number) && std::abs(number) < 1e15 ? QString::number(qint64(number))
-                                                                         : QString::number(number);
-    }
-    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    default: return QStringLiteral("null");
     }
 }
 
@@ -260,9 +242,9 @@ QCoro::Task<void> MusicPlayer::keepQueue()
         co_return;
     m_keptQueue = std::move(record);
     if (m_order.isEmpty())
-        m_store.remove(queueKey);
+        m_store.remove(keys::queue);
     else
-        m_store.setText(queueKey, m_keptQueue);
+        m_store.setText(keys::queue, m_keptQueue);
 }
 
 QCoro::Task<void> MusicPlayer::restoreQueue()
@@ -276,7 +258,7 @@ QCoro::Task<void> MusicPlayer::restoreQueue()
     const auto fail = [](const QString& error) {
         qDebug().noquote() << QStringLiteral("music: queue not restored: ") + error;
     };
-    const StoreRead<QString> stored = m_store.text(queueKey);
+    const StoreRead<QString> stored = m_store.text(keys::queue);
     if (stored.wrongType) {
         fail(QStringLiteral("\"music.queue\" holds a value that is not a text"));
         co_return;
@@ -320,7 +302,7 @@ QCoro::Task<void> MusicPlayer::restoreQueue()
     QList<Song> restored;
     int currentAt = 0;
     for (qsizetype i = 0; i < ids.size(); ++i) {
-        const auto found = byId.constFind(textOf(ids[i]));
+        const auto found = byId.constFind(json::toText(ids[i]));
         if (found == byId.cend())
             continue;
         if (i <= at)
@@ -331,7 +313,7 @@ QCoro::Task<void> MusicPlayer::restoreQueue()
         co_return;
 
     const qsizetype savedAt = std::clamp<qsizetype>(at, 0, ids.size() - 1);
-    const bool same = textOf(ids[savedAt]) == restored[currentAt].id();
+    const bool same = json::toText(ids[savedAt]) == restored[currentAt].id();
     const std::chrono::milliseconds resumeAt{
         same && msValue.isDouble() ? std::max<qint64>(0, qint64(msValue.toDouble())) : 0};
 

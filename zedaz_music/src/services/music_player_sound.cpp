@@ -5,6 +5,7 @@
 
 #include "engine_music.h"
 #include "key_value_store.h"
+#include "music_settings_keys.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -73,12 +74,12 @@ QCoro::Task<void> MusicPlayer::setEqualizer(QList<int> levels, std::optional<boo
         m_eqOn = *on;
     m_eqLevels = std::move(levels);
     notify();
-    m_store.setBoolean(QStringLiteral("music.eqOn"), m_eqOn);
+    m_store.setBoolean(keys::eqOn, m_eqOn);
     QStringList texts;
     texts.reserve(m_eqLevels.size());
     for (const int level : m_eqLevels)
         texts.append(QString::number(level));
-    m_store.setTextList(QStringLiteral("music.eqLevels"), texts);
+    m_store.setTextList(keys::eqLevels, texts);
     co_await sendSoundSettings();
 }
 
@@ -86,7 +87,7 @@ QCoro::Task<void> MusicPlayer::setAmplify(int mb)
 {
     m_amplifyMb = clampAmplify(mb);
     notify();
-    m_store.setInteger(QStringLiteral("music.amplify"), m_amplifyMb);
+    m_store.setInteger(keys::amplify, m_amplifyMb);
     co_await sendSoundSettings();
 }
 
@@ -147,7 +148,7 @@ QCoro::Task<void> MusicPlayer::saveSongSound()
     QJsonObject json;
     for (auto it = m_songSounds.cbegin(); it != m_songSounds.cend(); ++it)
         json.insert(it.key(), it.value().toJson());
-    m_store.setText(QStringLiteral("music.songSound"),
+    m_store.setText(keys::songSound,
                     QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)));
     co_return;
 }
