@@ -1,5 +1,6 @@
 #include "theme.h"
 #include "zedaz_colors.h"
+#include "tooltip_placement.h"
 #include "zedaz_panel.h"
 
 #include <QLabel>
@@ -104,5 +105,25 @@ TEST(ZedazPanel, SubtitleShowsWhileClosedOrInAlertAndNeverWhenEmpty)
         // The header grows by the second line only when it shows.
         ZedazPanel bare("folder", "Music folders", "", new QLabel("body"), c.open, c.alert);
         EXPECT_EQ(panel.header()->heightForWidth(400) > bare.header()->heightForWidth(400), c.shown);
+    }
+}
+
+TEST(TooltipPlacement, AboveTheControlByPreferenceBelowWhenNoRoomAndKeptFromTheSides)
+{
+    const QRect screen(0, 0, 1280, 720);
+    const QSize tip(120, 56); // a 40-pixel panel with 8 pixels of shadow room around it
+    struct Case { const char* name; QRect target; QPoint topLeft; };
+    const Case cases[] = {
+        // centre (420, 420): panel bottom at 420 - 56 = 364, panel top 324, widget top 316.
+        {"above", QRect(400, 400, 40, 40), QPoint(360, 316)},
+        // centre y 20: no room above, panel top at 20 + 56 = 76.
+        {"below near the top", QRect(400, 0, 40, 40), QPoint(360, 68)},
+        // centre x 10: the panel keeps 16 pixels from the left side.
+        {"left side", QRect(0, 400, 20, 40), QPoint(8, 316)},
+        {"right side", QRect(1260, 400, 20, 40), QPoint(1280 - 16 - 120 + 8, 316)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TooltipPlacement::place(c.target, tip, screen, 8), c.topLeft);
     }
 }

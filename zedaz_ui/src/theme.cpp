@@ -1,6 +1,7 @@
 #include "theme.h"
 
 #include "tonal_spot_scheme.h"
+#include "tooltip_placement.h"
 #include "zedaz_style.h"
 
 #include <QApplication>
@@ -151,8 +152,13 @@ QString AppTheme::styleSheet(const ColorScheme& s)
 void AppTheme::apply(QApplication& app, const ColorScheme& scheme)
 {
     m_scheme = scheme;
-    if (!qobject_cast<ZedazStyle*>(app.style()))
+    // Once: with a style sheet set, the application's style is the sheet's wrapper around it.
+    static bool styled = false;
+    if (!styled) {
         app.setStyle(new ZedazStyle);
+        styled = true;
+    }
+    TooltipPlacement::install();
     app.setFont(font(TextStyle::bodyMedium));
     app.setPalette(paletteFor(scheme));
     app.setStyleSheet(styleSheet(scheme));

@@ -28,8 +28,7 @@ Kind kindOf(const QWidget* widget)
     return Kind::text;
 }
 
-// The tooltip panel leaves this much room around it for its shadow.
-constexpr int kTipShadow = 8;
+constexpr int kTipShadow = ZedazStyle::tooltipShadow;
 
 void fillRounded(QPainter* p, const QRectF& r, qreal radius, const QColor& fill, const QColor& line = {},
                  qreal width = 1.0)
@@ -120,6 +119,8 @@ void ZedazStyle::polish(QWidget* widget)
             edit->setFont(AppTheme::font(TextStyle::bodyLarge));
         }
     } else if (qobject_cast<QMenu*>(widget) || widget->inherits("QTipLabel")) {
+        if (qobject_cast<QMenu*>(widget))
+            widget->setFont(AppTheme::font(TextStyle::labelLarge));
         // Rounded corners on a top-level popup need a transparent window behind them.
         widget->setAttribute(Qt::WA_TranslucentBackground);
         if (widget->inherits("QTipLabel"))
@@ -191,6 +192,13 @@ QSize ZedazStyle::sizeFromContents(ContentsType type, const QStyleOption* option
         case Kind::text:
             return QSize(s.width() + 24, qMax(40, s.height() + 16));
         }
+    }
+    if (type == CT_MenuItem) {
+        QSize s = QProxyStyle::sizeFromContents(type, option, size, widget);
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (item && item->menuItemType != QStyleOptionMenuItem::Separator)
+            s = QSize(s.width() + 24, qMax(s.height(), 48));
+        return s;
     }
     if (type == CT_LineEdit) {
         QSize s = QProxyStyle::sizeFromContents(type, option, size, widget);

@@ -22,6 +22,8 @@ public:
     static constexpr int horizontalRoom = 6;
     static constexpr int barEndMargin = 2;
     static constexpr int minThumbLength = 18;
+    // The transparent room around a tooltip's panel, for its shadow.
+    static constexpr int tooltipShadow = 8;
 
     void polish(QWidget* widget) override;
     using QProxyStyle::polish;
