@@ -3,6 +3,7 @@
 #include "tooltip_placement.h"
 #include "zedaz_panel.h"
 
+#include <QAccessible>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -126,4 +127,23 @@ TEST(TooltipPlacement, AboveTheControlByPreferenceBelowWhenNoRoomAndKeptFromTheS
         SCOPED_TRACE(c.name);
         EXPECT_EQ(TooltipPlacement::place(c.target, tip, screen, 8), c.topLeft);
     }
+}
+
+TEST(ZedazPanel, HeaderIsAButtonNamedByTheTitleThatReportsExpanded)
+{
+    ZedazPanel panel("folder", "Music folders", "2 folders", new QLabel("body"), false);
+    QAccessibleInterface* header = QAccessible::queryAccessibleInterface(panel.header());
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->role(), QAccessible::Button);
+    EXPECT_EQ(header->text(QAccessible::Name), "Music folders");
+    EXPECT_TRUE(header->state().collapsed);
+    EXPECT_FALSE(header->state().expanded);
+
+    int taps = 0;
+    QObject::connect(&panel, &ZedazPanel::tapped, [&] { ++taps; });
+    header->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(taps, 1);
+    panel.setOpen(true);
+    EXPECT_TRUE(header->state().expanded);
+    EXPECT_FALSE(header->state().collapsed);
 }

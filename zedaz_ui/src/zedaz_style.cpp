@@ -1,5 +1,6 @@
 #include "zedaz_style.h"
 
+#include "soft_shadow.h"
 #include "theme.h"
 
 #include <QAbstractButton>
@@ -29,6 +30,8 @@ Kind kindOf(const QWidget* widget)
 }
 
 constexpr int kTipShadow = ZedazStyle::tooltipShadow;
+// Room around a menu's panel for its shadow (elevation 6).
+constexpr int kMenuShadow = 8;
 
 void fillRounded(QPainter* p, const QRectF& r, qreal radius, const QColor& fill, const QColor& line = {},
                  qreal width = 1.0)
@@ -101,30 +104,33 @@ ZedazStyle::ZedazStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fus
 void ZedazStyle::polish(QWidget* widget)
 {
     QProxyStyle::polish(widget);
+    // Fonts and margins set by the caller win over the kit's defaults.
+    const auto defaultFont = [widget](const QFont& font) {
+        if (!widget->testAttribute(Qt::WA_SetFont))
+            widget->setFont(font);
+    };
     if (qobject_cast<QPushButton*>(widget)) {
         widget->setAttribute(Qt::WA_Hover);
         const Kind kind = kindOf(widget);
-        if (kind == Kind::filled) {
-            widget->setFont(AppTheme::font(TextStyle::titleMedium, 600));
+        defaultFont(kind == Kind::filled ? AppTheme::font(TextStyle::titleMedium, 600)
+                                         : AppTheme::font(TextStyle::labelLarge));
+        // Filled and outlined buttons take the full width they are given.
+        if (kind == Kind::filled || kind == Kind::outlined)
             widget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        } else {
-            widget->setFont(AppTheme::font(TextStyle::labelLarge));
-            if (kind == Kind::outlined)
-                widget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        }
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-        if (edit->hasFrame()) {
+        if (edit->hasFrame() && edit->textMargins().isNull()) {
             const QMargins pad = AppTheme::fieldTheme(AppTheme::scheme()).contentPadding;
             edit->setTextMargins(pad.left() - 4, 0, pad.right() - 4, 0);
-            edit->setFont(AppTheme::font(TextStyle::bodyLarge));
         }
-    } else if (qobject_cast<QMenu*>(widget) || widget->inherits("QTipLabel")) {
-        if (qobject_cast<QMenu*>(widget))
-            widget->setFont(AppTheme::font(TextStyle::labelLarge));
+        if (edit->hasFrame())
+            defaultFont(AppTheme::font(TextStyle::bodyLarge));
+    } else if (qobject_cast<QMenu*>(widget)) {
         // Rounded corners on a top-level popup need a transparent window behind them.
         widget->setAttribute(Qt::WA_TranslucentBackground);
-        if (widget->inherits("QTipLabel"))
-            widget->setContentsMargins(8, 0, 8, 0);
+        defaultFont(AppTheme::font(TextStyle::labelLarge));
+    } else if (widget->inherits("QTipLabel")) {
+        widget->setAttribute(Qt::WA_TranslucentBackground);
+        widget->setContentsMargins(8, 0, 8, 0);
     }
 }
 
@@ -147,6 +153,7 @@ int ZedazStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, cons
         // QTipLabel's margin is this plus one: 8 of shadow room and 8 of padding.
         return kTipShadow + 8 - 1;
     case PM_MenuPanelWidth:
+        return kMenuShadow;
     case PM_MenuHMargin:
         return 0;
     case PM_MenuVMargin:
@@ -251,7 +258,9 @@ void ZedazStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
         painter->setCompositionMode(QPainter::CompositionMode_Source);
         painter->fillRect(option->rect, Qt::transparent);
         painter->restore();
-        fillRounded(painter, option->rect, 16, s.surfaceContainerLow, AppTheme::withAlpha(s.outlineVariant, 0.6));
+        const QRectF panel = QRectF(option->rect).adjusted(kMenuShadow, kMenuShadow - 2, -kMenuShadow, -kMenuShadow - 2);
+        paintSoftShadow(*painter, panel, 16, AppTheme::withAlpha(Qt::black, s.dark ? 0.45 : 0.22), 8, QPointF(0, 3));
+        fillRounded(painter, panel, 16, s.surfaceContainerLow);
         return;
     }
     case PE_IndicatorCheckBox: {
