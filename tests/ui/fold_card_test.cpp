@@ -2,12 +2,14 @@
 #include "key_value_store.h"
 #include "zedaz_fold_card.h"
 #include "zedaz_folds.h"
+#include "test_support.h"
 #include "zedaz_panel.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -131,4 +133,28 @@ TEST_F(FoldCards, AStoreThatCannotBeReadLeavesCardsClosedAndFolding)
     c->toggle();
     EXPECT_TRUE(c->isOpen());
     EXPECT_TRUE(ZedazFolds::isOpen("music.settings.library"));
+}
+
+TEST_F(FoldCards, TheBodySlidesOpenAndShutOnTheScreen)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* body = new QLabel("A body of some height\nwith a second line\nand a third");
+    auto* c = new ZedazFoldCard("slide", "folder", "Title", "Summary", body);
+    layout->addWidget(c);
+    layout->addStretch(1);
+    window.resize(400, 500);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 5000));
+    const int closedHeight = c->height();
+    EXPECT_FALSE(body->isVisible());
+
+    c->toggle();
+    ASSERT_TRUE(test::waitUntil([&] { return c->height() >= closedHeight + body->sizeHint().height(); }, 3000));
+    EXPECT_TRUE(body->isVisible());
+    EXPECT_GE(body->height(), body->sizeHint().height()) << "the body is clipped, never squeezed";
+
+    c->toggle();
+    ASSERT_TRUE(test::waitUntil([&] { return !body->isVisible(); }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return c->height() == closedHeight; }, 3000));
 }
