@@ -98,6 +98,8 @@ public:
             }
             response.set_content(bytes.constData(), std::size_t(bytes.size()), "audio/mpeg");
         });
+        // One request per connection: a kept-alive connection would hold up stop() for seconds.
+        m_server.set_keep_alive_max_count(1);
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         EXPECT_TRUE(waitUntil([this] { return m_server.is_running(); }, 5000));

@@ -12,6 +12,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QMetaObject>
@@ -19,6 +20,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <chrono>
 #include <functional>
@@ -29,6 +31,7 @@ class QTimer;
 
 namespace zedaz {
 
+class CatalogClient;
 class KeyValueStore;
 class PlatformAudioPlayer;
 
@@ -193,8 +196,20 @@ public:
 
     // ---- Catalog sync ------------------------------------------------------------------
     bool getDevovEzezoSongs() const { return m_getDevovEzezoSongs; }
-    // Number of changes; 0 when switched off or nothing changed; -1 on failure.
+    // The downloaded catalog songs, in the order they came.
+    const QList<Song>& devovEzezoSongs() const { return m_suiteSongs; }
+    // Number of changes; 0 when switched off or nothing changed; -1 on failure. One sync
+    // runs at a time: a call while one runs waits for it and gets its result.
     QCoro::Task<int> syncDevovEzezoSongs();
+    // Switching off only stops future downloads; downloaded songs stay in the library.
+    QCoro::Task<void> setGetDevovEzezoSongs(bool value);
+    // The name key of a path, file name or title: "C:\Music\My  Song (2).MP3" -> "my song".
+    static QString sameSong(const QString& name);
+    // The catalog server (the build's address unless set) and the application-support
+    // folder that holds the download folder (the per-user one unless set).
+    void setCatalog(const QUrl& base, const QString& supportFolder = QString());
+    QUrl catalogBase() const;
+    QString downloadFolder() const;
 
 signals:
     void changed();
@@ -238,6 +253,14 @@ private:
     SongSound defaults() const;
     QCoro::Task<void> saveSongSound();
     QCoro::Task<void> sendSoundSettings();
+
+    // ---- Catalog sync ------------------------------------------------------------------
+    QCoro::Task<int> runSync();
+    QHash<QString, QStringList> filesByName() const;
+    QCoro::Task<std::optional<QString>> md5Of(QString path);
+    QCoro::Task<bool> anyIs(QStringList paths, QString md5);
+    CatalogClient& catalog();
+    QString supportFolder() const;
 
     // ---- State -------------------------------------------------------------------------
     KeyValueStore& m_store;
@@ -302,6 +325,9 @@ private:
     bool m_getDevovEzezoSongs = true;
     QHash<QString, qint64> m_suiteSizes;
     QHash<QString, QString> m_md5Cache;
+    std::shared_ptr<CatalogClient> m_catalog;
+    QString m_supportFolder;
+    std::optional<QFuture<int>> m_runningSync;
 
     // Views built from the state above (see music_player_views.cpp).
     mutable std::unique_ptr<ViewCache> m_viewCache;

@@ -1,0 +1,287 @@
+// Catalog sync: downloads the catalog songs the user does not have yet into a folder of
+// their own, recognises the user's copies by name key and MD5, and deletes earlier
+// downloads that turn out to duplicate the user's own files.
+#include "music_player.h"
+
+#include "catalog_client.h"
+#include "file_digest.h"
+#include "key_value_store.h"
+#include "music_settings_keys.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPromise>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+namespace zedaz {
+
+namespace {
+
+const QString downloadFolderName = QStringLiteral("DevovEzezoMusic");
+
+void logSync(const QString& error)
+{
+    qDebug().noquote() << QStringLiteral("sync Devov Ezezo songs: ") + error;
+}
+
+QString lastPiece(const QString& path)
+{
+    const qsizetype separator = std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'));
+    return path.mid(separator + 1);
+}
+
+void appendNew(QStringList& list, const QStringList& more)
+{
+    for (const QString& item : more) {
+        if (!list.contains(item))
+            list.append(item);
+    }
+}
+
+} // namespace
+
+QString MusicPlayer::sameSong(const QString& name)
+{
+    static const QRegularExpression copyNumber(QStringLiteral("\\s*\\(\\d+\\)\\z"));
+    QString key = lastPiece(name);
+    if (const qsizetype dot = key.lastIndexOf(u'.'); dot >= 1)
+        key.truncate(dot);
+    key.remove(copyNumber);
+    // simplified() trims and turns every run of white space into one space.
+    return key.simplified().toLower();
+}
+
+void MusicPlayer::setCatalog(const QUrl& base, const QString& supportFolder)
+{
+    m_catalog = std::make_shared<CatalogClient>(base);
+    m_supportFolder = supportFolder;
+}
+
+CatalogClient& MusicPlayer::catalog()
+{
+    if (!m_catalog)
+        m_catalog = std::make_shared<CatalogClient>(QUrl(QStringLiteral(ZEDAZ_CATALOG_URL)));
+    return *m_catalog;
+}
+
+QUrl MusicPlayer::catalogBase() const
+{
+    return m_catalog ? m_catalog->base() : QUrl(QStringLiteral(ZEDAZ_CATALOG_URL));
+}
+
+QString MusicPlayer::supportFolder() const
+{
+    return m_supportFolder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                                     : m_supportFolder;
+}
+
+QString MusicPlayer::downloadFolder() const
+{
+    return QDir::toNativeSeparators(QDir(supportFolder()).filePath(downloadFolderName));
+}
+
+QCoro::Task<void> MusicPlayer::setGetDevovEzezoSongs(bool value)
+{
+    m_getDevovEzezoSongs = value;
+    notify();
+    m_store.setBoolean(keys::getDevovEzezoSongs, value);
+    co_return;
+}
+
+QHash<QString, QStringList> MusicPlayer::filesByName() const
+{
+    QHash<QString, QStringList> byName;
+    for (const QList<Song>* songs : {&m_library, &m_added}) {
+        for (const Song& song : *songs) {
+            const std::optional<QString> path = song.path();
+            if (!path)
+                continue;
+            const QString byTitle = sameSong(song.title());
+            const QString byPath = sameSong(*path);
+            byName[byTitle].append(*path);
+            if (byPath != byTitle)
+                byName[byPath].append(*path);
+        }
+    }
+    return byName;
+}
+
+QCoro::Task<std::optional<QString>> MusicPlayer::md5Of(QString path)
+{
+    const QFileInfo info(path);
+    const QString key = QStringLiteral("%1|%2|%3")
+                            .arg(path)
+                            .arg(info.exists() ? info.size() : -1)
+                            .arg(info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0);
+    if (const auto cached = m_md5Cache.constFind(key); cached != m_md5Cache.constEnd()) {
+        const QString digest = cached.value();
+        co_return digest;
+    }
+    FileDigest digest;
+    try {
+        digest = co_await QtConcurrent::run(&md5File, path);
+    } catch (const std::exception& error) {
+        digest.error = QString::fromLocal8Bit(error.what());
+    }
+    if (digest.hex.isEmpty()) {
+        qDebug().noquote() << QStringLiteral("music: md5 %1: %2").arg(path, digest.error);
+        co_return std::nullopt;
+    }
+    QHash<QString, QString> cache = m_md5Cache;
+    cache.insert(key, digest.hex);
+    m_md5Cache = cache;
+    co_return digest.hex;
+}
+
+QCoro::Task<bool> MusicPlayer::anyIs(QStringList paths, QString md5)
+{
+    for (const QString& path : paths) {
+        if (co_await md5Of(path) == md5)
+            co_return true;
+    }
+    co_return false;
+}
+
+QCoro::Task<int> MusicPlayer::syncDevovEzezoSongs()
+{
+    if (!m_getDevovEzezoSongs)
+        co_return 0;
+    if (m_runningSync) {
+        const QFuture<int> running = *m_runningSync;
+        const int shared = co_await running;
+        co_return shared;
+    }
+    QPromise<int> promise;
+    promise.start();
+    m_runningSync = promise.future();
+    const int result = co_await runSync();
+    m_runningSync.reset();
+    promise.addResult(result);
+    promise.finish();
+    co_return result;
+}
+
+QCoro::Task<int> MusicPlayer::runSync()
+{
+    try {
+        CatalogClient& client = catalog();
+        const CatalogClient::Listing listing = co_await client.catalog();
+        if (listing.status != 200)
+            co_return -1;
+
+        const QString support = supportFolder();
+        const QString folder = downloadFolder();
+        if (!QDir().mkpath(folder))
+            throw CatalogError(QStringLiteral("cannot create %1").arg(folder));
+
+        const QHash<QString, QStringList> byName = filesByName();
+
+        // First pass: earlier downloads that duplicate one of the user's own files.
+        QList<Song> duplicates;
+        for (const Song& song : QList<Song>(m_suiteSongs)) {
+            const std::optional<QString> path = song.path();
+            if (!path || !under(*path, support))
+                continue;
+            QStringList candidates;
+            appendNew(candidates, byName.value(sameSong(*path)));
+            appendNew(candidates, byName.value(sameSong(song.title())));
+            if (candidates.isEmpty())
+                continue;
+            const std::optional<QString> own = co_await md5Of(*path);
+            if (!own)
+                continue;
+            if (co_await anyIs(candidates, *own))
+                duplicates.append(song);
+        }
+        int changes = 0;
+        if (!duplicates.isEmpty()) {
+            QHash<QString, qint64> sizes = m_suiteSizes;
+            for (const Song& duplicate : duplicates) {
+                const QString path = *duplicate.path();
+                QFile file(path);
+                if (!file.remove())
+                    qDebug().noquote() << QStringLiteral("music: duplicate %1: %2").arg(path, file.errorString());
+                sizes.remove(lastPiece(path));
+            }
+            m_suiteSizes = sizes;
+            QList<Song> kept;
+            for (const Song& song : m_suiteSongs) {
+                const bool duplicate = std::any_of(duplicates.begin(), duplicates.end(),
+                                                   [&](const Song& d) { return d.isSameObject(song); });
+                if (!duplicate)
+                    kept.append(song);
+            }
+            m_suiteSongs = kept;
+            changes = 1;
+        }
+
+        // Second pass: catalog songs that are new or changed.
+        for (const QJsonValue& entry : listing.songs) {
+            const QJsonValue nameValue = entry.toObject().value(QStringLiteral("name"));
+            const QJsonValue sizeValue = entry.toObject().value(QStringLiteral("size"));
+            if (!entry.isObject() || !nameValue.isString())
+                throw CatalogError(QStringLiteral("catalog entry without a text \"name\""));
+            if (!sizeValue.isDouble())
+                throw CatalogError(QStringLiteral("catalog entry %1 without a numeric \"size\"").arg(nameValue.toString()));
+            const QString name = nameValue.toString();
+            const double sizeNumber = sizeValue.toDouble();
+            if (!CatalogClient::isPlainFileName(name)) {
+                logSync(QStringLiteral("skipped a name that is not a plain file name: %1").arg(name));
+                continue;
+            }
+            const qint64 size = qint64(std::trunc(std::clamp(sizeNumber, -9.0e18, 9.0e18)));
+            if (const auto known = m_suiteSizes.constFind(name); known != m_suiteSizes.constEnd() && known.value() == size)
+                continue;
+            if (const auto own = byName.constFind(sameSong(name)); own != byName.constEnd()) {
+                const QJsonValue md5Value = entry.toObject().value(QStringLiteral("md5"));
+                const QString md5 = md5Value.isString() ? md5Value.toString() : QString();
+                if (md5.isEmpty() || co_await anyIs(own.value(), md5))
+                    continue;
+            }
+            const QString path = QDir::toNativeSeparators(QDir(folder).filePath(name));
+            if (co_await client.download(name, path) != 200)
+                continue;
+            QHash<QString, qint64> sizes = m_suiteSizes;
+            sizes.insert(name, size);
+            m_suiteSizes = sizes;
+            const Song song = Song::fromFile(path, QDateTime::currentDateTime());
+            QList<Song> suite = m_suiteSongs;
+            const auto same = std::find_if(suite.begin(), suite.end(), [&](const Song& s) { return s.path() == path; });
+            if (same != suite.end())
+                *same = song;
+            else
+                suite.append(song);
+            m_suiteSongs = suite;
+            ++changes;
+        }
+
+        if (changes > 0) {
+            notify();
+            QJsonObject sizes;
+            for (auto it = m_suiteSizes.constBegin(); it != m_suiteSizes.constEnd(); ++it)
+                sizes.insert(it.key(), double(it.value()));
+            m_store.setText(keys::devovEzezoSizes, QString::fromUtf8(QJsonDocument(sizes).toJson(QJsonDocument::Compact)));
+            QStringList paths;
+            for (const Song& song : m_suiteSongs)
+                paths.append(song.path().value_or(song.id()));
+            m_store.setTextList(keys::devovEzezoPaths, paths);
+        }
+        co_return changes;
+    } catch (const CatalogError& error) {
+        logSync(error.text());
+    } catch (const std::exception& error) {
+        logSync(QString::fromLocal8Bit(error.what()));
+    }
+    co_return -1;
+}
+
+} // namespace zedaz
