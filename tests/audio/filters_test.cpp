@@ -169,6 +169,8 @@ TEST(LimiterTest, OutputNeverExceedsTheCeilingWithFifteenDecibelsOfAmplify)
         for (float v : signal)
             peak = std::max(peak, std::abs(v));
         EXPECT_LE(peak, ceiling);
+        // The planned gain alone keeps peaks below the ceiling; the final clamp never acts.
+        EXPECT_LT(peak, ceiling * 0.9999f);
         EXPECT_GT(peak, 0.9f * ceiling) << "it limits, it does not mute";
     }
 }

@@ -2,6 +2,8 @@
 
 #include "sdl_output.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -52,7 +54,8 @@ void Engine::init()
     m_initialised = true;
     if (m_output)
         m_output->start();
-    m_housekeeping.start();
+    if (QCoreApplication::instance()) // without one, the owner calls deliverEvents()
+        m_housekeeping.start();
 }
 
 int Engine::outputChannels() const

@@ -122,6 +122,7 @@ void Source::openDecoder(const QString& path)
         const double ratio = static_cast<double>(m_outputRate) / m_fileRate;
         m_resampled.resize((static_cast<std::size_t>(std::ceil(kChunkFrames * ratio)) + 256) * kChannels);
     }
+    m_maxChunkOut = m_resampler ? m_resampled.size() / kChannels : kChunkFrames;
 }
 
 Source::~Source()
@@ -148,11 +149,11 @@ void Source::run()
             serveSeek(request);
             continue;
         }
-        const bool idle = m_done.load() || m_ring.freeFrames() < m_ring.capacity() / 4;
+        const bool idle = m_done.load() || m_ring.freeFrames() < m_maxChunkOut;
         if (idle) {
             std::unique_lock lock(m_wakeMutex);
             m_wake.wait_for(lock, m_done.load() ? 50ms : 5ms, [this] {
-                return m_quit.load() || m_seekRequest.load() != m_seekServed.load();
+                return m_quit.load() || m_seekRequest.load() != m_seekServed.load() || (m_hungry.load() && !m_done.load());
             });
             continue;
         }
@@ -166,6 +167,9 @@ void Source::decodeChunk()
     if (got <= 0) {
         drainResampler();
         m_done.store(true, std::memory_order_release);
+        std::lock_guard lock(m_wakeMutex);
+        m_hungry.store(false);
+        m_fed.notify_all();
         return;
     }
     const auto frames = static_cast<std::size_t>(got);
@@ -201,6 +205,16 @@ void Source::drainResampler()
 
 // Writes every frame, waiting for room; false when a seek or shutdown made them obsolete.
 bool Source::push(const float* frames, std::size_t count)
+{
+    const bool fed = pushFrames(frames, count);
+    if (m_hungry.exchange(false)) { // an offline render waits for these frames
+        std::lock_guard lock(m_wakeMutex);
+        m_fed.notify_all();
+    }
+    return fed;
+}
+
+bool Source::pushFrames(const float* frames, std::size_t count)
 {
     const std::uint64_t request = m_seekRequest.load(std::memory_order_acquire);
     while (count > 0) {
@@ -278,7 +292,10 @@ bool Source::waitForFrames(std::size_t frames, int timeoutMs) const
     while (seekPending() || (m_ring.availableFrames() < frames && !m_done.load(std::memory_order_acquire))) {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::unique_lock lock(m_wakeMutex);
+        m_hungry.store(true);
+        m_wake.notify_all();
+        m_fed.wait_for(lock, std::chrono::milliseconds(2));
     }
     return m_ring.availableFrames() >= frames;
 }

@@ -77,6 +77,7 @@ private:
     void decodeChunk();
     void drainResampler();
     bool push(const float* frames, std::size_t count);
+    bool pushFrames(const float* frames, std::size_t count);
     void serveSeek(std::uint64_t request);
     bool seekPending() const noexcept;
 
@@ -105,9 +106,12 @@ private:
     std::atomic<double> m_seekTarget{0};
     std::mutex m_flush;
 
+    std::size_t m_maxChunkOut = 0; // frames one decoded chunk can become
     std::atomic<bool> m_quit{false};
-    std::mutex m_wakeMutex;
-    std::condition_variable m_wake;
+    mutable std::atomic<bool> m_hungry{false}; // offline renders ask the worker to hurry
+    mutable std::mutex m_wakeMutex;
+    mutable std::condition_variable m_wake; // the worker waits here
+    mutable std::condition_variable m_fed;  // offline renders wait here
     std::thread m_worker;
 };
 

@@ -20,6 +20,18 @@ bool outside(const char* what, float value)
     return true;
 }
 
+// The gain that brings a peak to its output level: unchanged up to the threshold t, then a
+// knee t + (c - t) * x / (1 + x), x = (peak - t) / (c - t), that leaves the threshold with slope
+// 1 and approaches the ceiling c without reaching it (linear amplitudes).
+double requiredGain(double peak, double threshold, double ceiling)
+{
+    const double span = ceiling - threshold;
+    if (span <= 1e-9)
+        return ceiling / peak;
+    const double x = (peak - threshold) / span;
+    return (threshold + span * x / (1.0 + x)) / peak;
+}
+
 } // namespace
 
 Limiter::Limiter()
@@ -47,99 +59,97 @@ void Limiter::prepare(double sampleRate, int channels)
 {
     m_sampleRate = sampleRate;
     m_channels = std::max(1, channels);
-    m_lookahead = std::max(1, static_cast<int>(std::lround(kLookaheadSeconds * sampleRate)));
-    m_release = 1.0 - std::exp(-1.0 / (kReleaseSeconds * sampleRate));
-    m_delay.assign(static_cast<std::size_t>(m_lookahead * m_channels), 0.0f);
-    m_smooth.assign(static_cast<std::size_t>(m_lookahead), 1.0);
-    m_minValue.assign(static_cast<std::size_t>(m_lookahead + 1), 1.0);
-    m_minIndex.assign(static_cast<std::size_t>(m_lookahead + 1), 0);
+    m_window = std::max(1, static_cast<int>(std::ceil(kLookaheadSeconds * sampleRate / kGroup)));
+    m_delayFrames = (m_window + 1) * kGroup;
+    m_release = 1.0 - std::exp(-kGroup / (kReleaseSeconds * sampleRate));
+    m_delay.assign(static_cast<std::size_t>(m_delayFrames * m_channels), 0.0f);
+    m_required.assign(static_cast<std::size_t>(m_window + 1), 1.0);
+    m_envelope.assign(static_cast<std::size_t>(m_window), 1.0);
     reset();
 }
 
 void Limiter::reset()
 {
     std::fill(m_delay.begin(), m_delay.end(), 0.0f);
-    std::fill(m_smooth.begin(), m_smooth.end(), 1.0);
-    m_smoothSum = m_lookahead;
-    m_minHead = m_minSize = 0;
-    m_envelope = 1;
-    m_index = 0;
+    std::fill(m_required.begin(), m_required.end(), 1.0);
+    std::fill(m_envelope.begin(), m_envelope.end(), 1.0);
+    m_average.fill(1.0);
+    m_delayAt = 0;
+    m_groupAt = 0;
+    m_envelopeNow = 1;
+    m_groupMin = 1;
+    m_groupFill = 0;
+    m_groups = 0;
+    m_frames = 0;
 }
 
-// The gain that brings a peak to its output level: unchanged up to the threshold, then an
-// exponential knee that approaches the ceiling and never reaches above it.
-double Limiter::requiredGain(double peak, double thresholdDb, double ceilingDb) const noexcept
+// Group g's minimum joins the hold; the average that results is at most what groups g - window
+// and g - window + 1 need, because every envelope value in it holds both.
+void Limiter::finishGroup() noexcept
 {
-    const double peakDb = 20.0 * std::log10(peak);
-    const double span = ceilingDb - thresholdDb;
-    const double outDb = span < 1e-3 ? ceilingDb
-                                     : thresholdDb + span * (1.0 - std::exp(-(peakDb - thresholdDb) / span));
-    return std::pow(10.0, (outDb - peakDb) / 20.0);
+    const int holdSize = m_window + 1;
+    m_groupAt = m_groupAt + 1 == holdSize ? 0 : m_groupAt + 1;
+    m_required[static_cast<std::size_t>(m_groupAt)] = m_groupMin;
+    m_groupMin = 1.0;
+    double held = 1.0;
+    for (double r : m_required)
+        held = std::min(held, r);
+    if (held < m_envelopeNow)
+        m_envelopeNow = held;
+    else if (m_envelopeNow < held) {
+        m_envelopeNow += (held - m_envelopeNow) * m_release;
+        if (held - m_envelopeNow < 1e-7)
+            m_envelopeNow = held;
+    }
+    m_envelope[static_cast<std::size_t>(m_groups % m_window)] = m_envelopeNow;
+    double sum = 0;
+    for (double e : m_envelope)
+        sum += e;
+    m_average[static_cast<std::size_t>(m_groups % 4)] = sum == m_window ? 1.0 : sum / m_window;
+    ++m_groups;
 }
 
-// The output at n is the input at n - L + 1 times the mean of the last L envelope values; each
-// of those is at most the minimum required gain over a window that contains n - L + 1, so the
-// output never exceeds the ceiling (the final clamp only absorbs rounding).
 void Limiter::process(float* interleaved, int frames) noexcept
 {
     const double ceilingDb = m_ceilingDb.load(std::memory_order_relaxed);
     const double thresholdDb = std::min<double>(m_thresholdDb.load(std::memory_order_relaxed), ceilingDb);
-    const double thresholdLin = std::pow(10.0, thresholdDb / 20.0);
+    const float thresholdLin = static_cast<float>(std::pow(10.0, thresholdDb / 20.0));
     const float ceilingLin = static_cast<float>(std::pow(10.0, ceilingDb / 20.0));
     const int channels = m_channels;
-    const int length = m_lookahead;
-    const int capacity = length + 1;
 
     for (int i = 0; i < frames; ++i) {
         float* frame = interleaved + static_cast<std::ptrdiff_t>(i) * channels;
-        double peak = 0;
+        float peak = 0;
         for (int c = 0; c < channels; ++c)
-            peak = std::max(peak, double(std::abs(frame[c])));
-        const double required = peak > thresholdLin ? requiredGain(peak, thresholdDb, ceilingDb) : 1.0;
-
-        // Sliding minimum of the required gain over the last `length` frames.
-        while (m_minSize > 0 && m_minValue[(m_minHead + m_minSize - 1) % capacity] >= required)
-            --m_minSize;
-        m_minValue[(m_minHead + m_minSize) % capacity] = required;
-        m_minIndex[(m_minHead + m_minSize) % capacity] = m_index;
-        ++m_minSize;
-        while (m_minIndex[m_minHead] <= m_index - length) {
-            m_minHead = (m_minHead + 1) % capacity;
-            --m_minSize;
-        }
-        const double held = m_minValue[m_minHead];
-
-        // Attack at once to the held minimum; release smoothly, never above it.
-        if (held < m_envelope)
-            m_envelope = held;
-        else if (m_envelope < held) {
-            m_envelope += (held - m_envelope) * m_release;
-            if (held - m_envelope < 1e-7)
-                m_envelope = held;
+            peak = std::max(peak, std::abs(frame[c]));
+        if (peak > thresholdLin)
+            m_groupMin = std::min(m_groupMin, requiredGain(peak, thresholdLin, ceilingLin));
+        if (++m_groupFill == kGroup) {
+            m_groupFill = 0;
+            finishGroup();
         }
 
-        const int slot = static_cast<int>(m_index % length);
-        m_smoothSum += m_envelope - m_smooth[slot];
-        m_smooth[slot] = m_envelope;
-        const float gain = static_cast<float>(std::min(1.0, m_smoothSum / length));
-
-        float* delayed = &m_delay[static_cast<std::size_t>(slot * channels)];
-        const int readSlot = static_cast<int>((m_index + 1) % length);
-        float* oldest = &m_delay[static_cast<std::size_t>(readSlot * channels)];
-        for (int c = 0; c < channels; ++c)
-            delayed[c] = frame[c];
+        // The frame that leaves now entered m_delayFrames ago, in group m; the averages of
+        // groups m + window - 1 and m + window are complete and both hold it.
+        float* slot = &m_delay[static_cast<std::size_t>(m_delayAt * channels)];
+        const long long leaving = m_frames - m_delayFrames;
+        float gain = 1.0f;
+        if (leaving >= 0) {
+            const long long group = leaving / kGroup;
+            const double from = m_average[static_cast<std::size_t>((group + m_window - 1) % 4)];
+            const double to = m_average[static_cast<std::size_t>((group + m_window) % 4)];
+            if (from != 1.0 || to != 1.0)
+                gain = static_cast<float>(from + (to - from) * double(leaving % kGroup) / kGroup);
+        }
         for (int c = 0; c < channels; ++c) {
-            const float out = gain == 1.0f ? oldest[c] : oldest[c] * gain;
+            const float in = frame[c];
+            const float out = gain == 1.0f ? slot[c] : slot[c] * gain;
             frame[c] = std::clamp(out, -ceilingLin, ceilingLin);
+            slot[c] = in;
         }
-        ++m_index;
+        m_delayAt = m_delayAt + 1 == m_delayFrames ? 0 : m_delayAt + 1;
+        ++m_frames;
     }
-
-    // Rebuild the running sum so rounding never accumulates.
-    double sum = 0;
-    for (double v : m_smooth)
-        sum += v;
-    m_smoothSum = sum;
 }
 
 } // namespace zedaz::audio

@@ -3,7 +3,13 @@
 // unchanged; above it, peaks are bent softly toward the output ceiling, which the output never
 // exceeds. The gain is planned over a look-ahead window, so it is already down when a peak
 // arrives, and released smoothly afterwards. Adds latencyFrames() of delay.
+//
+// The gain is planned per group of kGroup frames: the lowest gain a group needs, held over the
+// look-ahead window plus one group, released, and averaged over the window. The gain of every
+// frame is interpolated between two consecutive averages, both of which are at most what that
+// frame needs, so the ceiling holds exactly (a final clamp absorbs only rounding).
 
+#include <array>
 #include <atomic>
 #include <vector>
 
@@ -12,6 +18,8 @@ namespace zedaz::audio {
 class Limiter
 {
 public:
+    static constexpr int kGroup = 16;
+
     Limiter();
 
     // Setters: a value outside -60 .. 0 dB is ignored with a logged warning (false).
@@ -23,28 +31,31 @@ public:
     void prepare(double sampleRate, int channels);
     void reset();
     void process(float* interleaved, int frames) noexcept;
-    int latencyFrames() const { return m_lookahead - 1; }
+    int latencyFrames() const { return m_delayFrames; }
 
 private:
-    double requiredGain(double peak, double thresholdDb, double ceilingDb) const noexcept;
+    void finishGroup() noexcept;
 
     std::atomic<float> m_thresholdDb{0.0f};
     std::atomic<float> m_ceilingDb{0.0f};
     double m_sampleRate = 44100;
     int m_channels = 2;
-    int m_lookahead = 1;
-    double m_release = 0;
+    int m_window = 1;      // look-ahead in groups
+    int m_delayFrames = 1; // (window + 1) groups
+    double m_release = 0;  // per group
 
     // Audio thread state, sized in prepare().
-    std::vector<float> m_delay;     // m_lookahead frames of input
-    std::vector<double> m_smooth;   // the last m_lookahead envelope values (box filter)
-    std::vector<double> m_minValue; // monotonic queue for the sliding minimum
-    std::vector<long long> m_minIndex;
-    int m_minHead = 0;
-    int m_minSize = 0;
-    double m_smoothSum = 0;
-    double m_envelope = 1;
-    long long m_index = 0;
+    std::vector<float> m_delay;      // m_delayFrames frames of input
+    int m_delayAt = 0;
+    std::vector<double> m_required;  // the last window + 1 group minima
+    std::vector<double> m_envelope;  // the last window envelope values
+    int m_groupAt = 0;               // ring position of the newest group
+    double m_envelopeNow = 1;
+    double m_groupMin = 1;           // the group being filled
+    int m_groupFill = 0;
+    std::array<double, 4> m_average{}; // averaged gains by group number modulo 4
+    long long m_groups = 0;            // groups completed
+    long long m_frames = 0;            // frames taken in
 };
 
 } // namespace zedaz::audio

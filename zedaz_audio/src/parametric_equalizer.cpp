@@ -173,9 +173,43 @@ void ParametricEqualizer::design(Band& band) noexcept
     band.a2 = (1.0 - alpha / a) / a0;
 }
 
+namespace {
+
+// Both channels of a stereo frame in one register pair.
+typedef double Pair __attribute__((vector_size(16)));
+
+} // namespace
+
 void ParametricEqualizer::run(Band& band, float* interleaved, int frames) noexcept
 {
     const int channels = m_channels;
+    if (channels == 2) {
+        // Direct form I with the feedback of y[n-1] last, so the recursion's critical path is
+        // one multiply and one subtraction per frame.
+        const Pair b0 = {band.b0, band.b0}, b1 = {band.b1, band.b1}, b2 = {band.b2, band.b2};
+        const Pair a1 = {band.a1, band.a1}, a2 = {band.a2, band.a2};
+        Pair x1 = {band.x1[0], band.x1[1]}, x2 = {band.x2[0], band.x2[1]};
+        Pair y1 = {band.y1[0], band.y1[1]}, y2 = {band.y2[0], band.y2[1]};
+        float* p = interleaved;
+        for (int i = 0; i < frames; ++i, p += 2) {
+            const Pair x = {p[0], p[1]};
+            const Pair feedForward = b0 * x + b1 * x1 + b2 * x2 - a2 * y2;
+            const Pair y = feedForward - a1 * y1;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            p[0] = static_cast<float>(y[0]);
+            p[1] = static_cast<float>(y[1]);
+        }
+        for (int c = 0; c < 2; ++c) {
+            band.x1[c] = x1[c];
+            band.x2[c] = x2[c];
+            band.y1[c] = std::abs(y1[c]) < 1e-25 ? 0.0 : y1[c];
+            band.y2[c] = std::abs(y2[c]) < 1e-25 ? 0.0 : y2[c];
+        }
+        return;
+    }
     for (int c = 0; c < channels; ++c) {
         double x1 = band.x1[c], x2 = band.x2[c], y1 = band.y1[c], y2 = band.y2[c];
         const double b0 = band.b0, b1 = band.b1, b2 = band.b2, a1 = band.a1, a2 = band.a2;
@@ -200,15 +234,68 @@ void ParametricEqualizer::run(Band& band, float* interleaved, int frames) noexce
     }
 }
 
-// A skipped band passes its input unchanged, so its history is that input.
-void ParametricEqualizer::bypass(Band& band, const float* interleaved, int frames, int channels) noexcept
+// A skipped band is flat. Any history whose inputs equal its outputs makes a flat biquad pass
+// its input exactly (b1 = a1 and b2 = a2), so it can resume from a zero history without a step.
+void ParametricEqualizer::bypass(Band& band) noexcept
 {
-    for (int c = 0; c < channels; ++c) {
-        const double last = frames >= 1 ? interleaved[(frames - 1) * channels + c] : band.x1[c];
-        const double before = frames >= 2 ? interleaved[(frames - 2) * channels + c] : band.x1[c];
-        band.x1[c] = band.y1[c] = last;
-        band.x2[c] = band.y2[c] = before;
+    band.x1 = band.x2 = band.y1 = band.y2 = {};
+}
+
+namespace {
+
+struct StereoBiquad
+{
+    Pair b0, b1, b2, a1, a2, x1, x2, y1, y2;
+
+    Pair step(Pair x)
+    {
+        const Pair feedForward = b0 * x + b1 * x1 + b2 * x2 - a2 * y2;
+        const Pair y = feedForward - a1 * y1;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
     }
+};
+
+} // namespace
+
+// Two bands in one pass, the second one frame behind the first: their recursions are
+// independent, so they run side by side instead of one after the other.
+void ParametricEqualizer::runPair(Band& first, Band& second, float* interleaved, int frames) noexcept
+{
+    auto load = [](const Band& b) {
+        return StereoBiquad{{b.b0, b.b0}, {b.b1, b.b1}, {b.b2, b.b2}, {b.a1, b.a1}, {b.a2, b.a2},
+                            {b.x1[0], b.x1[1]}, {b.x2[0], b.x2[1]}, {b.y1[0], b.y1[1]}, {b.y2[0], b.y2[1]}};
+    };
+    auto save = [](const StereoBiquad& s, Band& b) {
+        for (int c = 0; c < 2; ++c) {
+            b.x1[c] = s.x1[c];
+            b.x2[c] = s.x2[c];
+            b.y1[c] = std::abs(s.y1[c]) < 1e-25 ? 0.0 : s.y1[c];
+            b.y2[c] = std::abs(s.y2[c]) < 1e-25 ? 0.0 : s.y2[c];
+        }
+    };
+    if (frames <= 0)
+        return;
+    StereoBiquad a = load(first);
+    StereoBiquad b = load(second);
+    float* p = interleaved;
+    Pair carried = a.step(Pair{p[0], p[1]});
+    for (int i = 1; i < frames; ++i) {
+        const Pair fromFirst = a.step(Pair{p[2], p[3]});
+        const Pair y = b.step(carried);
+        p[0] = static_cast<float>(y[0]);
+        p[1] = static_cast<float>(y[1]);
+        carried = fromFirst;
+        p += 2;
+    }
+    const Pair y = b.step(carried);
+    p[0] = static_cast<float>(y[0]);
+    p[1] = static_cast<float>(y[1]);
+    save(a, first);
+    save(b, second);
 }
 
 void ParametricEqualizer::process(float* interleaved, int frames) noexcept
@@ -236,19 +323,24 @@ void ParametricEqualizer::process(float* interleaved, int frames) noexcept
         if (blend)
             std::copy(block, block + n * channels, m_dry.begin());
 
+        std::array<Band*, kMaxBands> running;
+        int runs = 0;
         for (int b = 0; b < kMaxBands; ++b) {
             Band& band = m_bands[b];
             const bool inChain = b < count;
             // Bands beyond the count glide to flat before they leave the chain.
-            if (!inChain && band.gainDb == 0.0) {
-                bypass(band, block, n, channels);
-                continue;
-            }
-            if (glide(band, inChain, amount))
-                bypass(band, block, n, channels);
+            if ((!inChain && band.gainDb == 0.0) || glide(band, inChain, amount))
+                bypass(band);
             else
-                run(band, block, n);
+                running[static_cast<std::size_t>(runs++)] = &band;
         }
+        int next = 0;
+        if (channels == 2) {
+            for (; next + 1 < runs; next += 2)
+                runPair(*running[static_cast<std::size_t>(next)], *running[static_cast<std::size_t>(next + 1)], block, n);
+        }
+        for (; next < runs; ++next)
+            run(*running[static_cast<std::size_t>(next)], block, n);
 
         if (blend) {
             const float wet = static_cast<float>(m_mixNow);

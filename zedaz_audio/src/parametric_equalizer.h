@@ -56,7 +56,8 @@ private:
     bool glide(Band& band, bool inChain, double amount) noexcept;
     void design(Band& band) noexcept;
     void run(Band& band, float* interleaved, int frames) noexcept;
-    static void bypass(Band& band, const float* interleaved, int frames, int channels) noexcept;
+    void runPair(Band& first, Band& second, float* interleaved, int frames) noexcept;
+    static void bypass(Band& band) noexcept;
 
     std::array<Band, kMaxBands> m_bands;
     std::atomic<int> m_count{1};

@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""Side by side in one run: the audio engine against ffmpeg (one thread) rendering the same
+5-minute stereo FLAC and MP3 through +6 dB amplify, an 8-band equaliser and a limiter.
+Goal: the engine takes at most 0.5 x ffmpeg's time. Then the audio callback's time per block
+on the dummy device (goal: under 2 % of the block's duration at the 99th percentile).
+
+Usage: bench/engine_vs_ffmpeg.py [BUILD_DIR]   (build the target engine_render_bench first)
+"""
+import os
+import resource
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build")
+BENCH = os.path.join(BUILD, "bench", "engine_render_bench")
+RUNS = 3
+
+# The player's chain: levels in millibels at its band centres, one-octave bands, amplify 600 mB,
+# limiter ceiling -0.5 dBFS (0.944) with a 5 ms look-ahead. engine_render_bench uses the same.
+CENTRES = [63, 160, 400, 1000, 2500, 6300, 12000, 16000]
+LEVELS_MB = [300, 200, 0, -200, 100, 300, 400, 200]
+FFMPEG_CHAIN = ",".join(
+    ["volume=6dB"]
+    + [f"equalizer=f={f}:t=o:w=1:g={mb / 100}" for f, mb in zip(CENTRES, LEVELS_MB)]
+    + ["alimiter=limit=0.944:attack=5:release=80:level=disabled"]
+)
+
+
+def timed(command):
+    """Wall and CPU seconds (children's user + system) of one run."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    start = time.perf_counter()
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wall = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return wall, cpu
+
+
+def best(command):
+    runs = [timed(command) for _ in range(RUNS)]
+    return min(w for w, _ in runs), min(c for _, c in runs)
+
+
+def make_inputs(folder):
+    left = "0.25*sin(2*PI*220*t)+0.2*sin(2*PI*277*t)+0.15*sin(2*PI*3300*t)+0.1*(random(0)-0.5)"
+    right = "0.25*sin(2*PI*330*t)+0.2*sin(2*PI*415*t)+0.15*sin(2*PI*5100*t)+0.1*(random(1)-0.5)"
+    flac = os.path.join(folder, "five-minutes.flac")
+    mp3 = os.path.join(folder, "five-minutes.mp3")
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", f"aevalsrc={left}|{right}:s=44100:d=300",
+                    "-c:a", "flac", flac], check=True)
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", flac, "-c:a", "libmp3lame", "-b:a", "192k", mp3], check=True)
+    return [flac, mp3]
+
+
+def main():
+    if not os.access(BENCH, os.X_OK):
+        sys.exit(f"build the target engine_render_bench first ({BENCH})")
+    with tempfile.TemporaryDirectory() as folder:
+        for path in make_inputs(folder):
+            name = os.path.basename(path)
+            print(subprocess.run([BENCH, "render", path], check=True, capture_output=True, text=True).stdout.splitlines()[0])
+            ours_wall, ours_cpu = best([BENCH, "render", path])
+            theirs_wall, theirs_cpu = best(["ffmpeg", "-v", "error", "-threads", "1", "-filter_threads", "1",
+                                            "-i", path, "-af", FFMPEG_CHAIN, "-f", "null", "-"])
+            ratio = ours_wall / theirs_wall
+            cpu_ratio = ours_cpu / theirs_cpu
+            print(f"{name}: engine {ours_wall:.3f} s wall ({ours_cpu:.3f} s cpu, decoder thread included), "
+                  f"ffmpeg -threads 1 {theirs_wall:.3f} s wall ({theirs_cpu:.3f} s cpu)")
+            print(f"{name}: engine/ffmpeg = {ratio:.2f} wall, {cpu_ratio:.2f} cpu; goal <= 0.50: "
+                  f"{'met' if ratio <= 0.5 else 'MISSED'} (wall), {'met' if cpu_ratio <= 0.5 else 'MISSED'} (cpu)")
+        env = dict(os.environ, SDL_AUDIODRIVER=os.environ.get("SDL_AUDIODRIVER", "dummy"))
+        subprocess.run([BENCH, "callback", os.path.join(folder, "five-minutes.flac"), "20"], check=True, env=env)
+
+
+if __name__ == "__main__":
+    main()
