@@ -34,6 +34,7 @@ namespace zedaz {
 class CatalogClient;
 class KeyValueStore;
 class PlatformAudioPlayer;
+class QueueRecordWriter;
 
 // A named playlist: song ids in playlist order.
 struct Playlist {
@@ -303,6 +304,7 @@ private:
         QString json;
     };
     std::optional<KeptIds> m_keptIds;
+    std::shared_ptr<QueueRecordWriter> m_queueWriter; // made at the first save
 
     // Playlists, favourites and library edits
     QSet<QString> m_soundIds;

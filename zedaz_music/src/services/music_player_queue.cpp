@@ -6,6 +6,7 @@
 #include "key_value_store.h"
 #include "music_json.h"
 #include "music_settings_keys.h"
+#include "queue_record_writer.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -26,26 +27,27 @@ namespace {
 
 constexpr auto keepDelay = 3s;
 
-// Appends `text` as a JSON string literal.
-void appendJsonString(QString& out, const QString& text)
+// Appends `text` as a JSON string literal; runs without special characters are copied whole.
+void appendJsonString(QString& out, QStringView text)
 {
     out += QLatin1Char('"');
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '"': out += QLatin1String("\\\""); break;
-        case '\\': out += QLatin1String("\\\\"); break;
-        case '\b': out += QLatin1String("\\b"); break;
-        case '\f': out += QLatin1String("\\f"); break;
-        case '\n': out += QLatin1String("\\n"); break;
-        case '\r': out += QLatin1String("\\r"); break;
-        case '\t': out += QLatin1String("\\t"); break;
-        default:
-            if (c.unicode() < 0x20)
-                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            else
-                out += c;
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x20 && c != u'"' && c != u'\\')
+            continue;
+        out += text.sliced(run, i - run);
+        run = i + 1;
+        switch (c) {
+        case u'"': out += QLatin1String("\\\""); break;
+        case u'\\': out += QLatin1String("\\\\"); break;
+        case u'\n': out += QLatin1String("\\n"); break;
+        case u'\r': out += QLatin1String("\\r"); break;
+        case u'\t': out += QLatin1String("\\t"); break;
+        default: out += QStringLiteral("\\u%1").arg(int(c), 4, 16, QLatin1Char('0'));
         }
     }
+    out += text.sliced(run);
     out += QLatin1Char('"');
 }
 
@@ -219,20 +221,25 @@ QString MusicPlayer::queueRecord()
     // makes the comparison immediate.
     if (!m_keptIds || m_keptIds->order != m_order || m_keptIds->queue != m_queue) {
         QString ids;
-        ids.reserve(m_order.size() * 64 + 2);
+        ids.reserve(m_order.size() * (m_queue.isEmpty() ? 0 : m_queue.constFirst().id().size() + 8) + 2);
         ids += QLatin1Char('[');
         for (qsizetype i = 0; i < m_order.size(); ++i) {
             if (i > 0)
                 ids += QLatin1Char(',');
-            appendJsonString(ids, m_queue[m_order[i]].id());
+            appendJsonString(ids, m_queue.at(m_order.at(i)).id());
         }
         ids += QLatin1Char(']');
         m_keptIds = KeptIds{m_queue, m_order, std::move(ids)};
     }
     const qint64 ms = (m_resumeAt ? *m_resumeAt : m_position).count();
     // The keys in the stored order: "ids", "at", "ms".
-    return QLatin1String("{\"ids\":") + m_keptIds->json + QLatin1String(",\"at\":")
-        + QString::number(m_index) + QLatin1String(",\"ms\":") + QString::number(ms) + QLatin1Char('}');
+    const QString tail = QStringLiteral(",\"at\":%1,\"ms\":%2}").arg(m_index).arg(ms);
+    QString record;
+    record.reserve(8 + m_keptIds->json.size() + tail.size());
+    record += QLatin1String("{\"ids\":");
+    record += m_keptIds->json;
+    record += tail;
+    return record;
 }
 
 QCoro::Task<void> MusicPlayer::keepQueue()
@@ -241,10 +248,20 @@ QCoro::Task<void> MusicPlayer::keepQueue()
     if (record == m_keptQueue)
         co_return;
     m_keptQueue = std::move(record);
-    if (m_order.isEmpty())
-        m_store.remove(keys::queue);
-    else
-        m_store.setText(keys::queue, m_keptQueue);
+    std::optional<QString> text;
+    if (!m_order.isEmpty())
+        text = m_keptQueue;
+    if (!m_store.persistent()) {
+        // A store kept in memory for this run has no file another connection could share.
+        if (text)
+            m_store.setText(keys::queue, *text);
+        else
+            m_store.remove(keys::queue);
+        co_return;
+    }
+    if (!m_queueWriter)
+        m_queueWriter = std::make_shared<QueueRecordWriter>(m_store.filePath(), keys::queue);
+    m_queueWriter->write(std::move(text));
 }
 
 QCoro::Task<void> MusicPlayer::restoreQueue()
