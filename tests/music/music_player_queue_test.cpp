@@ -146,7 +146,8 @@ TEST(MusicQueue, ShuffleKeepsTheCurrentFirstAndMixesTheRest)
 TEST(MusicQueue, ComesBackAfterARestartAndResumesWithoutCountingAPlay)
 {
     PlaybackHarness harness;
-    const QList<Song> songs = harness.longSongs({"A", "B", "C"});
+    // The middle song's id needs escaping in the record.
+    const QList<Song> songs = harness.longSongs({"A", "B \"quoted\" back\\slash\ttab", "C"});
     harness.load();
     MusicPlayer& player = harness.player();
     ASSERT_TRUE(run(player.playQueue(songs, 1)));
@@ -160,7 +161,7 @@ TEST(MusicQueue, ComesBackAfterARestartAndResumesWithoutCountingAPlay)
 
     harness.restart();
     MusicPlayer& next = harness.player();
-    EXPECT_EQ(titles(next.playOrder()), QStringLiteral("ABC"));
+    EXPECT_EQ(next.playOrder(), songs);
     EXPECT_EQ(next.index(), 1);
     EXPECT_EQ(next.position(), 12345ms);
     EXPECT_FALSE(next.playing());
