@@ -156,13 +156,20 @@ void PlatformAudioPlayer::onStatus(int status)
             Q_EMIT requestSettled(m_request, true, {});
         }
         break;
-    case QMediaPlayer::EndOfMedia:
+    case QMediaPlayer::EndOfMedia: {
         if (m_loading) {
             m_loading = false;
             Q_EMIT requestSettled(m_request, true, {});
         }
-        Q_EMIT completed();
+        // Reported once the framework has finished with this source, so a listener may start
+        // the next one at once; dropped when a play or stop came first.
+        const quint64 request = m_request;
+        QMetaObject::invokeMethod(this, [this, request] {
+            if (request == m_request)
+                Q_EMIT completed();
+        }, Qt::QueuedConnection);
         break;
+    }
     case QMediaPlayer::InvalidMedia:
         if (m_loading)
             onError(m_player->errorString().isEmpty() ? QStringLiteral("the source cannot be played")
