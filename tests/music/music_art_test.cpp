@@ -169,10 +169,11 @@ const auto finishedEmpty = std::make_optional<MusicArt::Picture>(std::nullopt);
 TEST_F(MusicArtCache, ofCachesPerSizeAndCountsAsAUse)
 {
     const QString path = pictureFile(QStringLiteral("sizes.mp3"));
+    const zedaz::Song song = zedaz::Song::fromFile(path);
     const int reads = MusicArt::readsStarted();
 
-    EXPECT_FALSE(MusicArt::cached(path, 256).has_value());
-    const auto small = await(MusicArt::of(path, path, 256));
+    EXPECT_FALSE(MusicArt::cached(song, 256).has_value());
+    const auto small = await(MusicArt::of(song, 256));
     ASSERT_TRUE(small.has_value() && small->has_value());
     EXPECT_EQ(sha1(**small), "d47fb405aca86fc25bfeaa8aa16f2cfb660e8d91");
     EXPECT_EQ(MusicArt::cached(path, 256), *small);
@@ -221,8 +222,8 @@ TEST_F(MusicArtCache, absenceAndFailuresAreCachedAsNone)
     EXPECT_EQ(MusicArt::readsStarted(), reads + 2);
 
     // A song known only by a content address has no file to read.
-    EXPECT_EQ(await(MusicArt::of(QStringLiteral("content://media/1"), std::nullopt, 256)),
-              finishedEmpty);
+    const zedaz::Song addressed = zedaz::Song::fromFile(plainFile, std::nullopt, QStringLiteral("content://media/1"));
+    EXPECT_EQ(await(MusicArt::of(addressed, 256)), finishedEmpty);
     EXPECT_EQ(MusicArt::readsStarted(), reads + 2);
 }
 

@@ -3,6 +3,8 @@
 // background worker, kept in a 150-entry least-recently-used cache, with concurrent requests
 // for the same key sharing one read. The static state is touched on the UI thread only.
 
+#include "song.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -20,11 +22,14 @@ public:
 
     MusicArt() = delete;
 
-    // The picture of the song known by `id`, read from `path` (none for a song without a
-    // file). Never fails: errors give none, and none is cached like a picture.
+    // The song's picture for tiles of `size` (part of the cache key only). Never fails:
+    // errors give none, and none is cached like a picture.
+    static QCoro::Task<Picture> of(const Song& song, int size) { return of(song.id(), song.path(), size); }
+    // The same for a song known by `id`, read from `path` (none for a song without a file).
     static QCoro::Task<Picture> of(QString id, std::optional<QString> path, int size);
 
     // The picture already cached under the key, without counting as a use.
+    static Picture cached(const Song& song, int size) { return cached(song.id(), size); }
     static Picture cached(const QString& id, int size);
 
     // The chosen picture of a tag body (the bytes after the 10-byte header).
