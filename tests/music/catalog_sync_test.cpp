@@ -202,9 +202,12 @@ TEST_F(CatalogSync, earlierDownloadThatTheUserNowOwnsIsDeleted)
     MusicPlayer& player = syncingPlayer();
     ASSERT_EQ(sync(player), 1);
 
+    // The reload runs with the switch off, so the sync that counts is the one below.
     userFile(QStringLiteral("gift (1).mp3"), bytes);
+    ASSERT_TRUE(awaitVoid(player.setGetDevovEzezoSongs(false)));
     ASSERT_TRUE(awaitVoid(player.load()));
-    EXPECT_GE(sync(player), 1);
+    ASSERT_TRUE(awaitVoid(player.setGetDevovEzezoSongs(true)));
+    EXPECT_EQ(sync(player), 1);
     EXPECT_FALSE(QFile::exists(downloaded(QStringLiteral("Gift.mp3"))));
     EXPECT_TRUE(player.devovEzezoSongs().isEmpty());
     EXPECT_EQ(downloadRequests().size(), 1) << "the user's copy is not downloaded again";
