@@ -173,25 +173,29 @@ TEST_F(CatalogSync, biggerSizeIsDownloadedAgainAndReplacedInPlace)
 TEST_F(CatalogSync, sameNameAsAUserFile)
 {
     const QByteArray mine = "my own recording";
-    userFile(QStringLiteral("new  SONG (2).MP3"), mine);
-    server.setFile(QStringLiteral("New Song.mp3"), "the catalog's recording");
-    struct Case {
-        const char* name;
-        std::optional<QByteArray> md5;
-        int expected;
-    };
-    const Case cases[] = {
-        {"withoutMd5CannotBeToldApart", std::nullopt, 0},
-        {"sameDigestIsTheUsersFile", md5Hex(mine), 0},
-        {"otherDigestIsAnotherRecording", md5Hex("the catalog's recording"), 1},
-    };
+    const QByteArray theirs = "catalog recording";
+    const QString own = userFile(QStringLiteral("new  SONG (2).MP3"), mine);
+    server.setFile(QStringLiteral("New Song.mp3"), theirs);
     MusicPlayer& player = syncingPlayer();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        server.setCatalog(list({entry(QStringLiteral("New Song.mp3"), "the catalog's recording", c.md5)}));
-        EXPECT_EQ(sync(player), c.expected);
-        EXPECT_EQ(QFile::exists(downloaded(QStringLiteral("New Song.mp3"))), c.expected == 1);
-    }
+    auto syncWith = [&](std::optional<QByteArray> md5) {
+        server.setCatalog(list({entry(QStringLiteral("New Song.mp3"), theirs, md5)}));
+        return sync(player);
+    };
+
+    EXPECT_EQ(syncWith(std::nullopt), 0) << "without an md5 the files cannot be told apart";
+    EXPECT_EQ(syncWith(md5Hex(mine)), 0) << "the same digest is the user's own file";
+    EXPECT_TRUE(downloadRequests().isEmpty());
+
+    // The user's file changes at the same size: its cached digest must not be used again.
+    QByteArray changed = mine;
+    changed[0] = 'M';
+    userFile(QStringLiteral("new  SONG (2).MP3"), changed);
+    QFile touched(own);
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    touched.close();
+    EXPECT_EQ(syncWith(md5Hex(mine)), 1) << "another digest is another recording";
+    EXPECT_EQ(contents(downloaded(QStringLiteral("New Song.mp3"))), theirs);
 }
 
 TEST_F(CatalogSync, earlierDownloadThatTheUserNowOwnsIsDeleted)
