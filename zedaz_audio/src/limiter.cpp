@@ -77,20 +77,20 @@ void Limiter::reset()
     m_delayAt = 0;
     m_groupAt = 0;
     m_envelopeNow = 1;
-    m_groupMin = 1;
+    m_groupPeak = 0;
     m_groupFill = 0;
+    m_envelopeAt = 0;
     m_groups = 0;
     m_frames = 0;
 }
 
 // Group g's minimum joins the hold; the average that results is at most what groups g - window
 // and g - window + 1 need, because every envelope value in it holds both.
-void Limiter::finishGroup() noexcept
+void Limiter::finishGroup(double required) noexcept
 {
     const int holdSize = m_window + 1;
     m_groupAt = m_groupAt + 1 == holdSize ? 0 : m_groupAt + 1;
-    m_required[static_cast<std::size_t>(m_groupAt)] = m_groupMin;
-    m_groupMin = 1.0;
+    m_required[static_cast<std::size_t>(m_groupAt)] = required;
     double held = 1.0;
     for (double r : m_required)
         held = std::min(held, r);
@@ -101,11 +101,12 @@ void Limiter::finishGroup() noexcept
         if (held - m_envelopeNow < 1e-7)
             m_envelopeNow = held;
     }
-    m_envelope[static_cast<std::size_t>(m_groups % m_window)] = m_envelopeNow;
+    m_envelope[static_cast<std::size_t>(m_envelopeAt)] = m_envelopeNow;
+    m_envelopeAt = m_envelopeAt + 1 == m_window ? 0 : m_envelopeAt + 1;
     double sum = 0;
     for (double e : m_envelope)
         sum += e;
-    m_average[static_cast<std::size_t>(m_groups % 4)] = sum == m_window ? 1.0 : sum / m_window;
+    m_average[static_cast<std::size_t>(m_groups & 3)] = sum == m_window ? 1.0 : sum / m_window;
     ++m_groups;
 }
 
@@ -117,38 +118,55 @@ void Limiter::process(float* interleaved, int frames) noexcept
     const float ceilingLin = static_cast<float>(std::pow(10.0, ceilingDb / 20.0));
     const int channels = m_channels;
 
-    for (int i = 0; i < frames; ++i) {
-        float* frame = interleaved + static_cast<std::ptrdiff_t>(i) * channels;
-        float peak = 0;
-        for (int c = 0; c < channels; ++c)
-            peak = std::max(peak, std::abs(frame[c]));
-        if (peak > thresholdLin)
-            m_groupMin = std::min(m_groupMin, requiredGain(peak, thresholdLin, ceilingLin));
-        if (++m_groupFill == kGroup) {
-            m_groupFill = 0;
-            finishGroup();
-        }
+    // Segments never cross a group boundary. The delay is whole groups, so the frames leaving
+    // during a segment all belong to one earlier group m, whose gain ramp is known: from the
+    // average of group m + window - 1 to that of group m + window, both at most what m needs.
+    for (int done = 0; done < frames;) {
+        const int n = std::min(frames - done, kGroup - m_groupFill);
+        float* block = interleaved + static_cast<std::ptrdiff_t>(done) * channels;
+        const int count = n * channels;
 
-        // The frame that leaves now entered m_delayFrames ago, in group m; the averages of
-        // groups m + window - 1 and m + window are complete and both hold it.
-        float* slot = &m_delay[static_cast<std::size_t>(m_delayAt * channels)];
+        // The lowest gain a group needs is the one its highest peak needs.
+        float peak = m_groupPeak;
+        for (int i = 0; i < count; ++i)
+            peak = std::max(peak, std::abs(block[i]));
+        m_groupPeak = peak;
+
+        float* delayed = &m_delay[static_cast<std::size_t>(m_delayAt * channels)];
         const long long leaving = m_frames - m_delayFrames;
-        float gain = 1.0f;
+        double from = 1.0, to = 1.0;
         if (leaving >= 0) {
             const long long group = leaving / kGroup;
-            const double from = m_average[static_cast<std::size_t>((group + m_window - 1) % 4)];
-            const double to = m_average[static_cast<std::size_t>((group + m_window) % 4)];
-            if (from != 1.0 || to != 1.0)
-                gain = static_cast<float>(from + (to - from) * double(leaving % kGroup) / kGroup);
+            from = m_average[static_cast<std::size_t>((group + m_window - 1) & 3)];
+            to = m_average[static_cast<std::size_t>((group + m_window) & 3)];
         }
-        for (int c = 0; c < channels; ++c) {
-            const float in = frame[c];
-            const float out = gain == 1.0f ? slot[c] : slot[c] * gain;
-            frame[c] = std::clamp(out, -ceilingLin, ceilingLin);
-            slot[c] = in;
+        if (from == 1.0 && to == 1.0) {
+            for (int i = 0; i < count; ++i)
+                std::swap(block[i], delayed[i]);
+        } else {
+            const double step = (to - from) / kGroup;
+            double gain = from + step * m_groupFill;
+            for (int i = 0; i < n; ++i, gain += step) {
+                for (int c = 0; c < channels; ++c) {
+                    const int at = i * channels + c;
+                    const float in = block[at];
+                    block[at] = std::clamp(delayed[at] * static_cast<float>(gain), -ceilingLin, ceilingLin);
+                    delayed[at] = in;
+                }
+            }
         }
-        m_delayAt = m_delayAt + 1 == m_delayFrames ? 0 : m_delayAt + 1;
-        ++m_frames;
+
+        m_delayAt += n;
+        if (m_delayAt == m_delayFrames)
+            m_delayAt = 0;
+        m_frames += n;
+        m_groupFill += n;
+        if (m_groupFill == kGroup) {
+            m_groupFill = 0;
+            finishGroup(m_groupPeak > thresholdLin ? requiredGain(m_groupPeak, thresholdLin, ceilingLin) : 1.0);
+            m_groupPeak = 0;
+        }
+        done += n;
     }
 }
 

@@ -4,7 +4,8 @@
 // exceeds. The gain is planned over a look-ahead window, so it is already down when a peak
 // arrives, and released smoothly afterwards. Adds latencyFrames() of delay.
 //
-// The gain is planned per group of kGroup frames: the lowest gain a group needs, held over the
+// The gain is planned per group of kGroup frames: the gain the group's highest peak needs (the
+// lowest any of its frames needs, since the knee's gain falls as peaks rise), held over the
 // look-ahead window plus one group, released, and averaged over the window. The gain of every
 // frame is interpolated between two consecutive averages, both of which are at most what that
 // frame needs, so the ceiling holds exactly (a final clamp absorbs only rounding).
@@ -34,7 +35,7 @@ public:
     int latencyFrames() const { return m_delayFrames; }
 
 private:
-    void finishGroup() noexcept;
+    void finishGroup(double required) noexcept;
 
     std::atomic<float> m_thresholdDb{0.0f};
     std::atomic<float> m_ceilingDb{0.0f};
@@ -49,9 +50,10 @@ private:
     int m_delayAt = 0;
     std::vector<double> m_required;  // the last window + 1 group minima
     std::vector<double> m_envelope;  // the last window envelope values
+    int m_envelopeAt = 0;
     int m_groupAt = 0;               // ring position of the newest group
     double m_envelopeNow = 1;
-    double m_groupMin = 1;           // the group being filled
+    float m_groupPeak = 0;           // the highest peak of the group being filled
     int m_groupFill = 0;
     std::array<double, 4> m_average{}; // averaged gains by group number modulo 4
     long long m_groups = 0;            // groups completed
