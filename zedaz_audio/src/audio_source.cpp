@@ -107,7 +107,8 @@ void Source::openDecoder(const QString& path)
     if (info.frames > 0 && info.frames < (sf_count_t(1) << 40))
         m_lengthSeconds = static_cast<double>(info.frames) / info.samplerate;
 
-    m_decoded.resize(kChunkFrames * static_cast<std::size_t>(m_fileChannels));
+    if (m_fileChannels != 2)
+        m_decoded.resize(kChunkFrames * static_cast<std::size_t>(m_fileChannels));
     m_stereo.resize(kChunkFrames * kChannels);
     if (m_fileRate != m_outputRate) {
         soxr_error_t error = nullptr;
@@ -163,7 +164,9 @@ void Source::run()
 
 void Source::decodeChunk()
 {
-    const sf_count_t got = sf_readf_float(m_file, m_decoded.data(), static_cast<sf_count_t>(kChunkFrames));
+    // Stereo files decode straight into the stereo buffer.
+    float* target = m_fileChannels == 2 ? m_stereo.data() : m_decoded.data();
+    const sf_count_t got = sf_readf_float(m_file, target, static_cast<sf_count_t>(kChunkFrames));
     if (got <= 0) {
         drainResampler();
         m_done.store(true, std::memory_order_release);
@@ -175,7 +178,7 @@ void Source::decodeChunk()
     const auto frames = static_cast<std::size_t>(got);
     const auto ch = static_cast<std::size_t>(m_fileChannels);
     // Mono goes to both sides; beyond two channels the front pair plays.
-    for (std::size_t i = 0; i < frames; ++i) {
+    for (std::size_t i = 0; i < frames && ch != 2; ++i) {
         const float left = m_decoded[i * ch];
         m_stereo[2 * i] = left;
         m_stereo[2 * i + 1] = ch > 1 ? m_decoded[i * ch + 1] : left;

@@ -42,6 +42,7 @@ SdlOutput::~SdlOutput()
 void SdlOutput::open(int sampleRate, int channels, int bufferFrames, Render render)
 {
     close();
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // the application handles its own signals
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         throw EngineError(std::string("audio device: ") + SDL_GetError());
     m_ownsSubsystem = true;
