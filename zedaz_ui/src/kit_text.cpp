@@ -1,5 +1,7 @@
 #include "kit_text.h"
 
+#include <QPainter>
+
 namespace zedaz {
 
 void setInk(QWidget* widget, const QColor& color)
@@ -30,6 +32,33 @@ QLabel* kitMessage(const QString& text, QColor ColorScheme::*role, QWidget* pare
     label->setAccessibleName(text);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
+    return label;
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    return {0, QLabel::minimumSizeHint().height()};
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    painter.setFont(font());
+    const QRect box = contentsRect();
+    painter.drawText(box, int(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, box.width()));
+}
+
+ElidedLabel* kitElidedLabel(const QString& text, TextStyle style, int weight, QColor ColorScheme::*role, QWidget* parent)
+{
+    auto* label = new ElidedLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(AppTheme::font(style, weight));
+    label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setInk(label, AppTheme::scheme().*role);
+    QObject::connect(&AppTheme::instance(), &AppTheme::changed, label,
+                     [label, role] { setInk(label, AppTheme::scheme().*role); });
     return label;
 }
 

@@ -19,3 +19,21 @@ QLabel* kitLabel(const QString& text, TextStyle style, int weight, QColor ColorS
 QLabel* kitMessage(const QString& text, QColor ColorScheme::*role, QWidget* parent = nullptr);
 
 } // namespace zedaz
+
+namespace zedaz {
+
+// A one-line label that ends in an ellipsis when it is too narrow for its text.
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+ElidedLabel* kitElidedLabel(const QString& text, TextStyle style, int weight, QColor ColorScheme::*role,
+                            QWidget* parent = nullptr);
+
+} // namespace zedaz
