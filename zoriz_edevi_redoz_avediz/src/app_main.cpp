@@ -1,21 +1,49 @@
 #include "app_main.h"
 
+#include "platform_registrant.h"
+#include "windows_host.h"
+#include "zoriz_edevi_redoz_avediz_app.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 namespace zedaz {
 
+namespace {
+
+// Whether media access goes through run-time permissions that the user must allow (the
+// permissions card of the settings screen). Never on the desktop.
+bool mediaNeedsRuntimePermissions()
+{
+    return false;
+}
+
+} // namespace
+
+int appMain()
+{
+    // The permissions card hook stays empty where the answer is no.
+    Q_UNUSED(mediaNeedsRuntimePermissions());
+    ZorizEdeviRedozAvedizApp root;
+    root.showWhenReady();
+    return QApplication::exec();
+}
+
 int runApp(int argc, char** argv)
 {
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("zoriz_edevi_redoz_avediz"));
-    QApplication::setOrganizationName(QStringLiteral("zoriz_edevi_redoz_avediz"));
-
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Zoriz Edevi Redoz Avediz"));
-    window.resize(1280, 720);
-    window.show();
-    return application.exec();
+    windows_host::attachConsole();
+    windows_host::initializeCom();
+    int code = 0;
+    {
+        // The components talk to the system through the application object, so it comes first.
+        QApplication application(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("zoriz_edevi_redoz_avediz"));
+        QApplication::setOrganizationName(QStringLiteral("zoriz_edevi_redoz_avediz"));
+        QApplication::setApplicationDisplayName(QStringLiteral("Zoriz Edevi Redoz Avediz"));
+        registerPlatformComponents(desktopPlatformComponents());
+        code = appMain();
+    }
+    windows_host::uninitializeCom();
+    return code;
 }
 
 } // namespace zedaz
