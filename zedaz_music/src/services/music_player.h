@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QTimer;
 
@@ -35,6 +36,7 @@ class CatalogClient;
 class KeyValueStore;
 class PlatformAudioPlayer;
 class QueueRecordWriter;
+struct SongRanks;
 
 // A named playlist: song ids in playlist order.
 struct Playlist {
@@ -70,6 +72,9 @@ public:
     // The user's choice first, then a video extension, then the sound rules.
     MusicKind kindOf(const Song& song) const;
 
+    // Operations that run asynchronously take their arguments by value: a task may outlive
+    // the caller's objects.
+
     // ---- Scan and file intake ----------------------------------------------------------
     struct ScanResult {
         QList<Song> songs;
@@ -80,8 +85,8 @@ public:
     // and starts the catalog sync. A call while a load runs returns at once.
     QCoro::Task<void> load();
     QCoro::Task<void> loadFirst();
-    QCoro::Task<void> setFolders(const QStringList& folders);
-    QCoro::Task<void> setExcluded(const QStringList& excluded);
+    QCoro::Task<void> setFolders(QStringList folders);
+    QCoro::Task<void> setExcluded(QStringList excluded);
     // Asks the user for audio files and adds them for this run; gives how many were picked.
     QCoro::Task<int> addFiles();
     // The user's Music folder with the platform's separator.
@@ -109,21 +114,21 @@ public:
 
     // ---- Playlists, favourites and library edits ---------------------------------------
     const QList<Playlist>& playlists() const { return m_playlists; }
-    QCoro::Task<void> createPlaylist(const QString& name);
-    QCoro::Task<void> deletePlaylist(const QString& name);
-    QCoro::Task<void> addToPlaylist(const QString& name, const Song& song);
-    QCoro::Task<void> removeFromPlaylist(const QString& name, const Song& song);
+    QCoro::Task<void> createPlaylist(QString name);
+    QCoro::Task<void> deletePlaylist(QString name);
+    QCoro::Task<void> addToPlaylist(QString name, Song song);
+    QCoro::Task<void> removeFromPlaylist(QString name, Song song);
     // The visible songs of the playlist, in playlist order.
     QList<Song> playlist(const QString& name) const;
-    QCoro::Task<void> toggleFavourite(const Song& song);
+    QCoro::Task<void> toggleFavourite(Song song);
     bool isFavourite(const Song& song) const;
-    QCoro::Task<void> renameTitle(const Song& song, const QString& title);
-    QCoro::Task<void> moveTo(const Song& song, MusicKind kind);
-    QCoro::Task<void> removeFromLibrary(const Song& song);
-    QCoro::Task<void> restoreToLibrary(const Song& song);
+    QCoro::Task<void> renameTitle(Song song, QString title);
+    QCoro::Task<void> moveTo(Song song, MusicKind kind);
+    QCoro::Task<void> removeFromLibrary(Song song);
+    QCoro::Task<void> restoreToLibrary(Song song);
     QCoro::Task<void> restoreAllToLibrary();
     // Deletes the file and removes the song from the library; false when nothing was deleted.
-    QCoro::Task<bool> deleteFromDevice(const Song& song);
+    QCoro::Task<bool> deleteFromDevice(Song song);
 
     // ---- Playback and queue ------------------------------------------------------------
     const QList<Song>& queue() const { return m_queue; }
@@ -228,6 +233,9 @@ private:
     struct ViewCache;
     bool wanted(const Song& song) const;
     const ViewCache& views() const;
+    // Takes the sort ranks that the load computed off the UI thread for these songs.
+    void adoptRanks(const QList<Song>& library, const QList<Song>& added, const QList<Song>& suite,
+                    const std::vector<SongRanks>& ranks);
 
     // ---- Edits -------------------------------------------------------------------------
     QCoro::Task<void> savePlaylists();

@@ -48,7 +48,7 @@ QCoro::Task<void> MusicPlayer::savePlaylists()
     co_return;
 }
 
-QCoro::Task<void> MusicPlayer::createPlaylist(const QString& name)
+QCoro::Task<void> MusicPlayer::createPlaylist(QString name)
 {
     if (indexOfPlaylist(m_playlists, name) >= 0)
         co_return;
@@ -58,7 +58,7 @@ QCoro::Task<void> MusicPlayer::createPlaylist(const QString& name)
     co_await savePlaylists();
 }
 
-QCoro::Task<void> MusicPlayer::deletePlaylist(const QString& name)
+QCoro::Task<void> MusicPlayer::deletePlaylist(QString name)
 {
     QList<Playlist> playlists = m_playlists;
     const qsizetype at = indexOfPlaylist(playlists, name);
@@ -68,7 +68,7 @@ QCoro::Task<void> MusicPlayer::deletePlaylist(const QString& name)
     co_await savePlaylists();
 }
 
-QCoro::Task<void> MusicPlayer::addToPlaylist(const QString& name, const Song& song)
+QCoro::Task<void> MusicPlayer::addToPlaylist(QString name, Song song)
 {
     QList<Playlist> playlists = m_playlists;
     qsizetype at = indexOfPlaylist(playlists, name);
@@ -82,7 +82,7 @@ QCoro::Task<void> MusicPlayer::addToPlaylist(const QString& name, const Song& so
     co_await savePlaylists();
 }
 
-QCoro::Task<void> MusicPlayer::removeFromPlaylist(const QString& name, const Song& song)
+QCoro::Task<void> MusicPlayer::removeFromPlaylist(QString name, Song song)
 {
     QList<Playlist> playlists = m_playlists;
     qsizetype at = indexOfPlaylist(playlists, name);
@@ -123,7 +123,7 @@ bool MusicPlayer::isFavourite(const Song& song) const
     return m_favourites.contains(song.id());
 }
 
-QCoro::Task<void> MusicPlayer::toggleFavourite(const Song& song)
+QCoro::Task<void> MusicPlayer::toggleFavourite(Song song)
 {
     QSet<QString> favourites = m_favourites;
     if (!favourites.remove(song.id()))
@@ -134,7 +134,7 @@ QCoro::Task<void> MusicPlayer::toggleFavourite(const Song& song)
     co_return;
 }
 
-QCoro::Task<void> MusicPlayer::renameTitle(const Song& song, const QString& title)
+QCoro::Task<void> MusicPlayer::renameTitle(Song song, QString title)
 {
     const QString trimmed = title.trimmed();
     if (trimmed.isEmpty())
@@ -159,7 +159,7 @@ QCoro::Task<void> MusicPlayer::saveKinds()
     co_return;
 }
 
-QCoro::Task<void> MusicPlayer::moveTo(const Song& song, MusicKind kind)
+QCoro::Task<void> MusicPlayer::moveTo(Song song, MusicKind kind)
 {
     QSet<QString> sounds = m_soundIds;
     QSet<QString> songs = m_songIds;
@@ -178,7 +178,7 @@ QCoro::Task<void> MusicPlayer::moveTo(const Song& song, MusicKind kind)
     co_await saveKinds();
 }
 
-QCoro::Task<void> MusicPlayer::removeFromLibrary(const Song& song)
+QCoro::Task<void> MusicPlayer::removeFromLibrary(Song song)
 {
     QSet<QString> hidden = m_hidden;
     hidden.insert(song.id());
@@ -186,7 +186,7 @@ QCoro::Task<void> MusicPlayer::removeFromLibrary(const Song& song)
     co_await saveKinds();
 }
 
-QCoro::Task<void> MusicPlayer::restoreToLibrary(const Song& song)
+QCoro::Task<void> MusicPlayer::restoreToLibrary(Song song)
 {
     QSet<QString> hidden = m_hidden;
     hidden.remove(song.id());
@@ -200,7 +200,7 @@ QCoro::Task<void> MusicPlayer::restoreAllToLibrary()
     co_await saveKinds();
 }
 
-QCoro::Task<bool> MusicPlayer::deleteFromDevice(const Song& song)
+QCoro::Task<bool> MusicPlayer::deleteFromDevice(Song song)
 {
     const auto path = song.path();
     if (!path)

@@ -2,12 +2,14 @@
 // worker, the default music folder and the files the user picks.
 #include "music_player.h"
 #include "music_settings_keys.h"
+#include "music_view_cache.h"
 #include "song_data.h"
 
 #include "file_picker.h"
 #include "key_value_store.h"
 
 #include <QCoro/QCoroFuture>
+#include <algorithm>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -75,7 +77,11 @@ void addFile(Walk& walk, int dirFd, const char* name, const QString& prefix)
     const size_t length = std::strlen(name);
     if (!hasMediaExtension(name, length))
         return;
-    const QString path = prefix + QFile::decodeName(QByteArray::fromRawData(name, static_cast<qsizetype>(length)));
+    // Allocated at its exact size: the library keeps 100,000 of these.
+    const QString decoded = QFile::decodeName(QByteArray::fromRawData(name, static_cast<qsizetype>(length)));
+    QString path(prefix.size() + decoded.size(), Qt::Uninitialized);
+    std::copy(prefix.cbegin(), prefix.cend(), path.begin());
+    std::copy(decoded.cbegin(), decoded.cend(), path.begin() + prefix.size());
     if (walk.seen) {
         if (walk.seen->contains(path))
             return;
@@ -202,11 +208,29 @@ QCoro::Task<void> MusicPlayer::load()
         qDebug().noquote() << "music: " + *failure;
     } else {
         const QStringList chosen = m_folders.isEmpty() ? QStringList{musicFolder()} : m_folders;
-        ScanResult result = co_await QtConcurrent::run(&MusicPlayer::scan, chosen);
-        if (!result.error.isEmpty()) {
-            qDebug().noquote() << "music: " + result.error;
+        // The worker also ranks the songs for sorting, so the first sorted list after a load
+        // costs the UI thread no text comparisons.
+        struct Scanned {
+            ScanResult result;
+            std::vector<SongRanks> ranks;
+        };
+        const QList<Song> added = m_added;
+        const QList<Song> suite = m_suiteSongs;
+        // Named rather than built inside the co_await: g++ 12 destroys temporaries of a co_await
+        // expression twice.
+        const auto job = [chosen, added, suite] {
+            Scanned s{scan(chosen), {}};
+            if (s.result.error.isEmpty())
+                s.ranks = computeRanks(dataOf({&s.result.songs, &added, &suite}));
+            return s;
+        };
+        QFuture<Scanned> running = QtConcurrent::run(job);
+        Scanned scanned = co_await running;
+        if (!scanned.result.error.isEmpty()) {
+            qDebug().noquote() << "music: " + scanned.result.error;
         } else {
-            m_library = std::move(result.songs);
+            m_library = std::move(scanned.result.songs);
+            adoptRanks(m_library, added, suite, scanned.ranks);
             m_loaded = true;
             co_await restoreQueue();
             if (m_getDevovEzezoSongs)
@@ -223,7 +247,7 @@ QCoro::Task<void> MusicPlayer::loadFirst()
     co_await load();
 }
 
-QCoro::Task<void> MusicPlayer::setFolders(const QStringList& folders)
+QCoro::Task<void> MusicPlayer::setFolders(QStringList folders)
 {
     m_folders = folders;
     notify();
@@ -231,7 +255,7 @@ QCoro::Task<void> MusicPlayer::setFolders(const QStringList& folders)
     co_await load();
 }
 
-QCoro::Task<void> MusicPlayer::setExcluded(const QStringList& excluded)
+QCoro::Task<void> MusicPlayer::setExcluded(QStringList excluded)
 {
     m_excluded = excluded;
     notify();
@@ -245,7 +269,8 @@ QCoro::Task<int> MusicPlayer::addFiles()
     music.label = QStringLiteral("Music");
     music.mimeTypes = QStringList{QStringLiteral("audio/*")};
     music.extensions = audioExtensions();
-    const QStringList picked = co_await FilePicker::instance().pickFiles(music);
+    QCoro::Task<QStringList> picking = FilePicker::instance().pickFiles(music);
+    const QStringList picked = co_await std::move(picking);
     if (picked.isEmpty())
         co_return 0;
     QList<Song> added = m_added;

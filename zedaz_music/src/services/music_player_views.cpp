@@ -99,8 +99,9 @@ bool matches(const SongData& d, QStringView query)
 QAtomicInteger<quint32> rankEpochs;
 
 // Dense ranks of keys: songs with equal keys share a rank.
-template<typename KeyOf, typename Store>
-void rankBy(const std::vector<const SongData*>& songs, KeyOf keyOf, Store store)
+template<typename KeyOf>
+void rankBy(const std::vector<const SongData*>& songs, std::vector<SongRanks>& ranks, quint32 SongRanks::*field,
+            KeyOf keyOf)
 {
     std::vector<std::pair<QString, quint32>> keys;
     keys.reserve(songs.size());
@@ -113,46 +114,72 @@ void rankBy(const std::vector<const SongData*>& songs, KeyOf keyOf, Store store)
     for (size_t i = 0; i < keys.size(); ++i) {
         if (i > 0 && keys[i].first != keys[i - 1].first)
             ++rank;
-        store(*songs[keys[i].second], rank);
+        ranks[keys[i].second].*field = rank;
     }
 }
 
-quint32 assignRanks(const std::vector<const SongData*>& songs)
-{
-    const quint32 epoch = rankEpochs.fetchAndAddRelaxed(1) + 1;
-    rankBy(songs, [](const SongData& d) { return d.titleView().toString().toLower(); },
-           [](const SongData& d, quint32 r) { d.titleRank = r; });
-    rankBy(songs, [](const SongData& d) {
-               auto artist = d.artistView();
-               return artist && !artist->trimmed().isEmpty() ? artist->toString().toLower()
-                                                             : QStringLiteral("unknown artist");
-           },
-           [](const SongData& d, quint32 r) { d.artistRank = r; });
-    rankBy(songs, [](const SongData& d) {
-               return d.hasAlbum() && !d.albumView().trimmed().isEmpty() ? d.albumView().toString().toLower()
-                                                                         : QStringLiteral("unknown album");
-           },
-           [](const SongData& d, quint32 r) { d.albumRank = r; });
-    rankBy(songs, [](const SongData& d) {
-               const qsizetype separator = d.nameStart - 1;
-               if (d.hasUri() || separator < 1)
-                   return QString();
-               return QStringView(d.text).first(separator).toString().toLower();
-           },
-           [](const SongData& d, quint32 r) { d.folderRank = r; });
-    for (const SongData* d : songs)
-        d->rankEpoch = epoch;
-    return epoch;
-}
-
+// One song to sort: a key compared as (key, low), and the song's place in the input.
 struct SortEntry {
-    qint64 primary;
-    quint64 secondary;
-    const SongData* data;
-    qsizetype at;
+    quint64 key;
+    quint32 low;
+    quint32 at;
 };
 
+quint64 descendingKey(qint64 value)
+{
+    return ~(static_cast<quint64>(value) ^ 0x8000000000000000ull);
+}
+
 } // namespace
+
+std::vector<const SongData*> dataOf(std::initializer_list<const QList<Song>*> lists)
+{
+    std::vector<const SongData*> all;
+    size_t total = 0;
+    for (const QList<Song>* list : lists)
+        total += static_cast<size_t>(list->size());
+    all.reserve(total);
+    for (const QList<Song>* list : lists) {
+        for (const Song& song : *list)
+            all.push_back(song.data());
+    }
+    return all;
+}
+
+std::vector<SongRanks> computeRanks(const std::vector<const SongData*>& songs)
+{
+    std::vector<SongRanks> ranks(songs.size());
+    rankBy(songs, ranks, &SongRanks::title, [](const SongData& d) { return d.titleView().toString().toLower(); });
+    rankBy(songs, ranks, &SongRanks::artist, [](const SongData& d) {
+        auto artist = d.artistView();
+        return artist && !artist->trimmed().isEmpty() ? artist->toString().toLower() : QStringLiteral("unknown artist");
+    });
+    rankBy(songs, ranks, &SongRanks::album, [](const SongData& d) {
+        return d.hasAlbum() && !d.albumView().trimmed().isEmpty() ? d.albumView().toString().toLower()
+                                                                  : QStringLiteral("unknown album");
+    });
+    rankBy(songs, ranks, &SongRanks::folder, [](const SongData& d) {
+        const qsizetype separator = d.nameStart - 1;
+        if (d.hasUri() || separator < 1)
+            return QString();
+        return QStringView(d.text).first(separator).toString().toLower();
+    });
+    return ranks;
+}
+
+quint32 applyRanks(const std::vector<const SongData*>& songs, const std::vector<SongRanks>& ranks)
+{
+    const quint32 epoch = rankEpochs.fetchAndAddRelaxed(1) + 1;
+    for (size_t i = 0; i < songs.size(); ++i) {
+        const SongData& d = *songs[i];
+        d.titleRank = ranks[i].title;
+        d.artistRank = ranks[i].artist;
+        d.albumRank = ranks[i].album;
+        d.folderRank = ranks[i].folder;
+        d.rankEpoch = epoch;
+    }
+    return epoch;
+}
 
 bool sameSongs(const QList<Song>& a, const QList<Song>& b)
 {
@@ -172,28 +199,65 @@ ExcludedFolders::ExcludedFolders(const QStringList& folders)
     for (const QString& folder : folders) {
         const QString normal = normalisedFolder(folder);
         m_folders.insert(qHash(QStringView(normal)), normal);
+        m_lengths.insert(normal.size());
     }
 }
 
-bool ExcludedFolders::covers(const QString& path) const
+bool ExcludedFolders::holds(QStringView normalised) const
+{
+    const auto range = m_folders.equal_range(qHash(normalised));
+    for (auto it = range.first; it != range.second; ++it) {
+        if (*it == normalised)
+            return true;
+    }
+    return false;
+}
+
+QStringView ExcludedFolders::normalise(QStringView path) const
+{
+    // Lower-cased into a kept buffer: no allocation for the common plain-ASCII path.
+    m_buffer.resize(path.size());
+    QChar* out = m_buffer.data();
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        char16_t c = path[i].unicode();
+        if (c >= 0x80) {
+            m_buffer = normalisedPath(path.toString());
+            break;
+        }
+        if (c >= u'A' && c <= u'Z')
+            c += 32;
+        else if (c == u'\\')
+            c = u'/';
+        out[i] = QChar(c);
+    }
+    return QStringView(m_buffer);
+}
+
+bool ExcludedFolders::isOneOf(QStringView path) const
 {
     if (m_folders.isEmpty())
         return false;
-    const QString normal = normalisedPath(path);
-    const auto hit = [this](QStringView prefix) {
-        const auto range = m_folders.equal_range(qHash(prefix));
-        for (auto it = range.first; it != range.second; ++it) {
-            if (*it == prefix)
-                return true;
-        }
+    // Lower-casing keeps the length of plain ASCII text, so most paths are ruled out by
+    // their length alone.
+    if (!m_lengths.contains(path.size())) {
+        const bool ascii = std::all_of(path.begin(), path.end(), [](QChar c) { return c.unicode() < 0x80; });
+        if (ascii)
+            return false;
+    }
+    return holds(normalise(path));
+}
+
+bool ExcludedFolders::covers(QStringView path) const
+{
+    if (m_folders.isEmpty())
         return false;
-    };
+    const QStringView normal = normalise(path);
     // The path lies under a folder when the folder is the path itself or the path's text
     // before one of its separators.
-    if (hit(normal))
+    if (holds(normal))
         return true;
     for (qsizetype i = 0; i < normal.size(); ++i) {
-        if (normal[i] == u'/' && hit(QStringView(normal).first(i)))
+        if (normal[i] == u'/' && holds(normal.first(i)))
             return true;
     }
     return false;
@@ -231,9 +295,25 @@ const MusicPlayer::ViewCache& MusicPlayer::views() const
         QList<Song> songs;
         QList<Song> hidden;
         songs.reserve(m_library.size() + m_added.size() + m_suiteSongs.size());
+        // Songs of one folder follow each other in scan order, so the folder's verdict is
+        // worked out once; a file's own path is checked as well, as it could be excluded by name.
+        std::optional<QStringView> lastFolder;
+        bool lastFolderCovered = false;
         for (const Song& song : m_library) {
-            if (!excluded.isEmpty() && song.data()->hasUri() == false && excluded.covers(song.data()->text))
-                continue;
+            const SongData& d = *song.data();
+            if (!excluded.isEmpty() && !d.hasUri()) {
+                bool covered = false;
+                if (d.nameStart >= 1) {
+                    const QStringView folder = QStringView(d.text).first(d.nameStart - 1);
+                    if (!lastFolder || folder != *lastFolder) {
+                        lastFolder = folder;
+                        lastFolderCovered = excluded.covers(folder);
+                    }
+                    covered = lastFolderCovered;
+                }
+                if (covered || excluded.isOneOf(d.text))
+                    continue;
+            }
             if (anyHidden && m_hidden.contains(song.id()))
                 hidden.append(song);
             else
@@ -355,74 +435,81 @@ std::function<int(const Song&, const Song&)> MusicPlayer::comparer(SongOrder ord
     return [](const Song& s, const Song& t) { return byTitle(s, t); };
 }
 
+void MusicPlayer::adoptRanks(const QList<Song>& library, const QList<Song>& added, const QList<Song>& suite,
+                             const std::vector<SongRanks>& ranks)
+{
+    const std::vector<const SongData*> songs = dataOf({&library, &added, &suite});
+    if (songs.size() != ranks.size())
+        return;
+    if (!m_viewCache)
+        m_viewCache = std::make_unique<ViewCache>();
+    auto& cache = m_viewCache->ranks;
+    cache.library = library;
+    cache.added = added;
+    cache.suite = suite;
+    cache.epoch = applyRanks(songs, ranks);
+}
+
 QList<Song> MusicPlayer::arranged(const QList<Song>& songs, SongOrder order, const QString& query) const
 {
     const QString q = query.trimmed().toLower();
-    std::vector<SortEntry> entries;
-    entries.reserve(songs.size());
+    std::vector<const SongData*> kept;
+    std::vector<quint32> keptAt;
+    kept.reserve(static_cast<size_t>(songs.size()));
+    keptAt.reserve(static_cast<size_t>(songs.size()));
     for (qsizetype i = 0; i < songs.size(); ++i) {
         const SongData* d = songs[i].data();
-        if (q.isEmpty() || matches(*d, q))
-            entries.push_back({0, 0, d, i});
+        if (q.isEmpty() || matches(*d, q)) {
+            kept.push_back(d);
+            keptAt.push_back(static_cast<quint32>(i));
+        }
     }
 
-    // Ranks: those of the known songs are made once per change of the library; songs from
-    // elsewhere are ranked together with them.
+    // The known songs are ranked once per change of the library (the load does it off the
+    // UI thread); songs from elsewhere are ranked together with them.
     if (!m_viewCache)
         m_viewCache = std::make_unique<ViewCache>();
     auto& ranks = m_viewCache->ranks;
     const auto stale = [&] {
-        return std::any_of(entries.begin(), entries.end(),
-                           [&](const SortEntry& e) { return e.data->rankEpoch != ranks.epoch; });
+        return std::any_of(kept.begin(), kept.end(), [&](const SongData* d) { return d->rankEpoch != ranks.epoch; });
     };
     if (ranks.epoch == 0 || !sameSongs(ranks.library, m_library) || !sameSongs(ranks.added, m_added)
         || !sameSongs(ranks.suite, m_suiteSongs) || stale()) {
-        std::vector<const SongData*> all;
-        all.reserve(m_library.size() + m_added.size() + m_suiteSongs.size() + entries.size());
-        for (const QList<Song>* list : {&m_library, &m_added, &m_suiteSongs}) {
-            for (const Song& song : *list)
-                all.push_back(song.data());
-        }
-        for (const SortEntry& e : entries)
-            all.push_back(e.data);
+        std::vector<const SongData*> all = dataOf({&m_library, &m_added, &m_suiteSongs});
+        all.insert(all.end(), kept.begin(), kept.end());
         ranks.library = m_library;
         ranks.added = m_added;
         ranks.suite = m_suiteSongs;
-        ranks.epoch = assignRanks(all);
+        ranks.epoch = applyRanks(all, computeRanks(all));
     }
 
-    bool descending = false;
-    for (SortEntry& e : entries) {
-        const SongData& d = *e.data;
-        e.secondary = d.titleRank;
+    // Every order becomes one ascending comparison of integers: (key, low).
+    std::vector<SortEntry> entries(kept.size());
+    const bool countsNeeded = (order == SongOrder::plays && !m_plays.isEmpty())
+        || (order == SongOrder::lastPlayed && !m_lastPlayed.isEmpty());
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const SongData& d = *kept[i];
+        SortEntry& e = entries[i];
+        e.at = keptAt[i];
+        e.low = d.titleRank;
         switch (order) {
-        case SongOrder::title: e.primary = d.titleRank; break;
-        case SongOrder::artist: e.primary = d.artistRank; break;
+        case SongOrder::title: e.key = d.titleRank; e.low = 0; break;
+        case SongOrder::artist: e.key = (quint64(d.artistRank) << 32) | d.titleRank; e.low = 0; break;
+        case SongOrder::folder: e.key = (quint64(d.folderRank) << 32) | d.titleRank; e.low = 0; break;
         case SongOrder::album:
-            e.primary = d.albumRank;
-            e.secondary = (static_cast<quint64>(static_cast<quint32>(d.track) ^ 0x80000000u) << 32) | d.titleRank;
+            e.key = (quint64(d.albumRank) << 32) | quint32(qint64(d.track()) + 0x80000000ll);
             break;
-        case SongOrder::folder: e.primary = d.folderRank; break;
-        case SongOrder::added: e.primary = d.addedMs == SongData::noTime ? 0 : d.addedMs; descending = true; break;
-        case SongOrder::plays: e.primary = m_plays.isEmpty() ? 0 : m_plays.value(d.id()); descending = true; break;
-        case SongOrder::lastPlayed:
-            e.primary = m_lastPlayed.isEmpty() ? 0 : m_lastPlayed.value(d.id());
-            descending = true;
-            break;
-        case SongOrder::year: e.primary = d.year; descending = true; break;
-        case SongOrder::length: e.primary = d.durationMs; descending = true; break;
-        case SongOrder::size: e.primary = d.size; descending = true; break;
+        case SongOrder::added: e.key = descendingKey(d.addedMs == SongData::noTime ? 0 : d.addedMs); break;
+        case SongOrder::plays: e.key = descendingKey(countsNeeded ? m_plays.value(d.id()) : 0); break;
+        case SongOrder::lastPlayed: e.key = descendingKey(countsNeeded ? m_lastPlayed.value(d.id()) : 0); break;
+        case SongOrder::year: e.key = descendingKey(d.year()); break;
+        case SongOrder::length: e.key = descendingKey(d.durationMs()); break;
+        case SongOrder::size: e.key = descendingKey(d.size); break;
         }
     }
-    if (descending) {
-        std::sort(entries.begin(), entries.end(), [](const SortEntry& a, const SortEntry& b) {
-            return a.primary != b.primary ? a.primary > b.primary : a.secondary < b.secondary;
-        });
-    } else {
-        std::sort(entries.begin(), entries.end(), [](const SortEntry& a, const SortEntry& b) {
-            return a.primary != b.primary ? a.primary < b.primary : a.secondary < b.secondary;
-        });
-    }
+    std::sort(entries.begin(), entries.end(), [](const SortEntry& a, const SortEntry& b) {
+        return a.key != b.key ? a.key < b.key : a.low < b.low;
+    });
     QList<Song> result;
     result.reserve(static_cast<qsizetype>(entries.size()));
     for (const SortEntry& e : entries)

@@ -8,6 +8,9 @@
 
 #include <QMultiHash>
 
+#include <initializer_list>
+#include <vector>
+
 namespace zedaz {
 
 // The same songs, object for object.
@@ -18,12 +21,32 @@ class ExcludedFolders {
 public:
     ExcludedFolders() = default;
     explicit ExcludedFolders(const QStringList& folders);
-    bool covers(const QString& path) const;
+    // The path is one of the folders or lies below one.
+    bool covers(QStringView path) const;
+    // The path is one of the folders.
+    bool isOneOf(QStringView path) const;
     bool isEmpty() const { return m_folders.isEmpty(); }
 
 private:
+    // Lower case and forward slashes, in a buffer valid until the next call.
+    QStringView normalise(QStringView path) const;
+    bool holds(QStringView normalised) const;
+
     QMultiHash<size_t, QString> m_folders; // normalised folder by its hash
+    QSet<qsizetype> m_lengths;             // lengths of the normalised folders
+    mutable QString m_buffer;
 };
+
+// Dense ranks of a song's lower-cased title, artist, album and folder among a set of songs.
+struct SongRanks {
+    quint32 title = 0, artist = 0, album = 0, folder = 0;
+};
+
+std::vector<const SongData*> dataOf(std::initializer_list<const QList<Song>*> lists);
+// Any thread: reads only the songs' immutable texts.
+std::vector<SongRanks> computeRanks(const std::vector<const SongData*>& songs);
+// UI thread: writes the ranks into the songs under a new epoch, which it returns.
+quint32 applyRanks(const std::vector<const SongData*>& songs, const std::vector<SongRanks>& ranks);
 
 struct MusicPlayer::ViewCache {
     struct Visible {

@@ -9,6 +9,8 @@
 
 namespace zedaz {
 
+static_assert(sizeof(SongData) <= 88, "a song's data fits a 96-byte heap block");
+
 namespace {
 
 int truncatedInt(double value)
@@ -116,14 +118,8 @@ SongData* parse(const QString& path)
         d->extensionStart = static_cast<qint32>(nameStart + dot + 1);
     const qsizetype dash = name.first(baseLength).indexOf(u" - ");
     d->nameStart = static_cast<qint32>(nameStart);
-    if (dash >= 1) {
+    if (dash >= 1)
         d->artistLength = static_cast<qint32>(dash);
-        d->titleStart = static_cast<qint32>(nameStart + dash + 3);
-        d->titleLength = static_cast<qint32>(baseLength - dash - 3);
-    } else {
-        d->titleStart = static_cast<qint32>(nameStart);
-        d->titleLength = static_cast<qint32>(baseLength);
-    }
     if (d->extensionStart >= 0) {
         const QString extension = QStringView(path).mid(d->extensionStart).toString().toLower();
         d->isVideo = isVideoExtension(extension);
@@ -352,7 +348,7 @@ std::optional<QString> Song::album() const
     return std::nullopt;
 }
 
-std::chrono::milliseconds Song::duration() const { return std::chrono::milliseconds(d->durationMs); }
+std::chrono::milliseconds Song::duration() const { return std::chrono::milliseconds(d->durationMs()); }
 
 std::optional<QDateTime> Song::added() const
 {
@@ -362,8 +358,8 @@ std::optional<QDateTime> Song::added() const
 }
 
 qint64 Song::addedMs() const { return d->addedMs == SongData::noTime ? 0 : d->addedMs; }
-int Song::track() const { return d->track; }
-int Song::year() const { return d->year; }
+int Song::track() const { return d->track(); }
+int Song::year() const { return d->year(); }
 qint64 Song::size() const { return d->size; }
 
 std::optional<QString> Song::path() const
@@ -417,7 +413,7 @@ bool Song::isSound() const
 {
     if (!d->hasUri() && d->inSoundFolder)
         return true;
-    return d->artistLength < 0 && d->durationMs > 0 && d->durationMs < 45000;
+    return d->artistLength < 0 && d->durationMs() > 0 && d->durationMs() < 45000;
 }
 
 QJsonObject SongSound::toJson() const

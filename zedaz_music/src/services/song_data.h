@@ -7,18 +7,24 @@
 #include "song.h"
 
 #include <QSharedData>
+#include <QString>
 
 #include <limits>
 #include <memory>
 
 namespace zedaz {
 
+// Fields that the file intake never fills (tags, content addresses), kept out of line.
 struct SongRareFields {
     QString uri;
     QString album;
+    qint64 durationMs = 0;
+    int track = 0;
+    int year = 0;
 };
 
 class SongData : public QSharedData {
+    // 88 bytes: one 96-byte heap block per song.
 public:
     static constexpr qint64 noTime = std::numeric_limits<qint64>::min();
 
@@ -35,13 +41,8 @@ public:
     std::unique_ptr<SongRareFields> rare;
     qint64 size = 0;
     qint64 addedMs = noTime;
-    qint64 durationMs = 0;
-    qint32 track = 0;
-    qint32 year = 0;
-    qint32 nameStart = 0;   // start of the file name in text
-    qint32 titleStart = 0;  // start of the title in text
-    qint32 titleLength = 0;
-    qint32 artistLength = -1; // -1: no artist; the artist starts at nameStart
+    qint32 nameStart = 0;       // start of the file name in text
+    qint32 artistLength = -1;   // -1: no artist; the artist starts at nameStart
     qint32 extensionStart = -1; // -1: no extension
     bool isVideo = false;
     bool inSoundFolder = false;
@@ -49,17 +50,20 @@ public:
     SongData() = default;
     SongData(const SongData& other)
         : QSharedData(other), text(other.text),
-          rare(other.rare ? std::make_unique<SongRareFields>(*other.rare) : nullptr),
-          size(other.size), addedMs(other.addedMs), durationMs(other.durationMs), track(other.track),
-          year(other.year), nameStart(other.nameStart), titleStart(other.titleStart),
-          titleLength(other.titleLength), artistLength(other.artistLength),
+          rare(other.rare ? std::make_unique<SongRareFields>(*other.rare) : nullptr), size(other.size),
+          addedMs(other.addedMs), nameStart(other.nameStart), artistLength(other.artistLength),
           extensionStart(other.extensionStart), isVideo(other.isVideo), inSoundFolder(other.inSoundFolder)
     {
     }
 
+    qsizetype titleStart() const { return nameStart + (artistLength >= 0 ? artistLength + 3 : 0); }
+    qsizetype baseEnd() const { return extensionStart >= 0 ? extensionStart - 1 : text.size(); }
+    qint64 durationMs() const { return rare ? rare->durationMs : 0; }
+    int track() const { return rare ? rare->track : 0; }
+    int year() const { return rare ? rare->year : 0; }
     bool hasUri() const { return rare && !rare->uri.isNull(); }
     const QString& id() const { return hasUri() ? rare->uri : text; }
-    QStringView titleView() const { return QStringView(text).mid(titleStart, titleLength); }
+    QStringView titleView() const { return QStringView(text).mid(titleStart(), baseEnd() - titleStart()); }
     std::optional<QStringView> artistView() const
     {
         if (artistLength < 0)
