@@ -30,3 +30,7 @@ run_target() {
 services="$root/zedaz_music/src/services"
 run_target id3_picture_fuzz "$root/tests/data/media" -I"$services" \
   "$root/tests/fuzz/id3_picture_fuzz.cpp" "$services/id3_picture.cpp"
+
+qt_core=($(pkg-config --cflags --libs Qt6Core))
+run_target music_json_fuzz "$root/tests/data/settings_json" -I"$services" -fPIC \
+  "$root/tests/fuzz/music_json_fuzz.cpp" "$services/music_json.cpp" "${qt_core[@]}"
