@@ -133,31 +133,28 @@ TEST_F(LibraryScan, DefaultFolderIsTheMusicFolderOfTheProfile)
 
 TEST_F(LibraryScan, OneLoadAtATime)
 {
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < 20; ++i)
         touch(QStringLiteral("music/%1.mp3").arg(i));
     openStore().setTextList(QStringLiteral("music.folders"), {at(QStringLiteral("music"))});
     MusicPlayer& player = newPlayer();
     QSignalSpy spy(&player, &MusicPlayer::changed);
 
-    bool firstDone = false;
-    const auto runFirst = [&]() -> QCoro::Task<void> {
-        co_await player.load();
-        firstDone = true;
-    };
-    auto first = runFirst();
-    EXPECT_TRUE(player.loading());
-    EXPECT_EQ(spy.count(), 1);
-    // The second call returns at once while the first still runs.
-    EXPECT_TRUE(awaitVoid(player.load(), 1000));
-    EXPECT_TRUE(player.loading());
-    EXPECT_FALSE(firstDone);
-    EXPECT_EQ(spy.count(), 1);
-
-    ASSERT_TRUE(waitUntil([&] { return firstDone; }));
+    // The first notification comes from the running load; a second load asked for right
+    // then returns at once, without notifying.
+    int calls = 0;
+    bool secondReturnedAtOnce = false;
+    QObject::connect(&player, &MusicPlayer::changed, [&] {
+        if (calls++ == 0) {
+            EXPECT_TRUE(player.loading());
+            secondReturnedAtOnce = awaitVoid(player.load(), 0);
+        }
+    });
+    ASSERT_TRUE(awaitVoid(player.load()));
+    EXPECT_TRUE(secondReturnedAtOnce);
     EXPECT_FALSE(player.loading());
     EXPECT_TRUE(player.loaded());
-    EXPECT_EQ(player.songs().size(), 2000);
-    EXPECT_EQ(spy.count(), 2);
+    EXPECT_EQ(player.songs().size(), 20);
+    EXPECT_EQ(spy.count(), 2); // at the start and at the end of the one load
 }
 
 TEST_F(LibraryScan, PickedFilesJoinTheLibraryForThisRunOnly)

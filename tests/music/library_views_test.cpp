@@ -167,7 +167,17 @@ TEST_F(LibraryViews, OrderingsOfTheEdgeCases)
     }
 }
 
-// The fast sort must agree with the plain comparison, for any mix of songs.
+// The plain comparison of texts: fresh records carry no sort ranks.
+std::function<int(const Song&, const Song&)> plainComparer(const MusicPlayer& player, SongOrder order)
+{
+    const auto fresh = [](const Song& song) {
+        return Song::fromFile(song.id(), song.added() ? std::optional(song.addedMs()) : std::nullopt, song.size());
+    };
+    return [compare = player.comparer(order), fresh](const Song& a, const Song& b) { return compare(fresh(a), fresh(b)); };
+}
+
+// The fast sort and the comparison must agree with the plain comparison of texts, for any mix
+// of songs.
 TEST_F(LibraryViews, ArrangedAgreesWithTheComparison)
 {
     QRandomGenerator random(7);
@@ -201,7 +211,11 @@ TEST_F(LibraryViews, ArrangedAgreesWithTheComparison)
             for (const char* query : {"", "alp", "2"}) {
                 SCOPED_TRACE(label(order).toStdString() + " / " + query);
                 const QList<Song> arranged = player.arranged(songs, order, QString::fromUtf8(query));
-                EXPECT_TRUE(sortedBy(arranged, player.comparer(order)));
+                EXPECT_TRUE(sortedBy(arranged, plainComparer(player, order)));
+                QList<Song> sorted = songs;
+                const auto compare = player.comparer(order);
+                std::sort(sorted.begin(), sorted.end(), [&](const Song& a, const Song& b) { return compare(a, b) < 0; });
+                EXPECT_TRUE(sortedBy(sorted, plainComparer(player, order)));
                 QList<Song> expected;
                 for (const Song& song : songs) {
                     const QString q = QString::fromUtf8(query);
@@ -217,6 +231,6 @@ TEST_F(LibraryViews, ArrangedAgreesWithTheComparison)
     touch(QStringLiteral("x/0000 first.mp3"));
     ASSERT_TRUE(awaitVoid(player.load()));
     const QList<Song> arranged = player.arranged(player.songs(), SongOrder::title, QString());
-    EXPECT_TRUE(sortedBy(arranged, player.comparer(SongOrder::title)));
+    EXPECT_TRUE(sortedBy(arranged, plainComparer(player, SongOrder::title)));
     EXPECT_EQ(arranged.size(), 301);
 }

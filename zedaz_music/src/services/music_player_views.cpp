@@ -44,8 +44,22 @@ QString lowerTitle(const Song& song)
     return song.data()->titleView().toString().toLower();
 }
 
+// Songs ranked in the same run compare by their ranks, which order exactly as the
+// lower-cased texts do, without building those texts.
+bool rankedTogether(const Song& s, const Song& t)
+{
+    return s.data()->rankEpoch != 0 && s.data()->rankEpoch == t.data()->rankEpoch;
+}
+
+int compareRanks(quint32 a, quint32 b)
+{
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
 int byTitle(const Song& s, const Song& t)
 {
+    if (rankedTogether(s, t))
+        return compareRanks(s.data()->titleRank, t.data()->titleRank);
     return compareTexts(lowerTitle(s), lowerTitle(t));
 }
 
@@ -403,10 +417,18 @@ std::function<int(const Song&, const Song&)> MusicPlayer::comparer(SongOrder ord
     case SongOrder::title:
         return [](const Song& s, const Song& t) { return byTitle(s, t); };
     case SongOrder::artist:
-        return [](const Song& s, const Song& t) { return text(s.artistOrUnknown(), t.artistOrUnknown(), s, t); };
+        return [](const Song& s, const Song& t) {
+            if (rankedTogether(s, t)) {
+                const int c = compareRanks(s.data()->artistRank, t.data()->artistRank);
+                return c != 0 ? c : byTitle(s, t);
+            }
+            return text(s.artistOrUnknown(), t.artistOrUnknown(), s, t);
+        };
     case SongOrder::album:
         return [](const Song& s, const Song& t) {
-            const int c = compareTexts(s.albumOrUnknown().toLower(), t.albumOrUnknown().toLower());
+            const int c = rankedTogether(s, t)
+                ? compareRanks(s.data()->albumRank, t.data()->albumRank)
+                : compareTexts(s.albumOrUnknown().toLower(), t.albumOrUnknown().toLower());
             if (c != 0)
                 return c;
             if (s.track() != t.track())
@@ -429,6 +451,10 @@ std::function<int(const Song&, const Song&)> MusicPlayer::comparer(SongOrder ord
         return [](const Song& s, const Song& t) { return most(s.size(), t.size(), s, t); };
     case SongOrder::folder:
         return [](const Song& s, const Song& t) {
+            if (rankedTogether(s, t)) {
+                const int c = compareRanks(s.data()->folderRank, t.data()->folderRank);
+                return c != 0 ? c : byTitle(s, t);
+            }
             return text(s.folder().value_or(QString()), t.folder().value_or(QString()), s, t);
         };
     }
