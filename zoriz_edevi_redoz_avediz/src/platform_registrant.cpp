@@ -1,6 +1,7 @@
 #include "platform_registrant.h"
 
 #include "desktop_file_picker.h"
+#include "desktop_file_share.h"
 #include "key_value_store.h"
 
 #include <QDebug>
@@ -36,12 +37,13 @@ QList<PlatformComponent> desktopPlatformComponents()
     return {
         {QStringLiteral("file and folder pickers"), [] { registerDesktopFilePicker(); }},
         {QStringLiteral("application-support folder"), [] { requireApplicationSupportFolder(); }},
-        // The share layer and the video player bring their desktop parts with the screens
-        // that use them; their places in the order are kept here.
-        {QStringLiteral("share sheet"), [] {}},
+        // The desktop has no share sheet: sharing copies the file or shows its folder.
+        {QStringLiteral("share sheet"), [] { registerDesktopFileShare(); }},
         {QStringLiteral("key-value store"), [] { requirePersistentStore(); }},
         // Qt's QDesktopServices opens addresses on every desktop; nothing to install.
         {QStringLiteral("URL opener"), [] {}},
+        // The video player brings its desktop part with the screens that use it; its place
+        // in the order is kept here.
         {QStringLiteral("video player"), [] {}},
     };
 }
