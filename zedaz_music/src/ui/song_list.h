@@ -8,12 +8,12 @@
 #include "song.h"
 
 #include <QList>
-#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 class QListView;
 class QStackedLayout;
@@ -67,14 +67,19 @@ public:
     EmptyState* emptyState() const { return m_empty; }
 
 private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     void refresh();
     void play(int row);
     void press(int row, Button button);
-    // An invisible stand-in for a row button, over that button: the starting control of the
-    // row's menus. It is deleted when its song leaves the list, so work that finishes later
-    // shows no banner.
+    // Repaints the visible rows of the song.
+    void repaintSong(const QString& id);
+    // The rows on screen, first to last; empty when none.
+    std::pair<int, int> visibleRows() const;
+    // An invisible stand-in for a row button, over that button, for as long as the button's
+    // work runs: menus open next to it, and its banners show only while it (and so this list)
+    // still exists.
     QWidget* anchorFor(int row, Button button);
-    void dropAnchorsNotIn(const QList<Song>& songs);
 
     MusicPlayer& m_music;
     SongListModel* m_model = nullptr;
@@ -84,7 +89,6 @@ private:
     QStackedLayout* m_stack = nullptr;
     QString m_emptyText;
     std::optional<QString> m_playlist;
-    QList<QPointer<QWidget>> m_anchors;
 };
 
 } // namespace zedaz

@@ -1,0 +1,121 @@
+#include "minus_button.h"
+
+#include "music_player.h"
+#include "notification_bar.h"
+#include "zedaz_dialogs.h"
+#include "zedaz_menu_sheet.h"
+
+#include <QPointer>
+
+namespace zedaz {
+
+namespace {
+
+const QString movePrefix = QStringLiteral("move:");
+
+QString kindName(MusicKind kind)
+{
+    switch (kind) {
+    case MusicKind::song: return QStringLiteral("song");
+    case MusicKind::sound: return QStringLiteral("sound");
+    case MusicKind::video: return QStringLiteral("video");
+    }
+    return {};
+}
+
+std::optional<MusicKind> kindNamed(const QString& name)
+{
+    for (MusicKind kind : {MusicKind::song, MusicKind::sound, MusicKind::video}) {
+        if (kindName(kind) == name)
+            return kind;
+    }
+    return std::nullopt;
+}
+
+QString tabOf(MusicKind kind)
+{
+    switch (kind) {
+    case MusicKind::song: return QStringLiteral("Songs");
+    case MusicKind::sound: return QStringLiteral("Sounds");
+    case MusicKind::video: return QStringLiteral("Videos");
+    }
+    return {};
+}
+
+QString quoted(const QString& text)
+{
+    return u'"' + text + u'"';
+}
+
+} // namespace
+
+MinusButton::MinusButton(MusicPlayer& music, const Song& song, QWidget* parent)
+    : IconButton(QStringLiteral("remove_circle_outline"), QStringLiteral("Move, remove or delete"), parent, 40)
+    , m_music(music)
+    , m_song(song)
+{
+    connect(this, &QAbstractButton::clicked, this, [this] { open(this, m_music, m_song); });
+}
+
+QCoro::Task<void> MinusButton::open(QWidget* control, MusicPlayer& music, Song song)
+{
+    QPointer<QWidget> shown(control);
+    const MusicKind kind = music.kindOf(song);
+    const QString title = music.titleOf(song);
+
+    QList<ZedazMenuItem<QString>> items;
+    const auto move = [&](MusicKind to, const QString& icon, QRgb color) {
+        items.append({.value = movePrefix + kindName(to), .label = QStringLiteral("Move to ") + tabOf(to),
+                      .icon = icon, .color = QColor(color)});
+    };
+    if (kind != MusicKind::song)
+        move(MusicKind::song, QStringLiteral("library_music"), 0xFFEF6C00);
+    if (kind != MusicKind::sound)
+        move(MusicKind::sound, QStringLiteral("graphic_eq"), 0xFF00897B);
+    if (kind != MusicKind::video && song.isVideo())
+        move(MusicKind::video, QStringLiteral("movie"), 0xFFD81B60);
+    items.append({.value = QStringLiteral("rename"), .label = QStringLiteral("Rename"),
+                  .icon = QStringLiteral("drive_file_rename_outline"), .color = QColor(0xFF5C6BC0)});
+    items.append({.value = QStringLiteral("library"), .label = QStringLiteral("Remove from Library"),
+                  .icon = QStringLiteral("playlist_remove"), .color = QColor(0xFF546E7A),
+                  .subtitle = QStringLiteral("The file stays on the device")});
+    items.append({.value = QStringLiteral("delete"), .label = QStringLiteral("Delete from device"),
+                  .icon = QStringLiteral("delete_forever"), .color = QColor(0xFFD32F2F), .destructive = true});
+
+    const std::optional<QString> choice = co_await showZedazMenuSheet<QString>(control, items, title);
+    if (!choice || !shown)
+        co_return;
+
+    if (choice->startsWith(movePrefix)) {
+        const std::optional<MusicKind> to = kindNamed(choice->mid(movePrefix.size()));
+        if (!to)
+            co_return;
+        co_await music.moveTo(song, *to);
+        if (shown)
+            NotificationBar::show(shown, quoted(title) + QStringLiteral(" is in ") + tabOf(*to) + QStringLiteral(" now."));
+    } else if (*choice == QLatin1String("rename")) {
+        const std::optional<QString> text =
+            co_await askText(control, QStringLiteral("Title"), QStringLiteral("Rename"), QStringLiteral("Rename"), title);
+        if (!text || text->isEmpty() || !shown)
+            co_return;
+        co_await music.renameTitle(song, *text);
+        if (shown)
+            NotificationBar::show(shown, QStringLiteral("Renamed to ") + quoted(*text) + u'.');
+    } else if (*choice == QLatin1String("library")) {
+        co_await music.removeFromLibrary(song);
+        if (shown)
+            NotificationBar::show(shown, QStringLiteral("Removed ") + quoted(title) + QStringLiteral(" from the library."));
+    } else if (*choice == QLatin1String("delete")) {
+        const bool confirmed = co_await zedazConfirm(
+            control, QStringLiteral("Delete from device?"),
+            quoted(title) + QStringLiteral(" is deleted from this device for good. This cannot be undone."));
+        if (!confirmed)
+            co_return;
+        const bool deleted = co_await music.deleteFromDevice(song);
+        if (shown)
+            NotificationBar::show(shown, deleted ? QStringLiteral("Deleted ") + quoted(title) + u'.'
+                                                 : QStringLiteral("Could not delete it."));
+    }
+}
+
+} // namespace zedaz

@@ -1,0 +1,261 @@
+#include "song_list.h"
+
+#include "add_menu.h"
+#include "art_images.h"
+#include "empty_state.h"
+#include "minus_button.h"
+#include "music_player.h"
+#include "song_list_model.h"
+#include "song_row_delegate.h"
+#include "theme.h"
+
+#include <QKeyEvent>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStackedLayout>
+
+namespace zedaz {
+
+namespace {
+
+// Runs a row button's work, then takes away the stand-in that started it.
+QCoro::Task<void> runFrom(QPointer<QWidget> anchor, QCoro::Task<void> work)
+{
+    co_await std::move(work);
+    if (anchor)
+        anchor->deleteLater();
+}
+
+// The list view with room after the last row.
+class SongListView : public QListView {
+public:
+    explicit SongListView(QWidget* parent) : QListView(parent) { setViewportMargins(0, 0, 0, 8); }
+};
+
+} // namespace
+
+SongList::SongList(QWidget* parent)
+    : SongList(MusicPlayer::instance(), parent)
+{
+}
+
+SongList::SongList(MusicPlayer& music, QWidget* parent)
+    : QWidget(parent), m_music(music)
+{
+    m_model = new SongListModel(music, this);
+    m_delegate = new SongRowDelegate(music, *m_model, this);
+
+    m_view = new SongListView(this);
+    m_view->setObjectName(QStringLiteral("songList"));
+    m_view->setModel(m_model);
+    m_view->setItemDelegate(m_delegate);
+    m_view->setUniformItemSizes(true);
+    m_view->setSelectionMode(QAbstractItemView::NoSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setMouseTracking(true);
+    m_view->viewport()->setAutoFillBackground(false);
+    m_view->setAutoFillBackground(false);
+    m_view->viewport()->installEventFilter(this);
+    m_view->installEventFilter(this);
+    m_view->verticalScrollBar()->setSingleStep(SongRowDelegate::rowHeight / 2);
+
+    m_empty = new EmptyState(QStringLiteral("library_music"), QString(), this);
+
+    m_stack = new QStackedLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_stack->addWidget(m_empty);
+    m_stack->addWidget(m_view);
+    m_stack->setCurrentWidget(m_empty);
+
+    connect(m_delegate, &SongRowDelegate::rowTapped, this, &SongList::play);
+    connect(m_delegate, &SongRowDelegate::buttonClicked, this, &SongList::press);
+    connect(&music, &MusicPlayer::changed, this, &SongList::refresh);
+    connect(&ArtImages::instance(), &ArtImages::ready, this, &SongList::repaintSong);
+    connect(&AppTheme::instance(), &AppTheme::changed, m_view->viewport(), qOverload<>(&QWidget::update));
+    refresh();
+}
+
+SongList::~SongList() = default;
+
+void SongList::setSongs(const QList<Song>& songs, const QString& emptyText, std::optional<QString> playlistName)
+{
+    m_playlist = std::move(playlistName);
+    if (emptyText != m_emptyText) {
+        m_emptyText = emptyText;
+        m_empty->setText(emptyText);
+    }
+    if (m_model->setSongs(songs))
+        m_delegate->forgetPainted();
+    m_stack->setCurrentWidget(songs.isEmpty() ? static_cast<QWidget*>(m_empty) : m_view);
+}
+
+const QList<Song>& SongList::songs() const
+{
+    return m_model->songs();
+}
+
+QString SongList::emptyText() const
+{
+    return m_emptyText;
+}
+
+std::optional<QString> SongList::playlist() const
+{
+    return m_playlist;
+}
+
+std::pair<int, int> SongList::visibleRows() const
+{
+    const int count = m_model->rowCount();
+    if (count == 0 || !m_view->isVisible())
+        return {0, -1};
+    const QRect area = m_view->viewport()->rect();
+    const QModelIndex first = m_view->indexAt(QPoint(0, area.top()));
+    if (!first.isValid())
+        return {0, -1};
+    const QModelIndex last = m_view->indexAt(QPoint(0, area.bottom()));
+    return {first.row(), last.isValid() ? last.row() : count - 1};
+}
+
+void SongList::refresh()
+{
+    const std::optional<Song> current = m_music.current();
+    m_delegate->setNow(current ? current->id() : QString(), m_music.playing());
+    // A position tick changes no row; only rows whose look changed are painted again.
+    const auto [first, last] = visibleRows();
+    for (int row = first; row <= last; ++row) {
+        if (m_delegate->paintedDiffers(row, m_delegate->lookOf(m_model->songAt(row))))
+            m_view->update(m_model->index(row));
+    }
+}
+
+void SongList::repaintSong(const QString& id)
+{
+    const auto [first, last] = visibleRows();
+    for (int row = first; row <= last; ++row) {
+        if (m_model->songAt(row).id() == id)
+            m_view->update(m_model->index(row));
+    }
+}
+
+void SongList::play(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    m_music.playQueue(m_model->songs(), row);
+}
+
+void SongList::press(int row, Button button)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const Song song = m_model->songAt(row);
+    switch (button) {
+    case Button::star:
+        m_music.toggleFavourite(song);
+        break;
+    case Button::minus: {
+        QWidget* anchor = anchorFor(row, button);
+        runFrom(anchor, MinusButton::open(anchor, m_music, song));
+        break;
+    }
+    case Button::plus: {
+        QWidget* anchor = anchorFor(row, button);
+        runFrom(anchor, AddMenu::open(anchor, m_music, song, m_playlist));
+        break;
+    }
+    }
+}
+
+QWidget* SongList::anchorFor(int row, Button button)
+{
+    auto* anchor = new QWidget(m_view->viewport());
+    anchor->setObjectName(QStringLiteral("rowButton"));
+    anchor->setAttribute(Qt::WA_TransparentForMouseEvents);
+    anchor->setToolTip(m_delegate->tooltip(m_model->songAt(row), button));
+    anchor->setGeometry(SongRowDelegate::buttonRect(m_view->visualRect(m_model->index(row)), button));
+    anchor->show();
+    return anchor;
+}
+
+QRect SongList::rowRect(int row) const
+{
+    if (row < 0 || row >= m_model->rowCount() || m_stack->currentWidget() != m_view)
+        return {};
+    const QRect rect = m_view->visualRect(m_model->index(row)).intersected(m_view->viewport()->rect());
+    if (rect.isEmpty())
+        return {};
+    return rect.translated(m_view->viewport()->mapTo(this, QPoint()));
+}
+
+QRect SongList::buttonRect(int row, Button button) const
+{
+    if (rowRect(row).isEmpty())
+        return {};
+    const QRect rect = SongRowDelegate::buttonRect(m_view->visualRect(m_model->index(row)), button)
+                           .intersected(m_view->viewport()->rect());
+    if (rect.isEmpty())
+        return {};
+    return rect.translated(m_view->viewport()->mapTo(this, QPoint()));
+}
+
+QList<SongList::RowControl> SongList::visibleControls() const
+{
+    QList<RowControl> controls;
+    const auto [first, last] = visibleRows();
+    for (int row = first; row <= last; ++row) {
+        for (Button button : {Button::star, Button::minus, Button::plus}) {
+            const QRect rect = buttonRect(row, button);
+            if (!rect.isEmpty())
+                controls.append({row, button, rect, m_delegate->tooltip(m_model->songAt(row), button)});
+        }
+    }
+    return controls;
+}
+
+bool SongList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        m_delegate->setShowFocus(true);
+        if (m_view->currentIndex().isValid())
+            m_view->update(m_view->currentIndex());
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && m_view->currentIndex().isValid()) {
+            play(m_view->currentIndex().row());
+            return true;
+        }
+    }
+    if (watched == m_view->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress)
+            m_delegate->setShowFocus(false);
+        const int before = m_delegate->hoverRow();
+        int row = -1;
+        std::optional<Button> button;
+        if (event->type() == QEvent::MouseMove) {
+            const QPoint point = static_cast<QMouseEvent*>(event)->position().toPoint();
+            const QModelIndex index = m_view->indexAt(point);
+            if (index.isValid()) {
+                row = index.row();
+                button = SongRowDelegate::buttonAt(m_view->visualRect(index), point);
+            }
+        } else if (event->type() != QEvent::Leave) {
+            return QWidget::eventFilter(watched, event);
+        }
+        if (row == before && button == m_delegate->hoverButton())
+            return QWidget::eventFilter(watched, event);
+        m_delegate->setHover(row, button);
+        m_view->viewport()->setCursor(button ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        if (before >= 0 && before < m_model->rowCount())
+            m_view->update(m_model->index(before));
+        if (row >= 0)
+            m_view->update(m_model->index(row));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace zedaz

@@ -1,0 +1,257 @@
+#include "song_row_delegate.h"
+
+#include "art_tile.h"
+#include "clock_text.h"
+#include "music_player.h"
+#include "song_list_model.h"
+#include "theme.h"
+
+#include <QAbstractItemView>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+namespace zedaz {
+
+namespace {
+
+constexpr int startPadding = 16;
+constexpr int endPadding = 8;
+constexpr int gap = 16;
+constexpr qreal iconSize = 24;
+const QColor orange(0xFFEF6C00);
+const QColor amber600(0xFFFFB300);
+
+constexpr SongList::Button buttonsInOrder[] = {SongList::Button::star, SongList::Button::minus,
+                                               SongList::Button::plus};
+
+QColor withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(alpha);
+    return color;
+}
+
+} // namespace
+
+SongRowDelegate::SongRowDelegate(MusicPlayer& music, const SongListModel& model, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , m_music(music)
+    , m_model(model)
+    , m_titleFont(AppTheme::font(TextStyle::bodyLarge, QFont::DemiBold))
+    , m_subtitleFont(AppTheme::font(TextStyle::bodyMedium))
+{
+}
+
+QSize SongRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    return {option.rect.width() > 0 ? option.rect.width() : 360, rowHeight};
+}
+
+QRect SongRowDelegate::buttonRect(const QRect& row, Button button)
+{
+    // Star, minus and plus from left to right at the row's end.
+    const int fromEnd = 2 - int(button);
+    const int right = row.right() + 1 - endPadding - fromEnd * buttonEdge;
+    return {right - buttonEdge, row.top() + (row.height() - buttonEdge) / 2, buttonEdge, buttonEdge};
+}
+
+std::optional<SongRowDelegate::Button> SongRowDelegate::buttonAt(const QRect& row, const QPoint& point)
+{
+    for (Button button : buttonsInOrder) {
+        if (buttonRect(row, button).contains(point))
+            return button;
+    }
+    return std::nullopt;
+}
+
+QString SongRowDelegate::tooltip(const Song& song, Button button) const
+{
+    switch (button) {
+    case Button::star:
+        return m_music.isFavourite(song) ? QStringLiteral("Remove from favorites") : QStringLiteral("Add to favorites");
+    case Button::minus:
+        return QStringLiteral("Move, remove or delete");
+    case Button::plus:
+        return QStringLiteral("Add to queue or playlist");
+    }
+    return {};
+}
+
+void SongRowDelegate::setNow(const QString& currentId, bool playing)
+{
+    m_currentId = currentId;
+    m_playing = playing;
+}
+
+void SongRowDelegate::setHover(int row, std::optional<Button> button)
+{
+    m_hoverRow = row;
+    m_hoverButton = button;
+}
+
+SongRowDelegate::Look SongRowDelegate::lookOf(const Song& song) const
+{
+    const bool current = !m_currentId.isEmpty() && song.id() == m_currentId;
+    return {m_music.titleOf(song), m_music.isFavourite(song), current, current && m_playing};
+}
+
+bool SongRowDelegate::paintedDiffers(int row, const Look& look) const
+{
+    const auto painted = m_painted.constFind(row);
+    return painted == m_painted.cend() || *painted != look;
+}
+
+void SongRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= m_model.rowCount())
+        return;
+    const Song& song = m_model.songAt(index.row());
+    const Look look = lookOf(song);
+    m_painted.insert(index.row(), look);
+
+    const ColorScheme& scheme = AppTheme::scheme();
+    const QRect row = option.rect;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+
+    if (look.current)
+        painter->fillRect(row, withAlpha(orange, 0.08));
+    if (index.row() == m_hoverRow && !m_hoverButton)
+        painter->fillRect(row, withAlpha(scheme.onSurface, 0.04));
+    if (m_showFocus && (option.state & QStyle::State_HasFocus) && option.widget && option.widget->hasFocus()) {
+        painter->setPen(QPen(withAlpha(scheme.primary, 0.6), 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRectF(row).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+
+    // Leading art tile.
+    const QRectF art(row.left() + startPadding, row.top() + (row.height() - artEdge) / 2.0, artEdge, artEdge);
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const ArtImages::Art picture = ArtImages::instance().art(song, artSize, ArtTile::pixels(artEdge, ratio),
+                                                             ArtTile::pixels(artRadius, ratio), false);
+    ArtTile::paint(*painter, art, artRadius, picture, look.playing);
+
+    // Title and subtitle.
+    const int textLeft = int(art.right()) + gap;
+    const int textRight = buttonRect(row, Button::star).left() - 8;
+    const int textWidth = qMax(0, textRight - textLeft);
+    QString subtitle = song.artistOrUnknown() + QStringLiteral(" · ") + song.albumOrUnknown();
+    if (song.duration().count() > 0)
+        subtitle += QStringLiteral(" · ") + clockText(song.duration());
+
+    const QFontMetrics titleMetrics(m_titleFont);
+    const QFontMetrics subtitleMetrics(m_subtitleFont);
+    const int textHeight = titleMetrics.height() + 2 + subtitleMetrics.height();
+    const int top = row.top() + (row.height() - textHeight) / 2;
+    painter->setFont(m_titleFont);
+    painter->setPen(scheme.onSurface);
+    painter->drawText(QRect(textLeft, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                      titleMetrics.elidedText(look.title, Qt::ElideRight, textWidth));
+    painter->setFont(m_subtitleFont);
+    painter->setPen(scheme.onSurfaceVariant);
+    painter->drawText(QRect(textLeft, top + titleMetrics.height() + 2, textWidth, subtitleMetrics.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter, subtitleMetrics.elidedText(subtitle, Qt::ElideRight, textWidth));
+
+    // Trailing buttons.
+    for (Button button : buttonsInOrder) {
+        const QRectF box = buttonRect(row, button);
+        QString glyph;
+        QColor ink = scheme.onSurfaceVariant;
+        switch (button) {
+        case Button::star:
+            glyph = look.favourite ? QStringLiteral("star") : QStringLiteral("star_border");
+            if (look.favourite)
+                ink = amber600;
+            break;
+        case Button::minus:
+            glyph = QStringLiteral("remove_circle_outline");
+            break;
+        case Button::plus:
+            glyph = QStringLiteral("add_circle");
+            ink = orange;
+            break;
+        }
+        if (index.row() == m_hoverRow && m_hoverButton == button) {
+            const bool down = m_pressed && m_pressed->row == index.row() && m_pressed->button == button;
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(withAlpha(ink, down ? 0.12 : 0.08));
+            painter->drawEllipse(box);
+        }
+        const QRectF icon(box.center() - QPointF(iconSize / 2, iconSize / 2), QSizeF(iconSize, iconSize));
+        AppTheme::drawIcon(*painter, icon, glyph, ink);
+    }
+    painter->restore();
+}
+
+bool SongRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        const std::optional<Button> button = buttonAt(option.rect, mouse->position().toPoint());
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_swallowRelease = false;
+            m_pressed.reset();
+            m_pressedRow = -1;
+            if (button)
+                m_pressed = Press{index.row(), *button};
+            else
+                m_pressedRow = index.row();
+            return button.has_value();
+        }
+        // The second press of a double-click: the first one already played the row or
+        // pressed the button; its release must do nothing again.
+        m_swallowRelease = true;
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        if (m_swallowRelease) {
+            m_swallowRelease = false;
+            return true;
+        }
+        // The view reports a release only on the row that was pressed.
+        if (m_pressedRow >= 0) {
+            const bool tapped = m_pressedRow == index.row();
+            m_pressedRow = -1;
+            if (tapped)
+                emit rowTapped(index.row());
+            return true;
+        }
+        if (!m_pressed)
+            return false;
+        const Press press = *m_pressed;
+        m_pressed.reset();
+        if (press.row == index.row() && buttonAt(option.rect, mouse->position().toPoint()) == press.button)
+            emit buttonClicked(press.row, press.button);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool SongRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                const QModelIndex& index)
+{
+    if (event->type() == QEvent::ToolTip && index.isValid() && index.row() < m_model.rowCount()) {
+        if (const std::optional<Button> button = buttonAt(option.rect, event->pos())) {
+            QToolTip::showText(event->globalPos(), tooltip(m_model.songAt(index.row()), *button), view->viewport(),
+                               buttonRect(option.rect, *button));
+            return true;
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return false;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+} // namespace zedaz
