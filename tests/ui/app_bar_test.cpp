@@ -148,5 +148,4 @@ TEST(SearchDecoration, HintAndClearControl)
     EXPECT_EQ(field.placeholderText(), "Search songs, artists, albums, playlists");
     EXPECT_EQ(clear->parentWidget(), &field);
     EXPECT_EQ(clear->geometry().right(), 300 - 8 - 1);
-    EXPECT_EQ(field.actions().size(), 1) << "the search glyph in front";
 }

@@ -14,6 +14,18 @@
 #include "zedaz_panel.h"
 #include "zedaz_switch.h"
 
+#include "icon_button.h"
+#include "nav_buttons.h"
+#include "nav_history.h"
+#include "nav_stack.h"
+#include "notification_bar.h"
+#include "pill_button.h"
+#include "zedaz_app_bar.h"
+#include "zedaz_dialogs.h"
+#include "zedaz_menu_sheet.h"
+#include "zedaz_overlay.h"
+#include "zedaz_text_dialog.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -123,6 +135,45 @@ QWidget* sampleScreen()
     return screen;
 }
 
+// A plain screen with an overlay, for the controls that open on one (dialogs, sheets, banner).
+QWidget* overlayHost(const QString& caption)
+{
+    auto* host = new QWidget;
+    auto* layout = new QVBoxLayout(host);
+    layout->addWidget(text(caption, "bodyLarge", "onSurfaceVariant"));
+    layout->addStretch(1);
+    ZedazOverlay::install(host);
+    return host;
+}
+
+QWidget* appBar(int width, std::optional<QColor> background = {}, std::optional<QColor> foreground = {})
+{
+    auto* stack = new NavStack;
+    stack->push([] { return new QWidget; });
+    stack->push([=] {
+        auto* page = new QWidget;
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new ZedazAppBar({.title = "Music settings",
+                                           .actions = {BarAction{"search", "Search", {}}, BarSpacer{8},
+                                                       new IconButton("refresh", "Rescan")},
+                                           .hints = true,
+                                           .showNav = true,
+                                           .backgroundColor = background,
+                                           .foregroundColor = foreground}));
+        layout->addStretch(1);
+        return page;
+    });
+    stack->setFixedSize(width, 120);
+    return stack;
+}
+
+QWidget* menuSheetHost()
+{
+    QWidget* host = overlayHost("A screen under a menu sheet");
+    return host;
+}
+
 } // namespace
 
 const std::vector<Entry>& entries()
@@ -212,6 +263,82 @@ const std::vector<Entry>& entries()
              return nullptr;
          }},
         {"sample_screen", {720, 900}, [] { return sampleScreen(); }},
+        {"app_bar", {760, 0}, [] { return appBar(720); }},
+        {"app_bar_narrow", {272, 0}, [] { return appBar(240); }},
+        {"app_bar_video", {560, 0}, [] { return appBar(528, Qt::black, Qt::white); }},
+        {"app_bar_more_menu", {272, 260}, [] { return appBar(240); }, [](QWidget* shown) -> QWidget* {
+             auto* bar = shown->findChild<ZedazAppBar*>();
+             shown->setFixedHeight(228);
+             if (bar && bar->moreButton()->isVisible())
+                 bar->moreButton()->click();
+             return nullptr;
+         }},
+        {"search_field", {420, 0}, [] {
+             auto* field = new QLineEdit;
+             QColor fill = QColor::fromRgba(ZedazColors::orangeAccent);
+             fill.setAlphaF(0.08);
+             zedazSearchDecoration(field, fill, new IconButton("close", "Clear the search", nullptr, 32));
+             auto* typed = new QLineEdit("Beatles");
+             zedazSearchDecoration(typed, fill, new IconButton("close", "Clear the search", nullptr, 32));
+             return column({field, typed});
+         }},
+        {"dialog_confirm", {640, 420}, [] { return overlayHost("A screen under a dialog"); }, [](QWidget* shown) -> QWidget* {
+             zedazConfirm(shown, "Delete from device?", "\"Yellow Submarine\" is deleted from the device. This cannot be undone.");
+             return nullptr;
+         }},
+        {"dialog_text_error", {640, 420}, [] { return overlayHost("A screen under a dialog"); }, [](QWidget* shown) -> QWidget* {
+             askText(shown, "Name", "Create", "New playlist");
+             QApplication::processEvents();
+             if (auto* dialog = shown->findChild<ZedazTextDialog*>()) {
+                 dialog->window()->activateWindow();
+                 if (auto* line = qobject_cast<QLineEdit*>(dialog->field()))
+                     emit line->returnPressed();
+             }
+             return nullptr;
+         }},
+        {"dialog_text_rename", {640, 420}, [] { return overlayHost("A screen under a dialog"); }, [](QWidget* shown) -> QWidget* {
+             askText(shown, "Title", "Rename", "Rename", "Yellow Submarine");
+             return nullptr;
+         }},
+        {"dialog_three_actions", {640, 480}, [] { return overlayHost("A screen under a dialog"); }, [](QWidget* shown) -> QWidget* {
+             ZedazDialogParts parts;
+             auto* title = new QLabel("Replace the queue?");
+             auto* message = new QLabel("The queue holds 24 songs. Choose what happens to them.");
+             message->setWordWrap(true);
+             parts.title = title;
+             parts.content = message;
+             parts.actions = {new PillButton("Replace", PillButton::Kind::filled),
+                              new PillButton("Add to the end", PillButton::Kind::outlined),
+                              new PillButton("Cancel", PillButton::Kind::text)};
+             zedazDialogValue(shown, parts);
+             return nullptr;
+         }},
+        {"menu_sheet", {640, 560}, [] { return menuSheetHost(); }, [](QWidget* shown) -> QWidget* {
+             const ColorScheme& s = AppTheme::scheme();
+             const QColor orange = QColor::fromRgba(ZedazColors::orangeAccent);
+             QList<ZedazMenuItem<int>> items = {
+                 {.value = 1, .label = "Play next", .icon = "queue_play_next", .color = orange},
+                 {.value = 2, .label = "Add to playlist", .icon = "playlist_add", .color = s.primary,
+                  .subtitle = "Choose one of 4 playlists"},
+                 {.value = 3, .label = "Stop after this song", .icon = "stop_circle", .color = s.tertiary,
+                  .trailing = [] {
+                      auto* check = new IconButton("check", "Chosen", nullptr, 24);
+                      check->setColor(AppTheme::scheme().primary);
+                      return static_cast<QWidget*>(check);
+                  }},
+                 {.value = 4, .label = "Delete from device", .icon = "delete", .color = s.primary, .destructive = true},
+             };
+             showZedazMenuSheet<int>(shown, items, "Yellow Submarine", "The Beatles · Revolver");
+             return nullptr;
+         }},
+        {"banner", {640, 200}, [] { return overlayHost("A screen under the banner"); }, [](QWidget* shown) -> QWidget* {
+             NotificationBar::show(shown, "Queue reversed.");
+             return nullptr;
+         }},
+        {"banner_long", {480, 200}, [] { return overlayHost("A screen under the banner"); }, [](QWidget* shown) -> QWidget* {
+             NotificationBar::show(shown, "12 songs added to \"Road trip\". The ones already in it were left out.");
+             return nullptr;
+         }},
     };
     return list;
 }

@@ -2,6 +2,7 @@
 
 #include "theme.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 
 namespace zedaz {
@@ -52,16 +53,16 @@ void IconButton::paintEvent(QPaintEvent*)
     const ColorScheme& s = AppTheme::scheme();
     QColor ink = m_color.value_or(s.onSurfaceVariant);
     if (!isEnabled()) {
-        ink = s.onSurface;
+        ink = m_color.value_or(s.onSurface);
         ink.setAlphaF(0.38);
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal side = qMin(width(), height());
     const QRectF circle(QPointF((width() - side) / 2, (height() - side) / 2), QSizeF(side, side));
-    if (isEnabled() && (m_hovered || isDown() || hasFocus())) {
+    if (isEnabled() && (m_hovered || isDown() || m_keyboardFocus)) {
         QColor layer = ink;
-        layer.setAlphaF(isDown() ? 0.12 : hasFocus() ? 0.10 : 0.08);
+        layer.setAlphaF(isDown() ? 0.12 : m_keyboardFocus ? 0.10 : 0.08);
         painter.setPen(Qt::NoPen);
         painter.setBrush(layer);
         painter.drawEllipse(circle);
@@ -79,6 +80,22 @@ void IconButton::enterEvent(QEnterEvent*)
 void IconButton::leaveEvent(QEvent*)
 {
     m_hovered = false;
+    update();
+}
+
+void IconButton::focusInEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusInEvent(event);
+    // Only focus reached from the keyboard is drawn; a click leaves no mark.
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
+        || event->reason() == Qt::ShortcutFocusReason;
+    update();
+}
+
+void IconButton::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusOutEvent(event);
+    m_keyboardFocus = false;
     update();
 }
 

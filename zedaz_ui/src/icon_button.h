@@ -27,6 +27,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QString m_icon;
@@ -34,6 +36,7 @@ private:
     int m_size;
     qreal m_iconSize = 24;
     bool m_hovered = false;
+    bool m_keyboardFocus = false;
 };
 
 } // namespace zedaz

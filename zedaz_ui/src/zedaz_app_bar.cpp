@@ -333,14 +333,23 @@ QCoro::Task<void> ZedazAppBar::openMenu(QPointer<ZedazAppBar> bar, QList<BarActi
 
 namespace {
 
-QIcon glyphIcon(const QString& name, const QColor& color)
-{
-    QPixmap pixmap(48, 48);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    AppTheme::drawIcon(painter, QRectF(0, 0, 48, 48), name, color);
-    return QIcon(pixmap);
-}
+// The search glyph in front of the text.
+class SearchGlyph : public QWidget {
+public:
+    explicit SearchGlyph(QWidget* parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        resize(20, 20);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        AppTheme::drawIcon(painter, QRectF(rect()), QStringLiteral("search"), AppTheme::scheme().onSurfaceVariant);
+    }
+};
 
 // Keeps the decoration's glyph, clear control and colours in step with the field and theme.
 class SearchDecoration : public QObject {
@@ -353,7 +362,8 @@ public:
     {
         setObjectName(QStringLiteral("zedazSearchDecoration"));
         field->setPlaceholderText(QStringLiteral("Search songs, artists, albums, playlists"));
-        m_search = field->addAction(QIcon(), QLineEdit::LeadingPosition);
+        m_search = new SearchGlyph(field);
+        m_search->show();
         if (clear) {
             clear->setParent(field);
             clear->show();
@@ -364,7 +374,7 @@ public:
     }
     ~SearchDecoration() override
     {
-        m_field->removeAction(m_search);
+        delete m_search;
     }
 
 protected:
@@ -379,12 +389,12 @@ private:
     void apply()
     {
         const ColorScheme& s = AppTheme::scheme();
-        m_search->setIcon(glyphIcon(QStringLiteral("search"), s.onSurfaceVariant));
+        m_search->update();
         const int clearWidth = m_clear ? clearSize().width() + 4 : 0;
         m_field->setStyleSheet(
             QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 24px;"
-                           " padding: 12px %4px 12px 12px; }"
-                           " QLineEdit:focus { border: 2px solid %5; padding: 11px %6px 11px 11px; }")
+                           " padding: 12px %4px 12px 40px; }"
+                           " QLineEdit:focus { border: 2px solid %5; padding: 11px %6px 11px 39px; }")
                 .arg(m_fill.name(QColor::HexArgb), s.onSurface.name(QColor::HexArgb),
                      s.outlineVariant.name(QColor::HexArgb))
                 .arg(12 + clearWidth)
@@ -401,6 +411,8 @@ private:
 
     void placeClear()
     {
+        if (m_search)
+            m_search->move(12, (m_field->height() - m_search->height()) / 2);
         if (!m_clear)
             return;
         const QSize size = clearSize().boundedTo(m_field->size());
@@ -411,7 +423,7 @@ private:
     QLineEdit* m_field;
     QColor m_fill;
     QPointer<QWidget> m_clear;
-    QAction* m_search = nullptr;
+    QPointer<QWidget> m_search;
 };
 
 } // namespace

@@ -274,7 +274,6 @@ ZedazMenuSheet::ZedazMenuSheet(const QList<ZedazMenuTileData>& items, const QStr
     outer->addWidget(scroll);
 
     m_body = new QWidget;
-    m_body->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(m_body);
     column->setContentsMargins(12, 8, 12, 16);
     column->setSpacing(0);
@@ -299,6 +298,7 @@ ZedazMenuSheet::ZedazMenuSheet(const QList<ZedazMenuTileData>& items, const QStr
     }
     column->addStretch(1);
     scroll->setWidget(m_body);
+    m_body->setAutoFillBackground(false);
 }
 
 int ZedazMenuSheet::heightForWidth(int width) const

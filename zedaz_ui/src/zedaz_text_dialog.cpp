@@ -13,22 +13,6 @@
 
 namespace zedaz {
 
-namespace {
-
-QString fieldStyle(bool inError)
-{
-    const ColorScheme& s = AppTheme::scheme();
-    const QColor idle = inError ? s.error : s.outlineVariant;
-    const QColor focused = inError ? s.error : s.primary;
-    return QStringLiteral("QLineEdit, QPlainTextEdit { background: %1; color: %2; border-radius: 16px;"
-                          " padding: 12px 16px; border: 1px solid %3; }"
-                          " QLineEdit:focus, QPlainTextEdit:focus { border: 2px solid %4; padding: 11px 15px; }")
-        .arg(s.surfaceContainerLow.name(QColor::HexArgb), s.onSurface.name(QColor::HexArgb),
-             idle.name(QColor::HexArgb), focused.name(QColor::HexArgb));
-}
-
-} // namespace
-
 ZedazTextDialog::ZedazTextDialog(const Options& options, QWidget* parent)
     : QWidget(parent)
     , m_options(options)
@@ -125,7 +109,9 @@ void ZedazTextDialog::refresh()
     m_error->setText(shown ? err : QString());
     m_error->setVisible(shown);
     m_ok->setEnabled(err.isEmpty());
-    field()->setStyleSheet(fieldStyle(shown));
+    // The kit's style draws the field's outline in the error colour while this is set.
+    field()->setProperty("error", shown);
+    field()->update();
 }
 
 void ZedazTextDialog::ok()
