@@ -261,41 +261,79 @@ struct StereoBiquad
 
 } // namespace
 
-// Two bands in one pass, the second one frame behind the first: their recursions are
-// independent, so they run side by side instead of one after the other.
-void ParametricEqualizer::runPair(Band& first, Band& second, float* interleaved, int frames) noexcept
+namespace {
+
+template<typename Band>
+StereoBiquad loadBiquad(const Band& b)
 {
-    auto load = [](const Band& b) {
-        return StereoBiquad{{b.b0, b.b0}, {b.b1, b.b1}, {b.b2, b.b2}, {b.a1, b.a1}, {b.a2, b.a2},
-                            {b.x1[0], b.x1[1]}, {b.x2[0], b.x2[1]}, {b.y1[0], b.y1[1]}, {b.y2[0], b.y2[1]}};
-    };
-    auto save = [](const StereoBiquad& s, Band& b) {
-        for (int c = 0; c < 2; ++c) {
-            b.x1[c] = s.x1[c];
-            b.x2[c] = s.x2[c];
-            b.y1[c] = std::abs(s.y1[c]) < 1e-25 ? 0.0 : s.y1[c];
-            b.y2[c] = std::abs(s.y2[c]) < 1e-25 ? 0.0 : s.y2[c];
-        }
-    };
-    if (frames <= 0)
-        return;
-    StereoBiquad a = load(first);
-    StereoBiquad b = load(second);
-    float* p = interleaved;
-    Pair carried = a.step(Pair{p[0], p[1]});
-    for (int i = 1; i < frames; ++i) {
-        const Pair fromFirst = a.step(Pair{p[2], p[3]});
-        const Pair y = b.step(carried);
-        p[0] = static_cast<float>(y[0]);
-        p[1] = static_cast<float>(y[1]);
-        carried = fromFirst;
-        p += 2;
+    return StereoBiquad{{b.b0, b.b0}, {b.b1, b.b1}, {b.b2, b.b2}, {b.a1, b.a1}, {b.a2, b.a2},
+                        {b.x1[0], b.x1[1]}, {b.x2[0], b.x2[1]}, {b.y1[0], b.y1[1]}, {b.y2[0], b.y2[1]}};
+}
+
+template<typename Band>
+void saveBiquad(const StereoBiquad& s, Band& b)
+{
+    for (int c = 0; c < 2; ++c) {
+        b.x1[c] = s.x1[c];
+        b.x2[c] = s.x2[c];
+        b.y1[c] = std::abs(s.y1[c]) < 1e-25 ? 0.0 : s.y1[c];
+        b.y2[c] = std::abs(s.y2[c]) < 1e-25 ? 0.0 : s.y2[c];
     }
-    const Pair y = b.step(carried);
+}
+
+void store(float* p, Pair y)
+{
     p[0] = static_cast<float>(y[0]);
     p[1] = static_cast<float>(y[1]);
-    save(a, first);
-    save(b, second);
+}
+
+} // namespace
+
+// Two or three bands in one pass, each one frame behind the one before: their recursions are
+// independent, so they run side by side instead of one after the other.
+void ParametricEqualizer::runPair(Band& first, Band& second, float* p, int frames) noexcept
+{
+    if (frames <= 0)
+        return;
+    StereoBiquad a = loadBiquad(first);
+    StereoBiquad b = loadBiquad(second);
+    Pair carried = a.step(Pair{p[0], p[1]});
+    for (int i = 1; i < frames; ++i, p += 2) {
+        const Pair fromFirst = a.step(Pair{p[2], p[3]});
+        store(p, b.step(carried));
+        carried = fromFirst;
+    }
+    store(p, b.step(carried));
+    saveBiquad(a, first);
+    saveBiquad(b, second);
+}
+
+void ParametricEqualizer::runTriple(Band& first, Band& second, Band& third, float* p, int frames) noexcept
+{
+    if (frames < 2) {
+        run(first, p, frames);
+        run(second, p, frames);
+        run(third, p, frames);
+        return;
+    }
+    StereoBiquad a = loadBiquad(first);
+    StereoBiquad b = loadBiquad(second);
+    StereoBiquad c = loadBiquad(third);
+    Pair fromA = a.step(Pair{p[0], p[1]});
+    Pair fromB = b.step(fromA);
+    fromA = a.step(Pair{p[2], p[3]});
+    for (int i = 2; i < frames; ++i, p += 2) {
+        const Pair nextA = a.step(Pair{p[4], p[5]});
+        const Pair nextB = b.step(fromA);
+        store(p, c.step(fromB));
+        fromA = nextA;
+        fromB = nextB;
+    }
+    store(p, c.step(fromB));
+    store(p + 2, c.step(b.step(fromA)));
+    saveBiquad(a, first);
+    saveBiquad(b, second);
+    saveBiquad(c, third);
 }
 
 void ParametricEqualizer::process(float* interleaved, int frames) noexcept
@@ -336,8 +374,11 @@ void ParametricEqualizer::process(float* interleaved, int frames) noexcept
         }
         int next = 0;
         if (channels == 2) {
-            for (; next + 1 < runs; next += 2)
-                runPair(*running[static_cast<std::size_t>(next)], *running[static_cast<std::size_t>(next + 1)], block, n);
+            auto band = [&](int k) -> Band& { return *running[static_cast<std::size_t>(k)]; };
+            for (; runs - next >= 2 && runs - next != 3; next += 2)
+                runPair(band(next), band(next + 1), block, n);
+            if (runs - next == 3)
+                runTriple(band(next), band(next + 1), band(next + 2), block, n), next += 3;
         }
         for (; next < runs; ++next)
             run(*running[static_cast<std::size_t>(next)], block, n);

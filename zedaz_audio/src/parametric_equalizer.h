@@ -57,6 +57,7 @@ private:
     void design(Band& band) noexcept;
     void run(Band& band, float* interleaved, int frames) noexcept;
     void runPair(Band& first, Band& second, float* interleaved, int frames) noexcept;
+    void runTriple(Band& first, Band& second, Band& third, float* interleaved, int frames) noexcept;
     static void bypass(Band& band) noexcept;
 
     std::array<Band, kMaxBands> m_bands;
