@@ -11,6 +11,7 @@
 #include <QAtomicInteger>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace zedaz {
@@ -76,29 +77,36 @@ int most(qint64 a, qint64 b, const Song& s, const Song& t)
     return byTitle(s, t);
 }
 
-// True when the lower-cased haystack holds the (already lower-case) needle.
+// True when the lower-cased haystack holds the (already lower-case) needle. Plain ASCII is
+// lowered letter by letter as it is read; a haystack with any other letter is lower-cased
+// whole (lower-casing may change its length).
 bool holdsLower(QStringView haystack, QStringView needle)
 {
-    if (needle.isEmpty())
+    const qsizetype n = needle.size();
+    if (n == 0)
         return true;
-    for (QChar c : haystack) {
-        if (c.unicode() >= 0x80)
-            return haystack.toString().toLower().contains(needle);
-    }
-    const qsizetype last = haystack.size() - needle.size();
-    for (qsizetype i = 0; i <= last; ++i) {
-        qsizetype j = 0;
-        for (; j < needle.size(); ++j) {
-            char16_t c = haystack[i + j].unicode();
-            if (c >= u'A' && c <= u'Z')
-                c += 32;
-            if (c != needle[j].unicode())
-                break;
+    const char16_t* h = reinterpret_cast<const char16_t*>(haystack.utf16());
+    const char16_t* q = reinterpret_cast<const char16_t*>(needle.utf16());
+    const qsizetype size = haystack.size();
+    const auto lower = [](char16_t c) -> char16_t { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    bool plain = true;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = h[i];
+        if (c >= 0x80) {
+            plain = false;
+            break;
         }
-        if (j == needle.size())
+        if (lower(c) != q[0] || i + n > size)
+            continue;
+        qsizetype j = 1;
+        while (j < n && h[i + j] < 0x80 && lower(h[i + j]) == q[j])
+            ++j;
+        if (j == n)
             return true;
     }
-    return false;
+    if (plain)
+        return false;
+    return haystack.toString().toLower().contains(needle);
 }
 
 bool matches(const SongData& d, QStringView query)
@@ -138,6 +146,45 @@ struct SortEntry {
     quint32 low;
     quint32 at;
 };
+
+// Least-significant-digit radix sort on (key, low), byte by byte; bytes that are the same in
+// every entry are skipped, so title ranks below 2^17 take three passes.
+void radixSort(std::vector<SortEntry>& entries)
+{
+    const size_t n = entries.size();
+    if (n < 256) {
+        std::sort(entries.begin(), entries.end(), [](const SortEntry& a, const SortEntry& b) {
+            return a.key != b.key ? a.key < b.key : a.low < b.low;
+        });
+        return;
+    }
+    constexpr int digits = 12; // 4 bytes of low, then 8 bytes of key
+    const auto digit = [](const SortEntry& e, int at) -> unsigned {
+        return at < 4 ? (e.low >> (8 * at)) & 0xffu : unsigned((e.key >> (8 * (at - 4))) & 0xffu);
+    };
+    std::vector<std::array<quint32, 256>> counts(digits);
+    for (auto& count : counts)
+        count.fill(0);
+    for (const SortEntry& e : entries) {
+        for (int at = 0; at < digits; ++at)
+            ++counts[at][digit(e, at)];
+    }
+    std::vector<SortEntry> scratch(n);
+    for (int at = 0; at < digits; ++at) {
+        auto& count = counts[at];
+        if (std::any_of(count.begin(), count.end(), [n](quint32 c) { return c == n; }))
+            continue;
+        quint32 offset = 0;
+        for (quint32& c : count) {
+            const quint32 here = c;
+            c = offset;
+            offset += here;
+        }
+        for (const SortEntry& e : entries)
+            scratch[count[digit(e, at)]++] = e;
+        entries.swap(scratch);
+    }
+}
 
 quint64 descendingKey(qint64 value)
 {
@@ -533,9 +580,7 @@ QList<Song> MusicPlayer::arranged(const QList<Song>& songs, SongOrder order, con
         case SongOrder::size: e.key = descendingKey(d.size); break;
         }
     }
-    std::sort(entries.begin(), entries.end(), [](const SortEntry& a, const SortEntry& b) {
-        return a.key != b.key ? a.key < b.key : a.low < b.low;
-    });
+    radixSort(entries);
     QList<Song> result;
     result.reserve(static_cast<qsizetype>(entries.size()));
     for (const SortEntry& e : entries)
