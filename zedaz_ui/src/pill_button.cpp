@@ -1,5 +1,6 @@
 #include "pill_button.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -109,9 +110,9 @@ void PillButton::paintEvent(QPaintEvent*)
     QPainterPath shape;
     shape.addRoundedRect(box, radius, radius);
     painter.fillPath(shape, background);
-    if (isEnabled() && (m_hovered || isDown() || hasFocus())) {
+    if (isEnabled() && (m_hovered || isDown() || m_keyboardFocus)) {
         QColor layer = foreground;
-        layer.setAlphaF(isDown() ? 0.12 : hasFocus() ? 0.10 : 0.08);
+        layer.setAlphaF(isDown() ? 0.12 : m_keyboardFocus ? 0.10 : 0.08);
         painter.fillPath(shape, layer);
     }
     if (m_kind == Kind::outlined) {
@@ -134,6 +135,21 @@ void PillButton::enterEvent(QEnterEvent*)
 void PillButton::leaveEvent(QEvent*)
 {
     m_hovered = false;
+    update();
+}
+
+void PillButton::focusInEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusInEvent(event);
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
+        || event->reason() == Qt::ShortcutFocusReason;
+    update();
+}
+
+void PillButton::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusOutEvent(event);
+    m_keyboardFocus = false;
     update();
 }
 

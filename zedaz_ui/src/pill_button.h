@@ -43,6 +43,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QFont labelFont() const;
@@ -53,6 +55,7 @@ private:
     std::optional<Role> m_foreground;
     std::optional<QColor> m_literalForeground;
     bool m_hovered = false;
+    bool m_keyboardFocus = false;
 };
 
 } // namespace zedaz
