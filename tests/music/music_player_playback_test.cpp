@@ -189,6 +189,7 @@ TEST(MusicPlayback, StopAtEndLeavesTheLastSongAndPlayStartsItAgainCounted)
 
 TEST(MusicPlayback, PlatformSongsFollowThePlayersEvents)
 {
+    LogCapture log;
     PlaybackHarness harness;
     MusicPlayer& player = harness.player();
     ASSERT_TRUE(run(player.setMode(PlayMode::stopAtEnd)));
@@ -251,6 +252,7 @@ TEST(MusicPlayback, DeletedFilesAreReportedAndTheQueueStays)
 // A mixed queue on both backends plays through to its end in each mode.
 TEST(MusicPlayback, MixedQueuePlaysThroughInEveryMode)
 {
+    LogCapture log;
     PlaybackHarness harness;
     MusicPlayer& player = harness.player();
     const QList<Song> songs = {harness.song("A.mp3", "tone440-2s-44k-stereo.mp3"),

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace zedaz::test {
@@ -31,6 +32,9 @@ public:
     {
         qInstallMessageHandler(m_previous);
         s_lines = nullptr;
+        // What the program logged explains most failures of a test that waits on players.
+        if (::testing::Test::HasFailure() && !m_lines.isEmpty())
+            std::fprintf(stderr, "log while the test ran:\n%s\n", qPrintable(m_lines.join(QLatin1Char('\n'))));
     }
     const QStringList& lines() const { return m_lines; }
     bool has(const QString& text) const
