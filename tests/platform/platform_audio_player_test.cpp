@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace std::chrono_literals;
 using zedaz::PlatformAudioPlayer;
 using zedaz::test::await;
@@ -47,7 +50,7 @@ PlatformAudioPlayer::Result play(PlatformAudioPlayer& player, PlatformAudioPlaye
 
 class PlatformFormats : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(PlatformFormats, PlaysToTheEndReportingStateLengthPositionAndCompletion)
+TEST_P(PlatformFormats, PlaysToTheEndReportingStateLengthAndCompletion)
 {
     PlatformAudioPlayer player(QStringLiteral("zedaz-music"));
     EXPECT_EQ(player.playerId(), QStringLiteral("zedaz-music"));
@@ -63,8 +66,6 @@ TEST_P(PlatformFormats, PlaysToTheEndReportingStateLengthPositionAndCompletion)
     EXPECT_EQ(seen.states.back(), State::stopped);
     EXPECT_EQ(player.state(), State::stopped);
     EXPECT_NEAR(double(seen.duration.count()), 2000.0, 100.0);
-    ASSERT_FALSE(seen.positions.empty());
-    EXPECT_GT(seen.positions.back(), 1500ms);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PlatformFormats,
@@ -104,6 +105,8 @@ TEST(PlatformAudioPlayer, PausesResumesAndSeeks)
     Recorder seen(player);
     ASSERT_TRUE(play(player, PlatformAudioPlayer::Source::file(fixture("audio/tone440-40s.mp3"))).ok);
     ASSERT_TRUE(waitUntil([&] { return player.state() == State::playing; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !seen.positions.empty() && seen.positions.back() > 200ms; }, 5000))
+        << "positions are reported while it plays";
 
     player.pause();
     ASSERT_TRUE(waitUntil([&] { return player.state() == State::paused; }, 5000));
@@ -143,12 +146,29 @@ TEST(PlatformAudioPlayer, LaterPlayWinsReplaysAndStopEndsWithoutCompletion)
     ASSERT_TRUE(play(player, PlatformAudioPlayer::Source::file(fixture("audio/tone440-2s.m4a"))).ok);
     ASSERT_TRUE(waitUntil([&] { return seen.completions == 2; }, 10000));
 
+    // A burst of plays and stops while sources are still opening: the last play wins.
+    std::vector<std::optional<PlatformAudioPlayer::Result>> burst(12);
+    auto playInto = [&](size_t slot, const char* file) -> QCoro::Task<void> {
+        burst[slot] = co_await player.play(PlatformAudioPlayer::Source::file(fixture(file)));
+    };
+    std::vector<QCoro::Task<void>> tasks;
+    for (size_t i = 0; i < burst.size(); i += 2) {
+        tasks.push_back(playInto(i, "audio/tone440-40s.mp3"));
+        player.stop();
+        tasks.push_back(playInto(i + 1, i + 2 < burst.size() ? "audio/tone440-2s.wma" : "audio/tone440-2s.m4a"));
+    }
+    ASSERT_TRUE(waitUntil([&] { return std::all_of(burst.begin(), burst.end(), [](auto& r) { return r.has_value(); }); }, 20000));
+    for (const auto& result : burst)
+        EXPECT_TRUE(result->ok);
+    ASSERT_TRUE(waitUntil([&] { return seen.completions == 3; }, 10000));
+    EXPECT_NEAR(double(seen.duration.count()), 2000.0, 100.0);
+
     ASSERT_TRUE(play(player, PlatformAudioPlayer::Source::file(fixture("audio/tone440-40s.mp3"))).ok);
     ASSERT_TRUE(waitUntil([&] { return player.state() == State::playing; }, 5000));
     player.stop();
     EXPECT_EQ(player.state(), State::stopped);
     zedaz::test::spin(300);
-    EXPECT_EQ(seen.completions, 2);
+    EXPECT_EQ(seen.completions, 3);
     player.stop();
     player.pause();
     player.resume();

@@ -66,56 +66,79 @@ std::chrono::milliseconds PlatformAudioPlayer::duration() const
 QCoro::Task<PlatformAudioPlayer::Result> PlatformAudioPlayer::play(Source source)
 {
     const quint64 request = ++m_request;
+    m_stopWhenOpened = false; // this play replaces the source anyway
+    // The framework can hang for good when a source is replaced or stopped while its decoder
+    // is still being set up, so a new source waits until the one before has opened or failed.
+    while (m_opening) {
+        if (!co_await settled())
+            break;
+    }
+    if (request != m_request)
+        co_return Result{};
     if (source.value.isEmpty()) {
-        m_loading = false;
         m_player->stop();
         co_return Result{false, QStringLiteral("no source to play")};
     }
 
-    // Errors and status changes may be reported while the source is being set, before
-    // this coroutine waits; they are kept here for this request.
+    // The outcome may be reported while the source is being set, before this coroutine
+    // waits; it is kept here.
     struct Outcome { bool settled = false; bool ok = true; QString error; };
     auto outcome = std::make_shared<Outcome>();
-    auto keep = connect(this, &PlatformAudioPlayer::requestSettled, this,
+    auto keep = connect(this, &PlatformAudioPlayer::openingSettled, this,
                         [outcome, request](quint64 settled, bool ok, const QString& error) {
-                            if (settled != request || outcome->settled)
-                                return;
-                            *outcome = Outcome{true, ok, error};
+                            if (settled == request && !outcome->settled)
+                                *outcome = Outcome{true, ok, error};
                         });
     // Clearing the source first makes the framework load again even when the address is the
     // one it already holds (a song played again, a source that failed before).
     m_player->setSource(QUrl());
-    m_loading = true;
+    m_opening = request;
     m_player->setSource(urlOf(source));
     m_player->play();
 
-    while (!outcome->settled && request == m_request) {
-        const auto signal = co_await qCoro(this, &PlatformAudioPlayer::requestSettled, loadLimit);
-        if (!signal && request == m_request && !outcome->settled) {
-            m_loading = false;
-            m_player->stop();
-            outcome->settled = true;
-            outcome->ok = false;
-            outcome->error = QStringLiteral("the source did not load in time");
-        }
+    while (!outcome->settled) {
+        if (!co_await settled() && !outcome->settled)
+            settleOpening(false, QStringLiteral("the source did not load in time"));
     }
     disconnect(keep);
 
-    if (!outcome->settled || outcome->ok || request != m_request)
+    if (outcome->ok || request != m_request)
         co_return Result{};
     // A failed source leaves nothing playing, whatever state the framework reached.
     m_player->stop();
     co_return Result{false, outcome->error};
 }
 
+QCoro::Task<bool> PlatformAudioPlayer::settled()
+{
+    // Named, not awaited in place: GCC 12 destroys temporaries of a co_await expression twice.
+    auto signal = qCoro(this, &PlatformAudioPlayer::openingSettled, loadLimit);
+    const auto result = co_await std::move(signal);
+    co_return result.has_value();
+}
+
 void PlatformAudioPlayer::stop()
 {
-    const quint64 overtaken = m_request++;
-    if (m_loading) {
-        m_loading = false;
-        Q_EMIT requestSettled(overtaken, true, {});
+    ++m_request;
+    if (m_opening) {
+        // Stopped as soon as it has opened: see play().
+        m_stopWhenOpened = true;
+        return;
     }
     m_player->stop();
+}
+
+void PlatformAudioPlayer::settleOpening(bool ok, const QString& error)
+{
+    if (!m_opening)
+        return;
+    const quint64 opened = *m_opening;
+    m_opening.reset();
+    if (m_stopWhenOpened || (!ok && opened == m_request)) {
+        m_stopWhenOpened = false;
+        m_player->stop();
+    }
+    Q_EMIT openingSettled(opened, ok, error);
 }
 
 void PlatformAudioPlayer::pause()
@@ -151,16 +174,10 @@ void PlatformAudioPlayer::onStatus(int status)
     case QMediaPlayer::LoadedMedia:
     case QMediaPlayer::BufferingMedia:
     case QMediaPlayer::BufferedMedia:
-        if (m_loading) {
-            m_loading = false;
-            Q_EMIT requestSettled(m_request, true, {});
-        }
+        settleOpening(true, {});
         break;
     case QMediaPlayer::EndOfMedia: {
-        if (m_loading) {
-            m_loading = false;
-            Q_EMIT requestSettled(m_request, true, {});
-        }
+        settleOpening(true, {});
         // Reported once the framework has finished with this source, so a listener may start
         // the next one at once; dropped when a play or stop came first.
         const quint64 request = m_request;
@@ -171,9 +188,8 @@ void PlatformAudioPlayer::onStatus(int status)
         break;
     }
     case QMediaPlayer::InvalidMedia:
-        if (m_loading)
-            onError(m_player->errorString().isEmpty() ? QStringLiteral("the source cannot be played")
-                                                      : m_player->errorString());
+        settleOpening(false, m_player->errorString().isEmpty() ? QStringLiteral("the source cannot be played")
+                                                               : m_player->errorString());
         break;
     default:
         break;
@@ -182,9 +198,8 @@ void PlatformAudioPlayer::onStatus(int status)
 
 void PlatformAudioPlayer::onError(const QString& error)
 {
-    if (m_loading) {
-        m_loading = false;
-        Q_EMIT requestSettled(m_request, false, error);
+    if (m_opening) {
+        settleOpening(false, error);
         return;
     }
     // The framework repeats an error while it winds down a failed source; only errors that

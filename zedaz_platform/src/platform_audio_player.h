@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class QAudioOutput;
 class QMediaPlayer;
@@ -65,20 +66,24 @@ Q_SIGNALS:
     // The source played to its end.
     void completed();
 
-    // Internal: a pending play learns that its request `request` settled.
-    void requestSettled(quint64 request, bool ok, const QString& error);
+    // Internal: the source of play request `request` opened, or failed to.
+    void openingSettled(quint64 request, bool ok, const QString& error);
 
 private:
     void setState(State state);
     void onStatus(int status);
     void onError(const QString& error);
+    void settleOpening(bool ok, const QString& error);
+    // Waits for the next openingSettled, at most the load limit; false when it did not come.
+    QCoro::Task<bool> settled();
 
     QString m_playerId;
     QMediaPlayer* m_player = nullptr;
     QAudioOutput* m_output = nullptr;
     State m_state = State::stopped;
-    quint64 m_request = 0;   // the latest play or stop
-    bool m_loading = false;  // the latest play waits for its source to load
+    quint64 m_request = 0;             // the latest play or stop
+    std::optional<quint64> m_opening;  // the play whose source is being opened
+    bool m_stopWhenOpened = false;     // a stop came while a source was being opened
 };
 
 } // namespace zedaz

@@ -313,6 +313,7 @@ private:
     };
     std::optional<KeptIds> m_keptIds;
     std::shared_ptr<QueueRecordWriter> m_queueWriter; // made at the first save
+    quint64 m_starts = 0; // counts song starts and stops; tells a late end of a song apart
 
     // Playlists, favourites and library edits
     QSet<QString> m_soundIds;

@@ -60,6 +60,7 @@ QCoro::Task<void> MusicPlayer::playCurrent(bool count)
         co_return;
     const Song song = *current;
 
+    const quint64 start = ++m_starts;
     m_resumeAt.reset();
     m_position = 0ms;
     m_duration = song.duration();
@@ -77,10 +78,15 @@ QCoro::Task<void> MusicPlayer::playCurrent(bool count)
             if (m_player)
                 m_player->stop();
             // Runs from the event loop, not inside the adapter's call: the next song sets a
-            // new callback while this one would still be running.
-            engine.onEnd = [self = QPointer<MusicPlayer>(this)] {
-                if (self)
-                    QMetaObject::invokeMethod(self, [self] { self->finished(); }, Qt::QueuedConnection);
+            // new callback while this one would still be running. A song started or stopped
+            // in between has made this end old news.
+            engine.onEnd = [self = QPointer<MusicPlayer>(this), start] {
+                if (!self)
+                    return;
+                QMetaObject::invokeMethod(self, [self, start] {
+                    if (self && self->m_starts == start)
+                        self->finished();
+                }, Qt::QueuedConnection);
             };
             m_onEngine = true;
             co_await sendSoundSettings();
@@ -309,6 +315,7 @@ QCoro::Task<void> MusicPlayer::seekBy(std::chrono::milliseconds delta)
 
 QCoro::Task<void> MusicPlayer::stop()
 {
+    ++m_starts;
     if (m_onEngine) {
         m_onEngine = false;
         stopTicker();
