@@ -1,10 +1,11 @@
 #include "empty_state.h"
 
+#include "music_colors.h"
 #include "theme.h"
 
 #include <QAbstractButton>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -41,7 +42,12 @@ EmptyState::EmptyState(const QString& icon, const QString& text, QWidget* parent
     m_label->setTextFormat(Qt::PlainText);
     m_label->setMaximumWidth(460);
     m_label->setFont(AppTheme::font(TextStyle::bodyLarge));
-    m_layout->addWidget(m_label, 0, Qt::AlignHCenter);
+    // Unaligned inside a row of stretches, so that the wrapped text gets the height it needs.
+    auto* textRow = new QHBoxLayout;
+    textRow->addStretch(1);
+    textRow->addWidget(m_label, 100);
+    textRow->addStretch(1);
+    m_layout->addLayout(textRow);
     m_layout->addStretch(1);
 }
 
@@ -79,7 +85,8 @@ void EmptyState::setAction(QAbstractButton* button)
         return;
     m_action = button;
     button->setParent(this);
-    const int afterLabel = m_layout->indexOf(m_label) + 1;
+    // After the stretch, the tile, its gap and the text row.
+    const int afterLabel = 4;
     m_layout->insertSpacing(afterLabel, gap);
     m_layout->insertWidget(afterLabel + 1, button, 0, Qt::AlignHCenter);
     button->show();
@@ -95,13 +102,9 @@ void EmptyState::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF tile = tileRect();
-    QLinearGradient brand(tile.topLeft(), tile.bottomRight());
-    brand.setColorAt(0.0, QColor(0xFF4A148C));
-    brand.setColorAt(0.5, QColor(0xFF880E4F));
-    brand.setColorAt(1.0, QColor(0xFFEF6C00));
     QPainterPath path;
     path.addRoundedRect(tile, tileRadius, tileRadius);
-    painter.fillPath(path, brand);
+    painter.fillPath(path, MusicColors::brand(tile));
     const QRectF glyph(tile.center() - QPointF(iconSize / 2.0, iconSize / 2.0), QSizeF(iconSize, iconSize));
     AppTheme::drawIcon(painter, glyph, m_icon, Qt::white);
 }
