@@ -107,6 +107,8 @@ public:
     // Keeps the songs whose title, artist or album holds the trimmed query (any case), sorted
     // by the order with this service's play counts.
     QList<Song> arranged(const QList<Song>& songs, SongOrder order, const QString& query) const;
+    // Whether arranged() keeps the song for `query`, already trimmed and lower-cased.
+    static bool matchesSearch(const Song& song, QStringView query);
     // Negative, zero or positive, as `a` sorts before, with or after `b`.
     std::function<int(const Song& a, const Song& b)> comparer(SongOrder order) const;
     // The path lies in the folder or is the folder, in any letter case and separator style.

@@ -523,6 +523,11 @@ void MusicPlayer::adoptRanks(const QList<Song>& library, const QList<Song>& adde
     cache.epoch = applyRanks(songs, ranks);
 }
 
+bool MusicPlayer::matchesSearch(const Song& song, QStringView query)
+{
+    return query.isEmpty() || (!song.isNull() && matches(*song.data(), query));
+}
+
 QList<Song> MusicPlayer::arranged(const QList<Song>& songs, SongOrder order, const QString& query) const
 {
     const QString q = query.trimmed().toLower();

@@ -1,0 +1,107 @@
+#include "music_button.h"
+
+#include "music_colors.h"
+#include "theme.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace zedaz {
+
+namespace {
+
+constexpr int iconPx = 18;
+constexpr int iconGap = 8;
+
+} // namespace
+
+MusicButton::MusicButton(Kind kind, const QString& icon, const QString& text, QWidget* parent)
+    : QAbstractButton(parent), m_kind(kind), m_icon(icon)
+{
+    setText(text);
+    setAccessibleName(text);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void MusicButton::setMinimumHeightHint(int pixels)
+{
+    m_minHeight = pixels;
+    updateGeometry();
+}
+
+QFont MusicButton::labelFont() const
+{
+    return AppTheme::font(TextStyle::labelLarge, 600);
+}
+
+QSize MusicButton::sizeHint() const
+{
+    const QFontMetrics metrics(labelFont());
+    const int padding = m_kind == Kind::text ? 12 : 24;
+    int width = metrics.horizontalAdvance(text()) + 2 * padding;
+    if (!m_icon.isEmpty())
+        width += iconPx + iconGap;
+    return {width, qMax(m_minHeight, metrics.height() + 16)};
+}
+
+void MusicButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ColorScheme scheme = MusicColors::scheme();
+    const QColor orange(MusicColors::orange);
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const qreal radius = box.height() / 2;
+    QPainterPath stadium;
+    stadium.addRoundedRect(box, radius, radius);
+
+    QColor ink = orange;
+    switch (m_kind) {
+    case Kind::filled:
+        painter.fillPath(stadium, isEnabled() ? orange : AppTheme::withAlpha(scheme.onSurface, 0.12));
+        ink = isEnabled() ? QColor(Qt::white) : AppTheme::withAlpha(scheme.onSurface, 0.38);
+        break;
+    case Kind::outlined:
+        painter.setPen(QPen(isEnabled() ? scheme.outline : AppTheme::withAlpha(scheme.onSurface, 0.12), 1));
+        painter.drawPath(stadium);
+        break;
+    case Kind::text:
+        break;
+    }
+    if (!isEnabled() && m_kind != Kind::filled)
+        ink = AppTheme::withAlpha(scheme.onSurface, 0.38);
+    if (isEnabled() && (m_hovered || isDown() || hasFocus()))
+        painter.fillPath(stadium, AppTheme::withAlpha(ink, isDown() ? 0.12 : 0.08));
+
+    const QFont font = labelFont();
+    const QFontMetrics metrics(font);
+    const int textWidth = metrics.horizontalAdvance(text());
+    const int content = textWidth + (m_icon.isEmpty() ? 0 : iconPx + iconGap);
+    qreal x = (width() - content) / 2.0;
+    if (!m_icon.isEmpty()) {
+        AppTheme::drawIcon(painter, QRectF(x, (height() - iconPx) / 2.0, iconPx, iconPx), m_icon, ink);
+        x += iconPx + iconGap;
+    }
+    painter.setFont(font);
+    painter.setPen(ink);
+    painter.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+void MusicButton::enterEvent(QEnterEvent* event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void MusicButton::leaveEvent(QEvent* event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+} // namespace zedaz

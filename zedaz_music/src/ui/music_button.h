@@ -1,0 +1,38 @@
+#pragma once
+// A stadium-shaped text button of the music screens in their orange accent: filled (white
+// text on orange), outlined or plain text, with an optional leading icon.
+
+#include <QAbstractButton>
+
+namespace zedaz {
+
+class MusicButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    enum class Kind { filled, outlined, text };
+
+    // `icon` is a Material Icons ligature name, or empty for none.
+    MusicButton(Kind kind, const QString& icon, const QString& text, QWidget* parent = nullptr);
+
+    Kind kind() const { return m_kind; }
+    QString icon() const { return m_icon; }
+    void setMinimumHeightHint(int pixels);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QFont labelFont() const;
+
+    Kind m_kind;
+    QString m_icon;
+    int m_minHeight = 40;
+    bool m_hovered = false;
+};
+
+} // namespace zedaz

@@ -1,0 +1,283 @@
+#include "music_page.h"
+
+#include "empty_state.h"
+#include "icon_button.h"
+#include "music_button.h"
+#include "music_colors.h"
+#include "music_player.h"
+#include "nav_stack.h"
+#include "now_playing_bar.h"
+#include "order_chips.h"
+#include "song_list.h"
+#include "top_tab_bar.h"
+#include "zedaz_app_bar.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace zedaz {
+
+namespace {
+
+QString quoted(const QString& prefix, const QString& query)
+{
+    return prefix + u'"' + query + QStringLiteral("\".");
+}
+
+} // namespace
+
+MusicPage::MusicPage(QWidget* parent)
+    : MusicPage(MusicPlayer::instance(), parent)
+{
+}
+
+MusicPage::MusicPage(MusicPlayer& music, QWidget* parent)
+    : QWidget(parent), m_music(music)
+{
+    setObjectName(QStringLiteral("musicPage"));
+    build();
+    m_stale.fill(true);
+    rebuild();
+    connect(&m_music, &MusicPlayer::changed, this, &MusicPage::rebuild);
+}
+
+MusicPage::~MusicPage() = default;
+
+void MusicPage::build()
+{
+    // Text selection and focus follow the page's orange accent.
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Highlight, QColor(MusicColors::orange));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    setPalette(palette);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_tabs = new TopTabBar;
+    m_tabs->addTopTab(QStringLiteral("queue_music"), QStringLiteral("Queue"));
+    m_tabs->addTopTab(QStringLiteral("star"), QStringLiteral("Favorites"));
+    m_tabs->addTopTab(QStringLiteral("library_music"), QStringLiteral("Songs"));
+    m_tabs->addTopTab(QStringLiteral("playlist_play"), QStringLiteral("Playlists"));
+    m_tabs->addTopTab(QStringLiteral("graphic_eq"), QStringLiteral("Sounds"));
+    m_tabs->addTopTab(QStringLiteral("movie"), QStringLiteral("Videos"));
+
+    // Plain icon buttons stay in the bar: they never fold into "More".
+    auto* addButton = new IconButton(QStringLiteral("library_add"), QStringLiteral("Add music files"));
+    connect(addButton, &QAbstractButton::clicked, this, [this] { add(); });
+    auto* settingsButton = new IconButton(QStringLiteral("settings"), QStringLiteral("Music settings"));
+    connect(settingsButton, &QAbstractButton::clicked, this, &MusicPage::openSettings);
+
+    ZedazAppBarOptions options;
+    options.title = QStringLiteral("Music");
+    options.titleChild = m_tabs;
+    options.actions = {addButton, settingsButton};
+    options.hints = true;
+    options.showNav = false;
+    m_appBar = new ZedazAppBar(options, this);
+    column->addWidget(m_appBar);
+
+    auto* searchRow = new QVBoxLayout;
+    searchRow->setContentsMargins(16, 8, 16, 8);
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("musicSearch"));
+    m_clear = new IconButton(QStringLiteral("clear"), QStringLiteral("Clear"), nullptr, 36);
+    connect(m_clear, &QAbstractButton::clicked, m_search, &QLineEdit::clear);
+    zedazSearchDecoration(m_search, AppTheme::withAlpha(QColor(MusicColors::orange), 0.08), m_clear);
+    // The decoration shows the button; it stays hidden while there is nothing to clear.
+    m_clear->setVisible(false);
+    searchRow->addWidget(m_search);
+    column->addLayout(searchRow);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_clear->setVisible(!text.isEmpty());
+        rebuild();
+    });
+
+    m_pages = new QStackedWidget(this);
+    m_queueEmpty = new EmptyState(QStringLiteral("queue_music"),
+                                  QStringLiteral("Nothing is queued. Tap a song in Songs to play it, or use + on a "
+                                                 "song and \"Add to queue\"."));
+    auto* goToSongs = new MusicButton(MusicButton::Kind::filled, QStringLiteral("library_music"),
+                                      QStringLiteral("Go to Songs"));
+    goToSongs->setMinimumHeightHint(44);
+    connect(goToSongs, &QAbstractButton::clicked, this, [this] { setCurrentTab(songsTab); });
+    m_queueEmpty->setAction(goToSongs);
+    m_pages->addWidget(m_queueEmpty);
+
+    m_favourites = new SongList(m_music);
+    m_pages->addWidget(m_favourites);
+    m_pages->addWidget(buildSongsTab());
+    m_playlistsEmpty = new EmptyState(QStringLiteral("playlist_play"), QString());
+    m_pages->addWidget(m_playlistsEmpty);
+    m_sounds = new SongList(m_music);
+    m_pages->addWidget(m_sounds);
+    m_videosEmpty = new EmptyState(QStringLiteral("movie"), QString());
+    m_pages->addWidget(m_videosEmpty);
+    column->addWidget(m_pages, 1);
+
+    m_bar = new NowPlayingBar(m_music, this);
+    column->addWidget(m_bar);
+
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int tab) {
+        m_pages->setCurrentIndex(tab);
+        if (m_stale[tab])
+            refreshTab(tab);
+    });
+    m_tabs->setCurrentIndex(queueTab);
+}
+
+void MusicPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_loadStarted) {
+        m_loadStarted = true;
+        if (!m_music.loaded())
+            m_music.loadFirst();
+    }
+}
+
+int MusicPage::currentTab() const
+{
+    return m_tabs->currentIndex();
+}
+
+void MusicPage::setCurrentTab(int tab)
+{
+    m_tabs->setCurrentIndex(tab);
+}
+
+SongList* MusicPage::songList(Tab tab) const
+{
+    switch (tab) {
+    case favouritesTab: return m_favourites;
+    case songsTab: return m_songs;
+    case soundsTab: return m_sounds;
+    default: return nullptr;
+    }
+}
+
+void MusicPage::rebuild()
+{
+    const int shown = currentTab();
+    for (int tab = 0; tab < tabCount; ++tab) {
+        if (tab == shown)
+            refreshTab(tab);
+        else
+            m_stale[tab] = true;
+    }
+}
+
+void MusicPage::refreshTab(int tab)
+{
+    m_stale[tab] = false;
+    const QString query = m_search->text();
+    switch (tab) {
+    case queueTab:
+        break;
+    case favouritesTab:
+        refreshSongList(favouritesTab, m_music.favouriteSongs(), SongOrder::title, query,
+                        query.isEmpty() ? QStringLiteral("Tap the star on a song to make it a favorite.")
+                                        : quoted(QStringLiteral("No favorites match "), query));
+        break;
+    case songsTab:
+        refreshSongsTab(query);
+        break;
+    case playlistsTab:
+        m_playlistsEmpty->setText(
+            query.isEmpty()
+                ? QStringLiteral("No playlists yet. Make one here, or add a song to one with the + on its row.")
+                : quoted(QStringLiteral("No playlists match "), query));
+        break;
+    case soundsTab:
+        refreshSongList(soundsTab, m_music.sounds(), SongOrder::added, query,
+                        query.isEmpty() ? QStringLiteral("Recordings, ringtones, notifications and other sounds "
+                                                         "that are not songs show here.")
+                                        : quoted(QStringLiteral("No sounds match "), query));
+        break;
+    case videosTab:
+        m_videosEmpty->setText(query.isEmpty() ? QStringLiteral("The videos on this device show here. The \u2212 on "
+                                                                "one moves it to Songs or Sounds, where its sound "
+                                                                "plays.")
+                                               : quoted(QStringLiteral("No videos match "), query));
+        break;
+    default:
+        break;
+    }
+}
+
+QString MusicPage::playsKey(SongOrder order) const
+{
+    // Play counts and times change only when a song starts, and then for the current song.
+    if (order != SongOrder::plays && order != SongOrder::lastPlayed)
+        return {};
+    const std::optional<Song> current = m_music.current();
+    if (!current)
+        return QStringLiteral("-");
+    return current->id() + u'\n' + QString::number(m_music.timesPlayed(*current));
+}
+
+void MusicPage::refreshSongList(Tab tab, const QList<Song>& source, SongOrder order, const QString& query,
+                                const QString& emptyText)
+{
+    // The sorted source is filtered by each query, and a query that extends the last one
+    // filters the last rows: typing never sorts the library again. Filtering keeps the order,
+    // so the rows are those of arranged() for the query (songs that tie in the order may sit
+    // the other way round).
+    Arrangement& a = m_arranged[tab];
+    const QString key = playsKey(order);
+    bool changed = false;
+    if (!a.valid || a.source.constData() != source.constData() || a.source.size() != source.size()
+        || a.order != order || a.playsKey != key) {
+        a = Arrangement{source, order, key, true, m_music.arranged(source, order, QString()), QString(), {}};
+        a.rows = a.sorted;
+        changed = true;
+    }
+    const QString q = query.trimmed().toLower();
+    if (changed || q != a.query) {
+        const bool narrows = !changed && !a.query.isEmpty() && q.contains(a.query);
+        if (q.isEmpty()) {
+            a.rows = a.sorted;
+        } else {
+            const QList<Song>& from = narrows ? a.rows : a.sorted;
+            QList<Song> rows;
+            for (const Song& song : from) {
+                if (MusicPlayer::matchesSearch(song, q))
+                    rows.append(song);
+            }
+            a.rows = std::move(rows);
+        }
+        a.query = q;
+        changed = true;
+    }
+    SongList* list = songList(tab);
+    if (changed || list->emptyText() != emptyText)
+        list->setSongs(a.rows, emptyText);
+}
+
+void MusicPage::openSettings()
+{
+    NavStack* stack = NavStack::of(this);
+    if (!stack)
+        return;
+    // The settings screen is not built yet; a titled page stands in for it.
+    stack->push(
+        [] {
+        auto* page = new QWidget;
+        auto* column = new QVBoxLayout(page);
+        column->setContentsMargins(0, 0, 0, 0);
+        ZedazAppBarOptions options;
+        options.title = QStringLiteral("Music settings");
+        options.showNav = true;
+        options.hints = true;
+        column->addWidget(new ZedazAppBar(options, page));
+        column->addWidget(
+                new EmptyState(QStringLiteral("settings"), QStringLiteral("Your music folders will be listed here."), page), 1);
+        return page;
+        },
+        {QStringLiteral("settings"), {}});
+}
+
+} // namespace zedaz

@@ -1,0 +1,124 @@
+#pragma once
+// The home screen: the app bar with the strip of six tabs (Queue, Favorites, Songs, Playlists,
+// Sounds, Videos), the search field, the chosen tab and, while a song is current, the
+// now-playing bar. It holds no library data: every list comes from MusicPlayer. On each
+// notification and each change of the search text the page works out what every tab shows,
+// but it hands a list new rows only when its inputs changed, so a position tick costs nothing
+// here; tabs out of sight are brought up to date when they are shown.
+
+#include "song.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+#include <array>
+
+class QLineEdit;
+class QStackedLayout;
+class QStackedWidget;
+
+namespace zedaz {
+
+class EmptyState;
+class IconButton;
+class MusicButton;
+class MusicPlayer;
+class NowPlayingBar;
+class OrderChips;
+class SongList;
+class TopTabBar;
+class ZedazAppBar;
+
+class MusicPage : public QWidget {
+    Q_OBJECT
+public:
+    // The page over MusicPlayer::instance().
+    explicit MusicPage(QWidget* parent = nullptr);
+    explicit MusicPage(MusicPlayer& music, QWidget* parent = nullptr);
+    ~MusicPage() override;
+
+    enum Tab { queueTab, favouritesTab, songsTab, playlistsTab, soundsTab, videosTab, tabCount };
+
+    MusicPlayer& music() const { return m_music; }
+    SongOrder order() const { return m_order; }
+    void setOrder(SongOrder order);
+    int currentTab() const;
+    void setCurrentTab(int tab);
+
+    // "Add music files": lets the user pick files and reports how many were added.
+    QCoro::Task<void> add();
+
+    // The controls, for the tools that render and test the page.
+    ZedazAppBar* appBar() const { return m_appBar; }
+    TopTabBar* tabs() const { return m_tabs; }
+    QLineEdit* searchField() const { return m_search; }
+    OrderChips* orderChips() const { return m_chips; }
+    SongList* songList(Tab tab) const;
+    // The empty state that a tab shows now, or nullptr when it shows something else.
+    EmptyState* shownEmptyState(Tab tab) const;
+    QWidget* spinner() const { return m_spinner; }
+    QWidget* allowBar() const { return m_allowBar; }
+    NowPlayingBar* nowPlayingBar() const { return m_bar; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // What a tab's rows were last computed from.
+    // What a song tab shows, kept between notifications: every song of the source in order,
+    // and the rows of the last query. The source is kept (a shallow copy) so that its buffer
+    // cannot be reused by another list while the two are compared by address.
+    struct Arrangement {
+        QList<Song> source;
+        SongOrder order = SongOrder::title;
+        QString playsKey;
+        bool valid = false;
+        QList<Song> sorted;
+        QString query; // trimmed and lower-cased
+        QList<Song> rows;
+    };
+
+    void build();
+    QWidget* buildSongsTab();
+    QWidget* buildAllowBar();
+    void openSettings();
+
+    // Brings the shown tab up to date and marks the others stale.
+    void rebuild();
+    void refreshTab(int tab);
+    void refreshSongsTab(const QString& query);
+    void refreshSongList(Tab tab, const QList<Song>& source, SongOrder order, const QString& query,
+                         const QString& emptyText);
+    QString playsKey(SongOrder order) const;
+
+    MusicPlayer& m_music;
+    SongOrder m_order = SongOrder::title;
+    bool m_loadStarted = false;
+
+    ZedazAppBar* m_appBar = nullptr;
+    TopTabBar* m_tabs = nullptr;
+    QLineEdit* m_search = nullptr;
+    IconButton* m_clear = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    NowPlayingBar* m_bar = nullptr;
+
+    EmptyState* m_queueEmpty = nullptr;
+    SongList* m_favourites = nullptr;
+    EmptyState* m_playlistsEmpty = nullptr;
+    SongList* m_sounds = nullptr;
+    EmptyState* m_videosEmpty = nullptr;
+
+    OrderChips* m_chips = nullptr;
+    QWidget* m_allowBar = nullptr;
+    QStackedLayout* m_songsBody = nullptr;
+    QWidget* m_spinner = nullptr;
+    EmptyState* m_permission = nullptr;
+    SongList* m_songs = nullptr;
+    EmptyState* m_noMatch = nullptr;
+    EmptyState* m_noMusic = nullptr;
+
+    std::array<Arrangement, tabCount> m_arranged{};
+    std::array<bool, tabCount> m_stale{};
+};
+
+} // namespace zedaz

@@ -1,0 +1,145 @@
+#include "order_chips.h"
+
+#include "music_colors.h"
+#include "theme.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+
+namespace zedaz {
+
+namespace {
+
+constexpr int iconPx = 18;
+constexpr int chipHeight = 32;
+
+QFont chipFont()
+{
+    return AppTheme::font(TextStyle::labelLarge, 500);
+}
+
+} // namespace
+
+OrderChip::OrderChip(SongOrder order, QWidget* parent)
+    : QAbstractButton(parent), m_order(order)
+{
+    setCheckable(true);
+    setText(label(order));
+    setToolTip(hint(order));
+    setAccessibleName(label(order));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize OrderChip::sizeHint() const
+{
+    const QFontMetrics metrics(chipFont());
+    return {8 + iconPx + 8 + metrics.horizontalAdvance(text()) + 12, chipHeight};
+}
+
+void OrderChip::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ColorScheme scheme = MusicColors::scheme();
+    const QColor orange(MusicColors::orange);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    if (isChecked()) {
+        painter.fillPath(shape, AppTheme::withAlpha(orange, 0.2));
+    } else {
+        painter.setPen(QPen(scheme.outlineVariant, 1));
+        painter.drawPath(shape);
+    }
+    if (m_hovered || isDown())
+        painter.fillPath(shape, AppTheme::withAlpha(scheme.onSurface, isDown() ? 0.12 : 0.06));
+    const QColor ink = isChecked() ? (scheme.dark ? QColor(Qt::white) : QColor(MusicColors::deepPurple))
+                                   : MusicColors::mutedText(scheme);
+    AppTheme::drawIcon(painter, QRectF(8, (height() - iconPx) / 2.0, iconPx, iconPx), OrderChips::iconOf(m_order),
+                       isChecked() ? orange : ink);
+    painter.setFont(chipFont());
+    painter.setPen(isChecked() ? scheme.onSurface : ink);
+    painter.drawText(QRect(8 + iconPx + 8, 0, width() - (8 + iconPx + 8), height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     text());
+}
+
+void OrderChip::enterEvent(QEnterEvent* event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void OrderChip::leaveEvent(QEvent* event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+OrderChips::OrderChips(QWidget* parent)
+    : QScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(true);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
+    auto* strip = new QWidget(this);
+    strip->setAutoFillBackground(false);
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(16, 6, 16, 6);
+    row->setSpacing(8);
+    for (const SongOrder order : allSongOrders) {
+        auto* chip = new OrderChip(order, strip);
+        connect(chip, &QAbstractButton::clicked, this, [this, order] {
+            // A tap on the selected chip keeps it selected.
+            setOrder(order);
+            emit chosen(order);
+        });
+        m_chips.append(chip);
+        row->addWidget(chip);
+    }
+    row->addStretch(1);
+    setWidget(strip);
+    viewport()->setAutoFillBackground(false);
+    setFixedHeight(chipHeight + 12 + horizontalScrollBar()->sizeHint().height());
+}
+
+QString OrderChips::iconOf(SongOrder order)
+{
+    switch (order) {
+    case SongOrder::title: return QStringLiteral("sort_by_alpha");
+    case SongOrder::artist: return QStringLiteral("person");
+    case SongOrder::album: return QStringLiteral("album");
+    case SongOrder::added: return QStringLiteral("download");
+    case SongOrder::plays: return QStringLiteral("repeat");
+    case SongOrder::lastPlayed: return QStringLiteral("history");
+    case SongOrder::year: return QStringLiteral("event");
+    case SongOrder::length: return QStringLiteral("timer");
+    case SongOrder::size: return QStringLiteral("sd_storage");
+    case SongOrder::folder: return QStringLiteral("folder_open");
+    }
+    return QStringLiteral("sort");
+}
+
+void OrderChips::setOrder(SongOrder order)
+{
+    for (OrderChip* chip : std::as_const(m_chips))
+        chip->setChecked(chip->order() == order);
+}
+
+OrderChip* OrderChips::chip(SongOrder order) const
+{
+    for (OrderChip* chip : m_chips) {
+        if (chip->order() == order)
+            return chip;
+    }
+    return nullptr;
+}
+
+} // namespace zedaz

@@ -1,0 +1,84 @@
+#include "top_tab_bar.h"
+
+#include "music_colors.h"
+#include "theme.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace zedaz {
+
+namespace {
+
+constexpr int tabHeight = 46;
+constexpr int iconPx = 22;
+constexpr int indicator = 3;
+
+} // namespace
+
+TopTabBar::TopTabBar(QWidget* parent)
+    : QTabBar(parent)
+{
+    setExpanding(false);
+    setDrawBase(false);
+    setUsesScrollButtons(true);
+    setElideMode(Qt::ElideNone);
+    setDocumentMode(true);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QFont TopTabBar::labelFont()
+{
+    QFont font = AppTheme::font(TextStyle::labelSmall, 700);
+    font.setPixelSize(10);
+    return font;
+}
+
+int TopTabBar::addTopTab(const QString& icon, const QString& label)
+{
+    m_icons.append(icon);
+    const int index = addTab(label);
+    setTabToolTip(index, QString());
+    return index;
+}
+
+QSize TopTabBar::tabSizeHint(int index) const
+{
+    const QFontMetrics metrics(labelFont());
+    return {qMax(72, metrics.horizontalAdvance(tabText(index)) + 32), tabHeight};
+}
+
+void TopTabBar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ColorScheme scheme = AppTheme::scheme();
+    const QColor orange(MusicColors::orange);
+    const QColor other = MusicColors::mutedText(scheme);
+    const QFont font = labelFont();
+    const QFontMetrics metrics(font);
+    const int textHeight = metrics.height();
+    const int top = (tabHeight - iconPx - 2 - textHeight) / 2;
+    for (int i = 0; i < count(); ++i) {
+        const QRect box = tabRect(i);
+        if (!box.intersects(rect()))
+            continue;
+        const bool selected = i == currentIndex();
+        const QColor ink = selected ? orange : other;
+        const QRectF glyph(box.center().x() + 0.5 - iconPx / 2.0, box.top() + top, iconPx, iconPx);
+        AppTheme::drawIcon(painter, glyph, m_icons.value(i), ink);
+        painter.setFont(font);
+        painter.setPen(ink);
+        painter.drawText(QRect(box.left(), box.top() + top + iconPx + 2, box.width(), textHeight), Qt::AlignCenter,
+                         tabText(i));
+        if (selected) {
+            QPainterPath line;
+            line.addRoundedRect(QRectF(box.left(), box.bottom() + 1 - indicator, box.width(), indicator), 1.5, 1.5);
+            painter.fillPath(line, orange);
+        }
+    }
+}
+
+} // namespace zedaz
