@@ -1,5 +1,6 @@
 // Renders the catalog of kit controls in both themes: <out>/<light|dark>/<name>.png.
 #include "look_catalog.h"
+#include "music_look.h"
 
 #include "always_scrollbar.h"
 #include "key_value_store.h"
@@ -41,12 +42,16 @@ int main(int argc, char** argv)
     KeyValueStore store(scratch.filePath("look.sqlite"));
     ZedazFolds::reset(&store);
 
+    std::vector<look::Entry> all = look::entries();
+    for (look::Entry& entry : look::musicEntries())
+        all.push_back(std::move(entry));
+
     int written = 0;
     for (const bool dark : {false, true}) {
         AppTheme::instance().apply(app, dark ? AppTheme::dark() : AppTheme::light());
         const QString folder = out + (dark ? "/dark" : "/light");
         QDir().mkpath(folder);
-        for (const look::Entry& entry : look::entries()) {
+        for (const look::Entry& entry : all) {
             // Each control sits on the theme's surface with a margin, as on a screen.
             QWidget frame;
             frame.setAutoFillBackground(true);

@@ -1,0 +1,135 @@
+#include "music_look.h"
+
+#include "key_value_store.h"
+#include "music_page.h"
+#include "music_player.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <QCoro/QCoroTask>
+
+namespace zedaz::look {
+
+namespace {
+
+void waitFor(const std::function<bool()>& done, int timeoutMs = 5000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void run(QCoro::Task<void> task)
+{
+    auto finished = std::make_shared<bool>(false);
+    auto runner = [](QCoro::Task<void> t, std::shared_ptr<bool> flag) -> QCoro::Task<void> {
+        co_await std::move(t);
+        *flag = true;
+    };
+    runner(std::move(task), finished);
+    waitFor([&] { return *finished; });
+}
+
+// A library of real files under made-up names, and one over an empty folder. Both live until
+// the tool ends.
+struct Library {
+    QTemporaryDir folder;
+    MusicPlayer* music = nullptr;
+
+    explicit Library(bool withSongs)
+    {
+        const QString songs = folder.filePath(QStringLiteral("Music"));
+        QDir().mkpath(songs);
+        if (withSongs) {
+            const char* const names[][2] = {
+                {"tone440-2s-44k-stereo.mp3", "Aurora Lane - Morning Light.mp3"},
+                {"tone440-40s.mp3", "The Quiet Hours - Harbour Lights.mp3"},
+                {"tone440-2s-44k-stereo.flac", "Mira Solen - Paper Boats.flac"},
+                {"tone1000-2s-48k-mono.wav", "Northbound - Long Way Home.wav"},
+                {"tone440-2s-44k-stereo.ogg", "Aurora Lane - Salt and Silver.ogg"},
+                {"tone440-2s.m4a", "Kestrel Park - Evening Trains.m4a"},
+                {"tone1000-2s-48k-mono.flac", "Mira Solen - Lanterns.flac"},
+                {"tone440-2s-44k-stereo.wav", "The Quiet Hours - Open Window.wav"},
+                {"tone1000-2s-48k-mono.mp3", "Northbound - Cedar Road.mp3"},
+                {"tone440-2s.opus", "Kestrel Park - Blue Hour.opus"},
+            };
+            for (const auto& name : names)
+                QFile::copy(QStringLiteral(ZEDAZ_LOOK_AUDIO "/") + QString::fromLatin1(name[0]),
+                            QDir(songs).filePath(QString::fromLatin1(name[1])));
+        }
+        auto* store = new KeyValueStore(folder.filePath(QStringLiteral("look.sqlite")));
+        store->setBoolean(QStringLiteral("music.getDevovEzezoSongs"), false);
+        store->setTextList(QStringLiteral("music.folders"), {songs});
+        music = new MusicPlayer(*store);
+        run(music->load());
+        if (withSongs) {
+            // A song is current and paused, so the now-playing bar shows.
+            const QList<Song> all = music->arranged(music->musicSongs(), SongOrder::title, QString());
+            qsizetype at = 0;
+            for (qsizetype i = 0; i < all.size(); ++i) {
+                if (all[i].title() == QStringLiteral("Harbour Lights"))
+                    at = i;
+            }
+            run(music->playQueue(all, int(at)));
+            waitFor([&] { return music->playing() && music->duration().count() > 0; });
+            run(music->seek(std::chrono::seconds(14)));
+            run(music->toggle());
+            waitFor([&] { return !music->playing(); });
+        }
+    }
+};
+
+Library& full()
+{
+    static auto* library = new Library(true);
+    return *library;
+}
+
+Library& empty()
+{
+    static auto* library = new Library(false);
+    return *library;
+}
+
+} // namespace
+
+std::vector<Entry> musicEntries()
+{
+    if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
+        qputenv("SDL_AUDIODRIVER", "dummy");
+    return {
+        {QStringLiteral("music_page"), QSize(1280, 720),
+         [] {
+             auto* page = new MusicPage(*full().music);
+             page->setCurrentTab(MusicPage::songsTab);
+             return page;
+         }},
+        {QStringLiteral("music_page_no_music"), QSize(900, 600),
+         [] {
+             auto* page = new MusicPage(*empty().music);
+             page->setCurrentTab(MusicPage::songsTab);
+             return page;
+         }},
+        {QStringLiteral("music_page_no_match"), QSize(900, 600),
+         [] {
+             auto* page = new MusicPage(*full().music);
+             page->setCurrentTab(MusicPage::songsTab);
+             page->searchField()->setText(QStringLiteral("zzz"));
+             return page;
+         }},
+        {QStringLiteral("music_page_favorites"), QSize(900, 600),
+         [] {
+             auto* page = new MusicPage(*full().music);
+             page->setCurrentTab(MusicPage::favouritesTab);
+             return page;
+         }},
+    };
+}
+
+} // namespace zedaz::look
