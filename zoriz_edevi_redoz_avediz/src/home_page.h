@@ -1,6 +1,5 @@
 #pragma once
-// The home screen of the navigation stack. Until the music screens exist it is a plain
-// page with the app bar; the music page replaces it by replacing buildHomePage.
+// The home screen of the navigation stack: the music page.
 
 class QWidget;
 
