@@ -79,6 +79,9 @@ public:
     struct ScanResult {
         QList<Song> songs;
         QString error; // empty unless the scan failed as a whole
+        // The operating system refused to let the player look at a chosen folder. On the
+        // desktop this is how the platform withholds access to media.
+        bool refused = false;
     };
 
     // Reads the settings (first time only), scans, restores the queue (first time only)

@@ -177,7 +177,9 @@ MusicPlayer::ScanResult MusicPlayer::scan(const QStringList& folders)
         if (::stat(native.constData(), &st) != 0) {
             if (errno == ENOENT || errno == ENOTDIR)
                 continue;
-            result.error = QStringLiteral("cannot look at %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+            const int error = errno;
+            result.error = QStringLiteral("cannot look at %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(error)));
+            result.refused = error == EACCES || error == EPERM;
             result.songs.clear();
             return result;
         }
@@ -228,6 +230,8 @@ QCoro::Task<void> MusicPlayer::load()
         Scanned scanned = co_await running;
         if (!scanned.result.error.isEmpty()) {
             qDebug().noquote() << "music: " + scanned.result.error;
+            if (scanned.result.refused)
+                m_accessDenied = true; // for the rest of the run
         } else {
             m_library = std::move(scanned.result.songs);
             adoptRanks(m_library, added, suite, scanned.ranks);
