@@ -8,7 +8,7 @@
 namespace zedaz {
 
 IconButton::IconButton(const QString& icon, const QString& tooltip, QWidget* parent, int size)
-    : QAbstractButton(parent)
+    : HoverButton(parent)
     , m_icon(icon)
     , m_size(size)
 {
@@ -60,43 +60,15 @@ void IconButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal side = qMin(width(), height());
     const QRectF circle(QPointF((width() - side) / 2, (height() - side) / 2), QSizeF(side, side));
-    if (isEnabled() && (m_hovered || isDown() || m_keyboardFocus)) {
+    if (isEnabled() && (hovered() || isDown() || keyboardFocus())) {
         QColor layer = ink;
-        layer.setAlphaF(isDown() ? 0.12 : m_keyboardFocus ? 0.10 : 0.08);
+        layer.setAlphaF(isDown() ? 0.12 : keyboardFocus() ? 0.10 : 0.08);
         painter.setPen(Qt::NoPen);
         painter.setBrush(layer);
         painter.drawEllipse(circle);
     }
     const QRectF glyph(circle.center() - QPointF(m_iconSize / 2, m_iconSize / 2), QSizeF(m_iconSize, m_iconSize));
     AppTheme::drawIcon(painter, glyph, m_icon, ink);
-}
-
-void IconButton::enterEvent(QEnterEvent*)
-{
-    m_hovered = true;
-    update();
-}
-
-void IconButton::leaveEvent(QEvent*)
-{
-    m_hovered = false;
-    update();
-}
-
-void IconButton::focusInEvent(QFocusEvent* event)
-{
-    QAbstractButton::focusInEvent(event);
-    // Only focus reached from the keyboard is drawn; a click leaves no mark.
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
-        || event->reason() == Qt::ShortcutFocusReason;
-    update();
-}
-
-void IconButton::focusOutEvent(QFocusEvent* event)
-{
-    QAbstractButton::focusOutEvent(event);
-    m_keyboardFocus = false;
-    update();
 }
 
 } // namespace zedaz

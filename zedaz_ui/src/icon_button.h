@@ -2,13 +2,13 @@
 // A round icon-only button drawn with a Material Icons ligature. Its tooltip is required:
 // the hints overlay reads it, and it is the button's accessible name.
 
-#include <QAbstractButton>
+#include "hover_button.h"
 #include <QColor>
 #include <optional>
 
 namespace zedaz {
 
-class IconButton : public QAbstractButton {
+class IconButton : public HoverButton {
     Q_OBJECT
 public:
     // `icon` is a ligature name ("arrow_back"); `size` is the button's side in pixels.
@@ -25,18 +25,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QString m_icon;
     std::optional<QColor> m_color;
     int m_size;
     qreal m_iconSize = 24;
-    bool m_hovered = false;
-    bool m_keyboardFocus = false;
 };
 
 } // namespace zedaz

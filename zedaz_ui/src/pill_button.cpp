@@ -18,7 +18,7 @@ PillButton::Look defaultLook(PillButton::Kind kind)
 } // namespace
 
 PillButton::PillButton(const QString& text, Kind kind, QWidget* parent)
-    : QAbstractButton(parent)
+    : HoverButton(parent)
     , m_kind(kind)
     , m_look(defaultLook(kind))
 {
@@ -110,9 +110,9 @@ void PillButton::paintEvent(QPaintEvent*)
     QPainterPath shape;
     shape.addRoundedRect(box, radius, radius);
     painter.fillPath(shape, background);
-    if (isEnabled() && (m_hovered || isDown() || m_keyboardFocus)) {
+    if (isEnabled() && (hovered() || isDown() || keyboardFocus())) {
         QColor layer = foreground;
-        layer.setAlphaF(isDown() ? 0.12 : m_keyboardFocus ? 0.10 : 0.08);
+        layer.setAlphaF(isDown() ? 0.12 : keyboardFocus() ? 0.10 : 0.08);
         painter.fillPath(shape, layer);
     }
     if (m_kind == Kind::outlined) {
@@ -124,33 +124,6 @@ void PillButton::paintEvent(QPaintEvent*)
     const QRect textBox = rect().adjusted(m_look.padding, 0, -m_look.padding, 0);
     painter.drawText(textBox, Qt::AlignCenter,
                      painter.fontMetrics().elidedText(text(), Qt::ElideRight, textBox.width()));
-}
-
-void PillButton::enterEvent(QEnterEvent*)
-{
-    m_hovered = true;
-    update();
-}
-
-void PillButton::leaveEvent(QEvent*)
-{
-    m_hovered = false;
-    update();
-}
-
-void PillButton::focusInEvent(QFocusEvent* event)
-{
-    QAbstractButton::focusInEvent(event);
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
-        || event->reason() == Qt::ShortcutFocusReason;
-    update();
-}
-
-void PillButton::focusOutEvent(QFocusEvent* event)
-{
-    QAbstractButton::focusOutEvent(event);
-    m_keyboardFocus = false;
-    update();
 }
 
 } // namespace zedaz

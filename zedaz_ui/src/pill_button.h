@@ -2,7 +2,7 @@
 // A stadium-shaped text button in the kinds of the kit: text, filled, outlined and raised.
 // Colours are scheme roles, so the button follows a change of theme.
 
-#include <QAbstractButton>
+#include "hover_button.h"
 #include <QColor>
 
 #include <optional>
@@ -11,7 +11,7 @@
 
 namespace zedaz {
 
-class PillButton : public QAbstractButton {
+class PillButton : public HoverButton {
     Q_OBJECT
 public:
     enum class Kind { text, filled, outlined, raised };
@@ -41,10 +41,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QFont labelFont() const;
@@ -54,8 +50,6 @@ private:
     std::optional<Role> m_background;
     std::optional<Role> m_foreground;
     std::optional<QColor> m_literalForeground;
-    bool m_hovered = false;
-    bool m_keyboardFocus = false;
 };
 
 } // namespace zedaz

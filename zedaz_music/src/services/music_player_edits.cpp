@@ -35,6 +35,16 @@ qsizetype indexOfPlaylist(const QList<Playlist>& playlists, const QString& name)
     return -1;
 }
 
+// The named playlist, appended empty when there is none yet.
+Playlist& playlistNamed(QList<Playlist>& playlists, const QString& name)
+{
+    const qsizetype at = indexOfPlaylist(playlists, name);
+    if (at >= 0)
+        return playlists[at];
+    playlists.append({name, {}});
+    return playlists.last();
+}
+
 } // namespace
 
 QCoro::Task<void> MusicPlayer::savePlaylists()
@@ -71,13 +81,9 @@ QCoro::Task<void> MusicPlayer::deletePlaylist(QString name)
 QCoro::Task<void> MusicPlayer::addToPlaylist(QString name, Song song)
 {
     QList<Playlist> playlists = m_playlists;
-    qsizetype at = indexOfPlaylist(playlists, name);
-    if (at < 0) {
-        playlists.append({name, {}});
-        at = playlists.size() - 1;
-    }
-    if (!playlists[at].ids.contains(song.id()))
-        playlists[at].ids.append(song.id());
+    Playlist& playlist = playlistNamed(playlists, name);
+    if (!playlist.ids.contains(song.id()))
+        playlist.ids.append(song.id());
     m_playlists = playlists;
     co_await savePlaylists();
 }
@@ -85,12 +91,7 @@ QCoro::Task<void> MusicPlayer::addToPlaylist(QString name, Song song)
 QCoro::Task<void> MusicPlayer::removeFromPlaylist(QString name, Song song)
 {
     QList<Playlist> playlists = m_playlists;
-    qsizetype at = indexOfPlaylist(playlists, name);
-    if (at < 0) {
-        playlists.append({name, {}});
-        at = playlists.size() - 1;
-    }
-    playlists[at].ids.removeOne(song.id());
+    playlistNamed(playlists, name).ids.removeOne(song.id());
     m_playlists = playlists;
     co_await savePlaylists();
 }

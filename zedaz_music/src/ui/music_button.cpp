@@ -17,7 +17,7 @@ constexpr int iconGap = 8;
 } // namespace
 
 MusicButton::MusicButton(Kind kind, const QString& icon, const QString& text, QWidget* parent)
-    : QAbstractButton(parent), m_kind(kind), m_icon(icon)
+    : HoverButton(parent), m_kind(kind), m_icon(icon)
 {
     setText(text);
     setAccessibleName(text);
@@ -73,7 +73,7 @@ void MusicButton::paintEvent(QPaintEvent*)
     }
     if (!isEnabled() && m_kind != Kind::filled)
         ink = AppTheme::withAlpha(scheme.onSurface, 0.38);
-    if (isEnabled() && (m_hovered || isDown() || hasFocus()))
+    if (isEnabled() && (hovered() || isDown() || hasFocus()))
         painter.fillPath(stadium, AppTheme::withAlpha(ink, isDown() ? 0.12 : 0.08));
 
     const QFont font = labelFont();
@@ -88,20 +88,6 @@ void MusicButton::paintEvent(QPaintEvent*)
     painter.setFont(font);
     painter.setPen(ink);
     painter.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-}
-
-void MusicButton::enterEvent(QEnterEvent* event)
-{
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void MusicButton::leaveEvent(QEvent* event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
 }
 
 } // namespace zedaz

@@ -2,11 +2,11 @@
 // A stadium-shaped text button of the music screens in their orange accent: filled (white
 // text on orange), outlined or plain text, with an optional leading icon.
 
-#include <QAbstractButton>
+#include "hover_button.h"
 
 namespace zedaz {
 
-class MusicButton : public QAbstractButton {
+class MusicButton : public HoverButton {
     Q_OBJECT
 public:
     enum class Kind { filled, outlined, text };
@@ -23,8 +23,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     QFont labelFont() const;
@@ -32,7 +30,6 @@ private:
     Kind m_kind;
     QString m_icon;
     int m_minHeight = 40;
-    bool m_hovered = false;
 };
 
 } // namespace zedaz

@@ -23,7 +23,7 @@ QFont chipFont()
 } // namespace
 
 OrderChip::OrderChip(SongOrder order, QWidget* parent)
-    : QAbstractButton(parent), m_order(order)
+    : HoverButton(parent), m_order(order)
 {
     setCheckable(true);
     setText(label(order));
@@ -54,7 +54,7 @@ void OrderChip::paintEvent(QPaintEvent*)
         painter.setPen(QPen(scheme.outlineVariant, 1));
         painter.drawPath(shape);
     }
-    if (m_hovered || isDown())
+    if (hovered() || isDown())
         painter.fillPath(shape, AppTheme::withAlpha(scheme.onSurface, isDown() ? 0.12 : 0.06));
     const QColor ink = isChecked() ? (scheme.dark ? QColor(Qt::white) : QColor(MusicColors::deepPurple))
                                    : MusicColors::mutedText(scheme);
@@ -64,20 +64,6 @@ void OrderChip::paintEvent(QPaintEvent*)
     painter.setPen(isChecked() ? scheme.onSurface : ink);
     painter.drawText(QRect(8 + iconPx + 8, 0, width() - (8 + iconPx + 8), height()), Qt::AlignLeft | Qt::AlignVCenter,
                      text());
-}
-
-void OrderChip::enterEvent(QEnterEvent* event)
-{
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void OrderChip::leaveEvent(QEvent* event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
 }
 
 OrderChips::OrderChips(QWidget* parent)

@@ -5,12 +5,12 @@
 
 #include "song.h"
 
-#include <QAbstractButton>
+#include "hover_button.h"
 #include <QScrollArea>
 
 namespace zedaz {
 
-class OrderChip : public QAbstractButton {
+class OrderChip : public HoverButton {
     Q_OBJECT
 public:
     OrderChip(SongOrder order, QWidget* parent = nullptr);
@@ -21,12 +21,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     SongOrder m_order;
-    bool m_hovered = false;
 };
 
 class OrderChips : public QScrollArea {

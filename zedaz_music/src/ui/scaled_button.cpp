@@ -32,18 +32,4 @@ void ScaledButton::paintEvent(QPaintEvent*)
     paintNatural(painter);
 }
 
-void ScaledButton::enterEvent(QEnterEvent* event)
-{
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void ScaledButton::leaveEvent(QEvent* event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 } // namespace zedaz

@@ -2,14 +2,14 @@
 // A button of the transport row. It is drawn at its natural size times a scale, so the row can
 // shrink every button by one factor when it lacks room; the hit area shrinks with it.
 
-#include <QAbstractButton>
+#include "hover_button.h"
 
 namespace zedaz {
 
-class ScaledButton : public QAbstractButton {
+class ScaledButton : public HoverButton {
     Q_OBJECT
 public:
-    using QAbstractButton::QAbstractButton;
+    using HoverButton::HoverButton;
 
     // The size at scale 1.
     virtual QSize naturalSize() const = 0;
@@ -22,15 +22,11 @@ public:
 protected:
     // Paints in natural coordinates; the painter is already scaled.
     virtual void paintNatural(QPainter& painter) = 0;
-    bool hovered() const { return m_hovered; }
 
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     qreal m_scale = 1.0;
-    bool m_hovered = false;
 };
 
 } // namespace zedaz
