@@ -1,5 +1,6 @@
 #include "add_menu.h"
 
+#include "music_colors.h"
 #include "music_player.h"
 #include "notification_bar.h"
 #include "playlist_picker.h"
@@ -15,7 +16,7 @@ AddMenu::AddMenu(MusicPlayer& music, const Song& song, std::optional<QString> pl
     , m_song(song)
     , m_playlist(std::move(playlist))
 {
-    setColor(QColor(0xFFEF6C00));
+    setColor(QColor(MusicColors::orange));
     connect(this, &QAbstractButton::clicked, this, [this] { open(this, m_music, m_song, m_playlist); });
 }
 
@@ -23,9 +24,9 @@ QCoro::Task<void> AddMenu::open(QWidget* control, MusicPlayer& music, Song song,
 {
     QPointer<QWidget> shown(control);
     QList<ZedazMenuRow<QString>> rows{
-        zedazIconMenuItem(QStringLiteral("queue_music"), QColor(0xFFEF6C00), QStringLiteral("Add to queue"),
+        zedazIconMenuItem(QStringLiteral("queue_music"), QColor(MusicColors::orange), QStringLiteral("Add to queue"),
                           QStringLiteral("queue")),
-        zedazIconMenuItem(QStringLiteral("playlist_add"), QColor(0xFF4A148C), QStringLiteral("Add to playlist"),
+        zedazIconMenuItem(QStringLiteral("playlist_add"), QColor(MusicColors::deepPurple), QStringLiteral("Add to playlist"),
                           QStringLiteral("playlist")),
     };
     if (playlist) {

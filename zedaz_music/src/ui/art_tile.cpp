@@ -1,5 +1,6 @@
 #include "art_tile.h"
 
+#include "music_colors.h"
 #include "theme.h"
 
 #include <QCache>
@@ -24,13 +25,9 @@ QImage placeholder(int edgePx, int radiusPx)
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box(0, 0, edgePx, edgePx);
-    QLinearGradient brand(box.topLeft(), box.bottomRight());
-    brand.setColorAt(0.0, QColor(0xFF4A148C));
-    brand.setColorAt(0.5, QColor(0xFF880E4F));
-    brand.setColorAt(1.0, QColor(0xFFEF6C00));
     QPainterPath path;
     path.addRoundedRect(box, radiusPx, radiusPx);
-    painter.fillPath(path, brand);
+    painter.fillPath(path, MusicColors::brand(box));
     QColor note(Qt::white);
     note.setAlphaF(0.7);
     const qreal half = edgePx / 2.0;

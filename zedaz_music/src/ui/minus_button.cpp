@@ -1,5 +1,6 @@
 #include "minus_button.h"
 
+#include "music_colors.h"
 #include "music_player.h"
 #include "notification_bar.h"
 #include "zedaz_dialogs.h"
@@ -69,7 +70,7 @@ QCoro::Task<void> MinusButton::open(QWidget* control, MusicPlayer& music, Song s
                       .icon = icon, .color = QColor(color)});
     };
     if (kind != MusicKind::song)
-        move(MusicKind::song, QStringLiteral("library_music"), 0xFFEF6C00);
+        move(MusicKind::song, QStringLiteral("library_music"), MusicColors::orange);
     if (kind != MusicKind::sound)
         move(MusicKind::sound, QStringLiteral("graphic_eq"), 0xFF00897B);
     if (kind != MusicKind::video && song.isVideo())

@@ -2,6 +2,7 @@
 
 #include "icon_button.h"
 #include "kit_text.h"
+#include "music_colors.h"
 #include "music_player.h"
 #include "pill_button.h"
 #include "theme.h"
@@ -48,7 +49,7 @@ protected:
             painter.drawRoundedRect(QRectF(rect()), 12, 12);
         }
         AppTheme::drawIcon(painter, QRectF(8, (height() - 24) / 2.0, 24, 24), QStringLiteral("queue_music"),
-                           QColor(0xFFEF6C00));
+                           QColor(MusicColors::orange));
         const int left = 8 + 24 + 16;
         const QRect text(left, 0, width() - left - 8, height());
         const QFont titleFont = AppTheme::font(TextStyle::bodyLarge);

@@ -1,6 +1,7 @@
 #include "share_song.h"
 
 #include "file_share.h"
+#include "music_colors.h"
 #include "notification_bar.h"
 #include "zedaz_menu_sheet.h"
 
@@ -18,9 +19,9 @@ QCoro::Task<void> shareSong(QWidget* context, Song song)
     enum class Way { copy, folder };
     const QList<ZedazMenuItem<Way>> items{
         {.value = Way::copy, .label = QStringLiteral("Copy file"), .icon = QStringLiteral("content_copy"),
-         .color = QColor(0xFFEF6C00), .subtitle = QStringLiteral("Paste it into a chat or a folder")},
+         .color = QColor(MusicColors::orange), .subtitle = QStringLiteral("Paste it into a chat or a folder")},
         {.value = Way::folder, .label = QStringLiteral("Show in folder"), .icon = QStringLiteral("folder_open"),
-         .color = QColor(0xFF4A148C), .subtitle = QFileInfo(*path).absolutePath()},
+         .color = QColor(MusicColors::deepPurple), .subtitle = QFileInfo(*path).absolutePath()},
     };
     const std::optional<Way> way =
         co_await showZedazMenuSheet<Way>(context, items, QStringLiteral("Share"), QFileInfo(*path).fileName());

@@ -2,6 +2,7 @@
 
 #include "art_tile.h"
 #include "clock_text.h"
+#include "music_colors.h"
 #include "music_player.h"
 #include "song_list_model.h"
 #include "theme.h"
@@ -20,7 +21,7 @@ constexpr int startPadding = 16;
 constexpr int endPadding = 8;
 constexpr int gap = 16;
 constexpr qreal iconSize = 24;
-const QColor orange(0xFFEF6C00);
+const QColor orange(MusicColors::orange);
 const QColor amber600(0xFFFFB300);
 
 constexpr SongList::Button buttonsInOrder[] = {SongList::Button::star, SongList::Button::minus,
