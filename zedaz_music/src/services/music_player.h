@@ -8,6 +8,7 @@
 // The implementation is split by concern: music_player.cpp (core), _settings, _scan, _views,
 // _edits, _playback, _queue, _sound and _sync.
 
+#include "queue_record_writer.h"
 #include "song.h"
 
 #include <QCoro/QCoroTask>
@@ -35,7 +36,6 @@ namespace zedaz {
 class CatalogClient;
 class KeyValueStore;
 class PlatformAudioPlayer;
-class QueueRecordWriter;
 struct SongRanks;
 
 // A named playlist: song ids in playlist order.
@@ -261,7 +261,7 @@ private:
     void keepQueueSoon();
     QCoro::Task<void> keepQueue();
     // The "music.queue" record of the current state: {"ids":[...],"at":n,"ms":n}.
-    QString queueRecord();
+    QueueSnapshot queueSnapshot() const;
 
     // ---- Sound settings ----------------------------------------------------------------
     SongSound defaults() const;
@@ -307,16 +307,11 @@ private:
     QTimer* m_ticker = nullptr;
     QHash<QString, qint64> m_plays;
     QHash<QString, qint64> m_lastPlayed;
-    QString m_keptQueue;
+    // The queue as last handed to the writer, and the record restored at start.
+    std::optional<QueueSnapshot> m_keptSnapshot;
+    std::optional<QString> m_restoredRecord;
     QTimer* m_keepTimer = nullptr;
     bool m_queueRestored = false;
-    // The encoded ids of the last saved record and the lists they were made from.
-    struct KeptIds {
-        QList<Song> queue;
-        QList<int> order;
-        QString json;
-    };
-    std::optional<KeptIds> m_keptIds;
     std::shared_ptr<QueueRecordWriter> m_queueWriter; // made at the first save
     quint64 m_starts = 0; // counts song starts and stops; tells a late end of a song apart
 

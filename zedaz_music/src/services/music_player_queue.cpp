@@ -27,30 +27,6 @@ namespace {
 
 constexpr auto keepDelay = 3s;
 
-// Appends `text` as a JSON string literal; runs without special characters are copied whole.
-void appendJsonString(QString& out, QStringView text)
-{
-    out += QLatin1Char('"');
-    qsizetype run = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= 0x20 && c != u'"' && c != u'\\')
-            continue;
-        out += text.sliced(run, i - run);
-        run = i + 1;
-        switch (c) {
-        case u'"': out += QLatin1String("\\\""); break;
-        case u'\\': out += QLatin1String("\\\\"); break;
-        case u'\n': out += QLatin1String("\\n"); break;
-        case u'\r': out += QLatin1String("\\r"); break;
-        case u'\t': out += QLatin1String("\\t"); break;
-        default: out += QStringLiteral("\\u%1").arg(int(c), 4, 16, QLatin1Char('0'));
-        }
-    }
-    out += text.sliced(run);
-    out += QLatin1Char('"');
-}
-
 // Uniform Fisher-Yates, from the last element down, on a freshly seeded generator.
 void shuffle(QList<int>& values)
 {
@@ -214,54 +190,29 @@ void MusicPlayer::keepQueueSoon()
         m_keepTimer->start();
 }
 
-QString MusicPlayer::queueRecord()
+QueueSnapshot MusicPlayer::queueSnapshot() const
 {
-    // The ids of a long queue are encoded again only when the queue or its order changed.
-    // The kept lists share their data with the service's while nothing changed, which
-    // makes the comparison immediate.
-    if (!m_keptIds || m_keptIds->order != m_order || m_keptIds->queue != m_queue) {
-        QString ids;
-        ids.reserve(m_order.size() * (m_queue.isEmpty() ? 0 : m_queue.constFirst().id().size() + 8) + 2);
-        ids += QLatin1Char('[');
-        for (qsizetype i = 0; i < m_order.size(); ++i) {
-            if (i > 0)
-                ids += QLatin1Char(',');
-            appendJsonString(ids, m_queue.at(m_order.at(i)).id());
-        }
-        ids += QLatin1Char(']');
-        m_keptIds = KeptIds{m_queue, m_order, std::move(ids)};
-    }
-    const qint64 ms = (m_resumeAt ? *m_resumeAt : m_position).count();
-    // The keys in the stored order: "ids", "at", "ms".
-    const QString tail = QStringLiteral(",\"at\":%1,\"ms\":%2}").arg(m_index).arg(ms);
-    QString record;
-    record.reserve(8 + m_keptIds->json.size() + tail.size());
-    record += QLatin1String("{\"ids\":");
-    record += m_keptIds->json;
-    record += tail;
-    return record;
+    return {m_queue, m_order, m_index, (m_resumeAt ? *m_resumeAt : m_position).count()};
 }
 
 QCoro::Task<void> MusicPlayer::keepQueue()
 {
-    QString record = queueRecord();
-    if (record == m_keptQueue)
+    // Only the snapshot is taken here; the writer encodes the record on its own thread.
+    QueueSnapshot snapshot = queueSnapshot();
+    if (m_keptSnapshot && m_keptSnapshot->sameAs(snapshot))
         co_return;
-    m_keptQueue = std::move(record);
-    std::optional<QString> text;
-    if (!m_order.isEmpty())
-        text = m_keptQueue;
+    m_keptSnapshot = snapshot;
     if (!m_store.persistent()) {
         // A store kept in memory for this run has no file another connection could share.
-        if (text)
-            m_store.setText(keys::queue, *text);
-        else
+        if (snapshot.order.isEmpty())
             m_store.remove(keys::queue);
+        else
+            m_store.setText(keys::queue, QueueRecordEncoder().record(snapshot));
         co_return;
     }
     if (!m_queueWriter)
-        m_queueWriter = std::make_shared<QueueRecordWriter>(m_store.filePath(), keys::queue);
-    m_queueWriter->write(std::move(text));
+        m_queueWriter = std::make_shared<QueueRecordWriter>(m_store.filePath(), keys::queue, m_restoredRecord);
+    m_queueWriter->write(std::move(snapshot));
 }
 
 QCoro::Task<void> MusicPlayer::restoreQueue()
@@ -276,6 +227,9 @@ QCoro::Task<void> MusicPlayer::restoreQueue()
         qDebug().noquote() << QStringLiteral("music: queue not restored: ") + error;
     };
     const StoreRead<QString> stored = m_store.text(keys::queue);
+    // What the store holds, so the writer leaves an equal record alone; a value of the wrong
+    // type is held as a text no record equals, so the next save replaces it.
+    m_restoredRecord = stored.wrongType ? std::optional(QString()) : stored.value;
     if (stored.wrongType) {
         fail(QStringLiteral("\"music.queue\" holds a value that is not a text"));
         co_return;
@@ -342,7 +296,6 @@ QCoro::Task<void> MusicPlayer::restoreQueue()
     m_index = currentAt;
     m_position = resumeAt;
     m_resumeAt = resumeAt;
-    m_keptQueue = text;
     notify();
 }
 

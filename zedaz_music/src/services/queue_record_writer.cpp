@@ -8,9 +8,77 @@
 
 namespace zedaz {
 
-QueueRecordWriter::QueueRecordWriter(const QString& storeFile, const QString& key)
+namespace {
+
+// Appends `text` as a JSON string literal; runs without special characters are copied whole.
+void appendJsonString(QString& out, QStringView text)
+{
+    out += QLatin1Char('"');
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x20 && c != u'"' && c != u'\\')
+            continue;
+        out += text.sliced(run, i - run);
+        run = i + 1;
+        switch (c) {
+        case u'"': out += QLatin1String("\\\""); break;
+        case u'\\': out += QLatin1String("\\\\"); break;
+        case u'\n': out += QLatin1String("\\n"); break;
+        case u'\r': out += QLatin1String("\\r"); break;
+        case u'\t': out += QLatin1String("\\t"); break;
+        default: out += QStringLiteral("\\u%1").arg(int(c), 4, 16, QLatin1Char('0'));
+        }
+    }
+    out += text.sliced(run);
+    out += QLatin1Char('"');
+}
+
+template <typename T>
+bool sharesData(const QList<T>& a, const QList<T>& b)
+{
+    return a.size() == b.size() && (a.isEmpty() || a.constData() == b.constData());
+}
+
+} // namespace
+
+bool QueueSnapshot::sameAs(const QueueSnapshot& other) const
+{
+    return at == other.at && ms == other.ms && sharesData(queue, other.queue) && sharesData(order, other.order);
+}
+
+QString QueueRecordEncoder::record(const QueueSnapshot& snapshot)
+{
+    // Lists that share their data are equal without looking at them.
+    if (!m_known || m_order != snapshot.order || m_queue != snapshot.queue) {
+        QString ids;
+        const QList<Song>& queue = snapshot.queue;
+        ids.reserve(snapshot.order.size() * (queue.isEmpty() ? 0 : queue.constFirst().id().size() + 8) + 2);
+        ids += QLatin1Char('[');
+        for (qsizetype i = 0; i < snapshot.order.size(); ++i) {
+            if (i > 0)
+                ids += QLatin1Char(',');
+            appendJsonString(ids, queue.at(snapshot.order.at(i)).id());
+        }
+        ids += QLatin1Char(']');
+        m_queue = snapshot.queue;
+        m_order = snapshot.order;
+        m_ids = std::move(ids);
+        m_known = true;
+    }
+    const QString tail = QStringLiteral(",\"at\":%1,\"ms\":%2}").arg(snapshot.at).arg(snapshot.ms);
+    QString record;
+    record.reserve(8 + m_ids.size() + tail.size());
+    record += QLatin1String("{\"ids\":");
+    record += m_ids;
+    record += tail;
+    return record;
+}
+
+QueueRecordWriter::QueueRecordWriter(const QString& storeFile, const QString& key, std::optional<QString> stored)
     : m_storeFile(storeFile)
     , m_key(key)
+    , m_stored(std::move(stored))
     , m_thread(QThread::create([this] { run(); }))
 {
     m_thread->setObjectName(QStringLiteral("queue record writer"));
@@ -28,12 +96,11 @@ QueueRecordWriter::~QueueRecordWriter()
     delete m_thread;
 }
 
-void QueueRecordWriter::write(std::optional<QString> text)
+void QueueRecordWriter::write(QueueSnapshot snapshot)
 {
     {
         std::lock_guard lock(m_mutex);
-        m_text = std::move(text);
-        m_waiting = true;
+        m_waiting = std::move(snapshot);
     }
     m_wake.notify_one();
 }
@@ -43,22 +110,27 @@ void QueueRecordWriter::run()
     // The connection belongs to this thread: it is made, used and closed here.
     std::unique_ptr<KeyValueStore> store;
     for (;;) {
-        std::optional<QString> text;
+        QueueSnapshot snapshot;
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [this] { return m_waiting || m_closing; });
             if (!m_waiting)
                 break;
-            text = std::move(m_text);
-            m_text.reset();
-            m_waiting = false;
+            snapshot = std::move(*m_waiting);
+            m_waiting.reset();
         }
+        std::optional<QString> text;
+        if (!snapshot.order.isEmpty())
+            text = m_encoder.record(snapshot);
+        if (text == m_stored)
+            continue;
         if (!store)
             store = std::make_unique<KeyValueStore>(m_storeFile);
         if (text)
             store->setText(m_key, *text);
         else
             store->remove(m_key);
+        m_stored = std::move(text);
     }
 }
 

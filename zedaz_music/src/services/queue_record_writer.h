@@ -1,11 +1,14 @@
 #pragma once
 // Writes one stored text, the queue record, on a thread of its own over its own connection to
-// the store file, so a record of a long queue and the store's occasional checkpoint never
-// hold up the UI thread. Writes run one at a time in the order asked; a write asked for while
-// another waits replaces it, since only the latest record matters. Destroying the writer
-// finishes the waiting write first. Made and called on the UI thread. Internal to the music
-// service.
+// the store file, so encoding the record of a long queue and the store's occasional checkpoint
+// never hold up the UI thread. Writes run one at a time in the order asked; a write asked for
+// while another waits replaces it, since only the latest record matters. A record equal to the
+// one last stored is not written again. Destroying the writer finishes the waiting write first.
+// Made and called on the UI thread. Internal to the music service.
 
+#include "song.h"
+
+#include <QList>
 #include <QString>
 
 #include <condition_variable>
@@ -16,15 +19,41 @@ class QThread;
 
 namespace zedaz {
 
+// The queue as the record keeps it. Copies share the lists' data with the service, so taking
+// one costs nothing; the lists are only read afterwards.
+struct QueueSnapshot {
+    QList<Song> queue;
+    QList<int> order;
+    int at = -1;
+    qint64 ms = 0;
+
+    // The same lists (shared data) and the same numbers: the record would be the same.
+    bool sameAs(const QueueSnapshot& other) const;
+};
+
+// Makes the record text {"ids":[...],"at":N,"ms":N} with the keys in that order. The ids of a
+// long queue are encoded again only when the queue or its order changed.
+class QueueRecordEncoder {
+public:
+    QString record(const QueueSnapshot& snapshot);
+
+private:
+    QList<Song> m_queue;
+    QList<int> m_order;
+    QString m_ids;
+    bool m_known = false;
+};
+
 class QueueRecordWriter {
 public:
-    QueueRecordWriter(const QString& storeFile, const QString& key);
+    // `stored` is the record the store holds now, when known; it is not written again.
+    QueueRecordWriter(const QString& storeFile, const QString& key, std::optional<QString> stored);
     ~QueueRecordWriter();
     QueueRecordWriter(const QueueRecordWriter&) = delete;
     QueueRecordWriter& operator=(const QueueRecordWriter&) = delete;
 
-    // Stores `text` under the key, or removes the key when there is no text.
-    void write(std::optional<QString> text);
+    // Stores the record of `snapshot` under the key, or removes the key when the order is empty.
+    void write(QueueSnapshot snapshot);
 
 private:
     void run();
@@ -33,9 +62,11 @@ private:
     const QString m_key;
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    bool m_waiting = false;              // a write waits in m_text
-    std::optional<QString> m_text;
+    std::optional<QueueSnapshot> m_waiting;
     bool m_closing = false;
+    // Touched by the writer's thread only.
+    QueueRecordEncoder m_encoder;
+    std::optional<QString> m_stored;
     QThread* m_thread = nullptr;
 };
 
