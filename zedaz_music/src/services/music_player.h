@@ -241,6 +241,10 @@ private:
     // Takes the sort ranks that the load computed off the UI thread for these songs.
     void adoptRanks(const QList<Song>& library, const QList<Song>& added, const QList<Song>& suite,
                     const std::vector<SongRanks>& ranks);
+    // Ranks the songs of the library, the added files and the downloads on the background
+    // worker and takes the ranks if those lists are still the same, so the first sorted view
+    // after they changed costs the UI thread no text comparisons.
+    QCoro::Task<void> rankInBackground();
 
     // ---- Edits -------------------------------------------------------------------------
     QCoro::Task<void> savePlaylists();

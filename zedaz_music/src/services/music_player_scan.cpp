@@ -281,6 +281,7 @@ QCoro::Task<int> MusicPlayer::addFiles()
     for (const QString& path : picked)
         added.append(Song::fromFile(path, QDateTime::currentDateTime()));
     m_added = added;
+    co_await rankInBackground();
     notify();
     co_return static_cast<int>(picked.size());
 }

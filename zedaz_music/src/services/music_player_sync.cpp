@@ -265,6 +265,7 @@ QCoro::Task<int> MusicPlayer::runSync()
         }
 
         if (changes > 0) {
+            co_await rankInBackground();
             notify();
             QJsonObject sizes;
             for (auto it = m_suiteSizes.constBegin(); it != m_suiteSizes.constEnd(); ++it)

@@ -9,6 +9,8 @@
 #include "song_data.h"
 
 #include <QAtomicInteger>
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <array>
@@ -521,6 +523,18 @@ void MusicPlayer::adoptRanks(const QList<Song>& library, const QList<Song>& adde
     cache.added = added;
     cache.suite = suite;
     cache.epoch = applyRanks(songs, ranks);
+}
+
+QCoro::Task<void> MusicPlayer::rankInBackground()
+{
+    const QList<Song> library = m_library;
+    const QList<Song> added = m_added;
+    const QList<Song> suite = m_suiteSongs;
+    const auto job = [library, added, suite] { return computeRanks(dataOf({&library, &added, &suite})); };
+    QFuture<std::vector<SongRanks>> running = QtConcurrent::run(job);
+    const std::vector<SongRanks> ranks = co_await running;
+    if (sameSongs(library, m_library) && sameSongs(added, m_added) && sameSongs(suite, m_suiteSongs))
+        adoptRanks(library, added, suite, ranks);
 }
 
 bool MusicPlayer::matchesSearch(const Song& song, QStringView query)
