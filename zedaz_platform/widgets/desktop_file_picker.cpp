@@ -4,8 +4,11 @@
 
 #include <QApplication>
 #include <QCoro/QCoroSignal>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
+#include <QStandardPaths>
 
 namespace zedaz {
 
@@ -23,34 +26,65 @@ QString nameFilter(const FilePicker::Filter& filter)
     return QStringLiteral("%1 (%2)").arg(filter.label, patterns.join(u' '));
 }
 
+// Where a dialog opens: the folder of the last pick of this run, else the user's Music
+// folder, else the home folder (never the working directory the program was started in).
+QString startFolder(const QString& last)
+{
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    if (!music.isEmpty() && QFileInfo(music).isDir())
+        return music;
+    return QDir::homePath();
+}
+
+// Opens `dialog` and waits until it is done; nothing when it went away first. The dialog is
+// not deleted on close: its queued "finished" would die with it and the wait would never end.
+QCoro::Task<std::optional<int>> finished(QPointer<QFileDialog> dialog)
+{
+    // Named, not awaited in place: GCC 12 destroys temporaries of a co_await expression twice.
+    auto done = qCoro(dialog.data(), &QDialog::finished);
+    dialog->open();
+    auto result = co_await std::move(done);
+    if (dialog)
+        dialog->deleteLater(); // the caller reads its choice before the event loop runs again
+    co_return result;
+}
+
 class DesktopFilePicker final : public FilePicker {
 public:
     QCoro::Task<QStringList> pickFiles(Filter filter) override
     {
-        QPointer<QFileDialog> dialog = new QFileDialog(QApplication::activeWindow());
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<QFileDialog> dialog = new QFileDialog(QApplication::activeWindow(), QString(), startFolder(m_lastFolder));
         dialog->setFileMode(QFileDialog::ExistingFiles);
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setNameFilter(nameFilter(filter));
-        dialog->open();
-        const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+        QCoro::Task<std::optional<int>> waiting = finished(dialog);
+        const std::optional<int> result = co_await std::move(waiting);
         if (!dialog || result != QDialog::Accepted)
             co_return QStringList();
-        co_return dialog->selectedFiles();
+        const QStringList picked = dialog->selectedFiles();
+        if (!picked.isEmpty())
+            m_lastFolder = QFileInfo(picked.constFirst()).absolutePath();
+        co_return picked;
     }
 
     QCoro::Task<QString> pickFolder(QString title) override
     {
-        QPointer<QFileDialog> dialog = new QFileDialog(QApplication::activeWindow(), title);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<QFileDialog> dialog = new QFileDialog(QApplication::activeWindow(), title, startFolder(m_lastFolder));
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setOption(QFileDialog::ShowDirsOnly);
-        dialog->open();
-        const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+        QCoro::Task<std::optional<int>> waiting = finished(dialog);
+        const std::optional<int> result = co_await std::move(waiting);
         if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
             co_return QString();
-        co_return dialog->selectedFiles().constFirst();
+        const QString folder = dialog->selectedFiles().constFirst();
+        m_lastFolder = QFileInfo(folder).absolutePath();
+        co_return folder;
     }
+
+private:
+    QString m_lastFolder;
 };
 
 } // namespace
