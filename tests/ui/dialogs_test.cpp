@@ -185,3 +185,15 @@ TEST(Dialog, NoOverlayGivesNothing)
     ASSERT_TRUE(finishes(answer));
     EXPECT_FALSE(answer->result.value());
 }
+
+TEST(Dialog, ARouteDestroyedWhileOpenGivesNothing)
+{
+    // For example when the window goes away with a dialog still open.
+    KitWindow w;
+    auto answer = start(zedazConfirm(w.page, "Delete song?", "It is removed from the device."));
+    ZedazModalRoute* route = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (route = w.window.findChild<ZedazModalRoute*>()) != nullptr; }, 2000));
+    delete route;
+    ASSERT_TRUE(finishes(answer));
+    EXPECT_FALSE(answer->result.value());
+}

@@ -88,13 +88,31 @@ bool ZedazModalRoute::closeFrom(const QWidget* inside, const QVariant& value)
     return true;
 }
 
+namespace {
+
+// Wakes the caller that awaits a route. It lives in the caller's frame: the awaited signal is
+// delivered queued and only while its receiver lives, and a route may finish in its own
+// destructor.
+class RouteWaiter : public QObject {
+    Q_OBJECT
+signals:
+    void settled();
+};
+
+} // namespace
+
 QCoro::Task<QVariant> ZedazModalRoute::result(ZedazModalRoute* route)
 {
     if (!route)
         co_return QVariant();
     std::shared_ptr<Result> result = route->m_result;
-    if (!result->done)
-        co_await qCoro(route, &ZedazModalRoute::finished);
+    if (!result->done) {
+        RouteWaiter waiter;
+        QObject::connect(route, &ZedazModalRoute::finished, &waiter, &RouteWaiter::settled, Qt::DirectConnection);
+        // Named, not awaited in place: GCC 12 destroys temporaries of a co_await expression twice.
+        auto settled = qCoro(&waiter, &RouteWaiter::settled);
+        co_await std::move(settled);
+    }
     co_return result->value;
 }
 
@@ -141,3 +159,5 @@ void ZedazModalRoute::keyPressEvent(QKeyEvent* event)
 }
 
 } // namespace zedaz
+
+#include "zedaz_modal_route.moc"
