@@ -45,6 +45,7 @@ TEST(AskText, BlankEntryIsRefusedUntilSomethingIsTyped)
     ZedazTextDialog* dialog = openTextDialog(w);
     ASSERT_NE(dialog, nullptr);
     QLineEdit* line = lineOf(dialog);
+    EXPECT_EQ(w.window.focusWidget(), line) << "what the user types goes into the field";
     EXPECT_FALSE(dialog->okButton()->isEnabled());
     EXPECT_TRUE(dialog->shownError().isEmpty()) << "no error before the user edits";
 

@@ -40,7 +40,10 @@ void ZedazModalRoute::open(ZedazOverlay* overlay)
     m_focusBefore = QApplication::focusWidget();
     overlay->insert(this);
     layoutContent();
-    setFocus(Qt::OtherFocusReason);
+    // Content that took the focus as it was shown (a dialog's text field) keeps it.
+    QWidget* inner = focusWidget();
+    if (!inner || inner == this || !isAncestorOf(inner))
+        setFocus(Qt::OtherFocusReason);
     animateTo(1);
 }
 
