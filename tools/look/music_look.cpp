@@ -3,6 +3,7 @@
 #include "key_value_store.h"
 #include "music_page.h"
 #include "music_player.h"
+#include "playlist_page.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -81,6 +82,10 @@ struct Library {
             run(music->seek(std::chrono::seconds(14)));
             run(music->toggle());
             waitFor([&] { return !music->playing(); });
+            // Two playlists for the Playlists tab and the page of one.
+            for (qsizetype i = 0; i < all.size(); i += 2)
+                run(music->addToPlaylist(QStringLiteral("Evening walk"), all[i]));
+            run(music->addToPlaylist(QStringLiteral("cafe mornings"), all.constFirst()));
         }
     }
 };
@@ -123,6 +128,14 @@ std::vector<Entry> musicEntries()
              page->searchField()->setText(QStringLiteral("zzz"));
              return page;
          }},
+        {QStringLiteral("music_page_playlists"), QSize(900, 600),
+         [] {
+             auto* page = new MusicPage(*full().music);
+             page->setCurrentTab(MusicPage::playlistsTab);
+             return page;
+         }},
+        {QStringLiteral("playlist_page"), QSize(900, 600),
+         [] { return new PlaylistPage(*full().music, QStringLiteral("Evening walk")); }},
         {QStringLiteral("music_page_favorites"), QSize(900, 600),
          [] {
              auto* page = new MusicPage(*full().music);

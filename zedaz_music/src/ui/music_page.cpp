@@ -8,6 +8,8 @@
 #include "nav_stack.h"
 #include "now_playing_bar.h"
 #include "order_chips.h"
+#include "playlist_page.h"
+#include "playlists_tab.h"
 #include "song_list.h"
 #include "top_tab_bar.h"
 #include "zedaz_app_bar.h"
@@ -110,8 +112,9 @@ void MusicPage::build()
     m_favourites = new SongList(m_music);
     m_pages->addWidget(m_favourites);
     m_pages->addWidget(buildSongsTab());
-    m_playlistsEmpty = new EmptyState(QStringLiteral("playlist_play"), QString());
-    m_pages->addWidget(m_playlistsEmpty);
+    m_playlists = new PlaylistsTab(m_music);
+    connect(m_playlists, &PlaylistsTab::opened, this, [this](const QString& name) { PlaylistPage::open(this, m_music, name); });
+    m_pages->addWidget(m_playlists);
     m_sounds = new SongList(m_music);
     m_pages->addWidget(m_sounds);
     m_videosEmpty = new EmptyState(QStringLiteral("movie"), QString());
@@ -186,10 +189,7 @@ void MusicPage::refreshTab(int tab)
         refreshSongsTab(query);
         break;
     case playlistsTab:
-        m_playlistsEmpty->setText(
-            query.isEmpty()
-                ? QStringLiteral("No playlists yet. Make one here, or add a song to one with the + on its row.")
-                : quoted(QStringLiteral("No playlists match "), query));
+        m_playlists->refresh(query);
         break;
     case soundsTab:
         refreshSongList(soundsTab, m_music.sounds(), SongOrder::added, query,

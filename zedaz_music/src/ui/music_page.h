@@ -25,6 +25,7 @@ class MusicButton;
 class MusicPlayer;
 class NowPlayingBar;
 class OrderChips;
+class PlaylistsTab;
 class SongList;
 class TopTabBar;
 class ZedazAppBar;
@@ -54,6 +55,7 @@ public:
     QLineEdit* searchField() const { return m_search; }
     OrderChips* orderChips() const { return m_chips; }
     SongList* songList(Tab tab) const;
+    PlaylistsTab* playlists() const { return m_playlists; }
     // The empty state that a tab shows now, or nullptr when it shows something else.
     EmptyState* shownEmptyState(Tab tab) const;
     QWidget* spinner() const { return m_spinner; }
@@ -104,7 +106,7 @@ private:
 
     EmptyState* m_queueEmpty = nullptr;
     SongList* m_favourites = nullptr;
-    EmptyState* m_playlistsEmpty = nullptr;
+    PlaylistsTab* m_playlists = nullptr;
     SongList* m_sounds = nullptr;
     EmptyState* m_videosEmpty = nullptr;
 

@@ -1,0 +1,63 @@
+#include "playlist_page.h"
+
+#include "kit_text.h"
+#include "nav_stack.h"
+#include "now_playing_bar.h"
+#include "song_list.h"
+#include "zedaz_app_bar.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace zedaz {
+
+PlaylistPage::PlaylistPage(MusicPlayer& music, const QString& name, QWidget* parent)
+    : QWidget(parent), m_music(music), m_name(name)
+{
+    setObjectName(QStringLiteral("playlistPage"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    ZedazAppBarOptions options;
+    options.title = name;
+    options.titleChild = kitElidedLabel(name, TextStyle::titleLarge, -1, &ColorScheme::onSurface);
+    options.showNav = true;
+    options.hints = true;
+    column->addWidget(new ZedazAppBar(options, this));
+
+    m_list = new SongList(m_music, this);
+    column->addWidget(m_list, 1);
+    m_bar = new NowPlayingBar(m_music, this);
+    column->addWidget(m_bar);
+
+    refresh();
+    connect(&m_music, &MusicPlayer::changed, this, &PlaylistPage::refresh);
+}
+
+void PlaylistPage::refresh()
+{
+    const QList<Playlist> playlists = m_music.playlists();
+    const QList<Song> songs = m_music.songs();
+    const auto same = [](const auto& a, const auto& b) { return a.constData() == b.constData() && a.size() == b.size(); };
+    if (m_built && same(playlists, m_builtPlaylists) && same(songs, m_builtSongs))
+        return;
+    m_built = true;
+    m_builtPlaylists = playlists;
+    m_builtSongs = songs;
+    m_list->setSongs(m_music.playlist(m_name),
+                     QStringLiteral("No songs in \"") + m_name + QStringLiteral("\" yet. Add them with the + on a song's row."),
+                     m_name);
+}
+
+void PlaylistPage::open(QWidget* context, MusicPlayer& music, const QString& name)
+{
+    NavStack* stack = NavStack::of(context);
+    if (!stack)
+        return;
+    MusicPlayer* service = &music;
+    stack->push([service, name] { return new PlaylistPage(*service, name); },
+                {QStringLiteral("playlist"), name});
+}
+
+} // namespace zedaz
