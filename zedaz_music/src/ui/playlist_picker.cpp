@@ -1,5 +1,6 @@
 #include "playlist_picker.h"
 
+#include "hover_button.h"
 #include "icon_button.h"
 #include "kit_text.h"
 #include "music_colors.h"
@@ -21,10 +22,10 @@ namespace zedaz {
 namespace {
 
 // One playlist: a note-list icon, the name and the number of songs stored for it.
-class PickerRow : public QAbstractButton {
+class PickerRow : public HoverButton {
 public:
     PickerRow(const QString& name, qsizetype count, QWidget* parent)
-        : QAbstractButton(parent), m_count(count)
+        : HoverButton(parent), m_count(count)
     {
         setText(name);
         setAccessibleName(name);
@@ -41,7 +42,7 @@ protected:
         const ColorScheme& scheme = AppTheme::scheme();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        if (underMouse() || hasFocus() || isDown()) {
+        if (hovered() || keyboardFocus() || isDown()) {
             QColor layer = scheme.onSurface;
             layer.setAlphaF(isDown() ? 0.12 : 0.08);
             painter.setPen(Qt::NoPen);
@@ -66,9 +67,6 @@ protected:
         painter.drawText(QRect(text.left(), top + titleMetrics.height(), text.width(), subtitleMetrics.height()),
                          Qt::AlignLeft | Qt::AlignVCenter, QString::number(m_count) + QStringLiteral(" songs"));
     }
-    void enterEvent(QEnterEvent*) override { update(); }
-    void leaveEvent(QEvent*) override { update(); }
-
 private:
     qsizetype m_count;
 };
