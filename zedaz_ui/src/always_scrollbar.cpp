@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace zedaz {
@@ -13,6 +14,21 @@ constexpr char kApplied[] = "zedazScrollbars";
 } // namespace
 
 AppScrollBehavior* AppScrollBehavior::s_instance = nullptr;
+
+QScrollArea* fillWithVerticalScroll(QWidget* owner, QWidget* body)
+{
+    auto* outer = new QVBoxLayout(owner);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(owner);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    body->setAutoFillBackground(false);
+    scroll->setWidget(body);
+    outer->addWidget(scroll);
+    return scroll;
+}
 
 NoScrollbars::NoScrollbars(QWidget* child, QWidget* parent) : QWidget(parent)
 {

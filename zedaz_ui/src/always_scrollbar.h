@@ -10,8 +10,13 @@
 #include <QWidget>
 
 class QAbstractScrollArea;
+class QScrollArea;
 
 namespace zedaz {
+
+// Fills `owner` with a frameless area that scrolls `body` up and down (never sideways) and
+// lets the owner's background show through.
+QScrollArea* fillWithVerticalScroll(QWidget* owner, QWidget* body);
 
 // Shows its child; no scroll area inside it gets a scrollbar.
 class NoScrollbars : public QWidget {

@@ -1,5 +1,6 @@
 #include "playlists_tab.h"
 
+#include "always_scrollbar.h"
 #include "hover_button.h"
 #include "icon_button.h"
 #include "music_colors.h"
@@ -12,7 +13,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QScrollArea>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -105,16 +105,7 @@ private:
 PlaylistsTab::PlaylistsTab(MusicPlayer& music, QWidget* parent)
     : QWidget(parent), m_music(music)
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
-
     auto* body = new QWidget;
-    body->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 8);
     column->setSpacing(0);
@@ -140,7 +131,7 @@ PlaylistsTab::PlaylistsTab(MusicPlayer& music, QWidget* parent)
     m_rows->setSpacing(0);
     column->addLayout(m_rows);
     column->addStretch(1);
-    scroll->setWidget(body);
+    fillWithVerticalScroll(this, body);
 }
 
 void PlaylistsTab::refresh(const QString& query)
