@@ -4,6 +4,8 @@
 #include "music_page.h"
 #include "music_player.h"
 #include "playlist_page.h"
+#include "queue_sheets.h"
+#include "zedaz_overlay.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -114,6 +116,34 @@ std::vector<Entry> musicEntries()
              auto* page = new MusicPage(*full().music);
              page->setCurrentTab(MusicPage::songsTab);
              return page;
+         }},
+        {QStringLiteral("music_page_queue"), QSize(900, 720),
+         [] {
+             auto* page = new MusicPage(*full().music);
+             page->setCurrentTab(MusicPage::queueTab);
+             return page;
+         }},
+        {QStringLiteral("queue_sheet"), QSize(900, 720),
+         [] {
+             auto* page = new MusicPage(*full().music);
+             page->setCurrentTab(MusicPage::songsTab);
+             ZedazOverlay::install(page);
+             return page;
+         },
+         [](QWidget* shown) -> QWidget* {
+             showQueue(shown, *full().music);
+             return nullptr;
+         }},
+        {QStringLiteral("queue_sort_sheet"), QSize(900, 900),
+         [] {
+             auto* page = new MusicPage(*full().music);
+             page->setCurrentTab(MusicPage::queueTab);
+             ZedazOverlay::install(page);
+             return page;
+         },
+         [](QWidget* shown) -> QWidget* {
+             sortQueue(shown, *full().music);
+             return nullptr;
          }},
         {QStringLiteral("music_page_no_music"), QSize(900, 600),
          [] {

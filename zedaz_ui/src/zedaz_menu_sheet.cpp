@@ -311,14 +311,11 @@ QSize ZedazMenuSheet::sizeHint() const
     return {480, heightForWidth(480)};
 }
 
-QCoro::Task<std::optional<int>> showZedazMenuSheetIndex(QWidget* context, QList<ZedazMenuTileData> items,
-                                                        QString title, QString subtitle)
+QCoro::Task<QVariant> showZedazMenuSheetValue(QWidget* context, QList<ZedazMenuTileData> items, QString title,
+                                             QString subtitle)
 {
     auto builder = [items, title, subtitle] { return new ZedazMenuSheet(items, title, subtitle); };
-    const QVariant chosen = co_await zedazSheetValue(context, builder, {.backgroundColor = {}, .dragHandle = true});
-    if (chosen.metaType() != QMetaType::fromType<int>())
-        co_return std::nullopt;
-    co_return chosen.toInt();
+    co_return co_await zedazSheetValue(context, builder, {.backgroundColor = {}, .dragHandle = true});
 }
 
 std::function<QWidget*()> zedazIconCircleMaker(const QString& icon, const QColor& color)

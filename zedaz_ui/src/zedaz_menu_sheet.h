@@ -3,6 +3,7 @@
 // tiles, each with a tinted icon circle) and pop-up menu rows (an icon circle and a label).
 // Both are awaited and complete with the chosen value, or nothing when dismissed.
 
+#include "zedaz_modal_route.h"
 #include "zedaz_sheets.h"
 
 #include <QColor>
@@ -58,8 +59,24 @@ private:
     QList<QWidget*> m_tiles;
 };
 
-QCoro::Task<std::optional<int>> showZedazMenuSheetIndex(QWidget* context, QList<ZedazMenuTileData> items,
-                                                        QString title, QString subtitle = {});
+// What the menu sheet closed with: a tile's position (an int), what a control inside it closed
+// it with, or an invalid QVariant when it was dismissed.
+QCoro::Task<QVariant> showZedazMenuSheetValue(QWidget* context, QList<ZedazMenuTileData> items, QString title,
+                                             QString subtitle = {});
+
+// A value that a control inside a menu sheet (a small button at a tile's end) chose in place
+// of the tile's own value.
+template<typename T>
+struct ZedazMenuChoice {
+    T value{};
+};
+
+// Closes the menu sheet that holds `control`; showZedazMenuSheet<T> completes with `value`.
+template<typename T>
+bool zedazCloseMenuSheet(const QWidget* control, T value)
+{
+    return ZedazModalRoute::closeFrom(control, QVariant::fromValue(ZedazMenuChoice<T>{std::move(value)}));
+}
 
 template<typename T>
 QCoro::Task<std::optional<T>> showZedazMenuSheet(QWidget* context, QList<ZedazMenuItem<T>> items, QString title,
@@ -68,11 +85,16 @@ QCoro::Task<std::optional<T>> showZedazMenuSheet(QWidget* context, QList<ZedazMe
     QList<ZedazMenuTileData> tiles;
     for (const ZedazMenuItem<T>& item : items)
         tiles.append({item.label, item.icon, item.color, item.subtitle, item.destructive, item.trailing});
-    const std::optional<int> chosen = co_await showZedazMenuSheetIndex(context, std::move(tiles), std::move(title),
-                                                                       std::move(subtitle));
-    if (!chosen || *chosen < 0 || *chosen >= items.size())
+    const QVariant chosen = co_await showZedazMenuSheetValue(context, std::move(tiles), std::move(title),
+                                                             std::move(subtitle));
+    if (chosen.metaType() == QMetaType::fromType<ZedazMenuChoice<T>>())
+        co_return chosen.value<ZedazMenuChoice<T>>().value;
+    if (chosen.metaType() != QMetaType::fromType<int>())
         co_return std::nullopt;
-    co_return items.at(*chosen).value;
+    const int at = chosen.toInt();
+    if (at < 0 || at >= items.size())
+        co_return std::nullopt;
+    co_return items.at(at).value;
 }
 
 // One row of a pop-up menu: `leading` (made when the menu opens), 16 pixels, then `label`.

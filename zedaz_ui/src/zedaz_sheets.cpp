@@ -108,7 +108,7 @@ protected:
         const QPointF global = mouse->globalPosition();
         switch (type) {
         case QEvent::MouseButtonPress:
-            m_pressed = mouse->button() == Qt::LeftButton && !grabsDrags(target);
+            m_pressed = mouse->button() == Qt::LeftButton && !grabsDrags(target, global);
             m_dragging = false;
             m_pressAt = global;
             m_clock.start();
@@ -147,11 +147,14 @@ protected:
 
 private:
     // Controls that use a drag themselves keep it.
-    static bool grabsDrags(QWidget* w)
+    static bool grabsDrags(QWidget* w, const QPointF& global)
     {
         for (; w; w = w->parentWidget()) {
             if (qobject_cast<QAbstractSlider*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w)
                 || qobject_cast<QPlainTextEdit*>(w))
+                return true;
+            if (const auto* owner = dynamic_cast<const ZedazOwnDrags*>(w);
+                owner && owner->ownsDragAt(w->mapFromGlobal(global).toPoint()))
                 return true;
         }
         return false;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QPoint;
 class QWidget;
 
 namespace zedaz {
@@ -18,6 +19,18 @@ struct ZedazSheetOptions {
     // Absent: the theme's sheet colour (surface-container-low).
     std::optional<QColor> backgroundColor;
     bool dragHandle = false;
+};
+
+// A control that starts drags of its own at some of its points (the handle of a reorderable
+// row) implements this, so that a sheet holding it leaves those drags to it instead of
+// dragging itself down.
+class ZedazOwnDrags {
+public:
+    // `point` is in the control's coordinates.
+    virtual bool ownsDragAt(const QPoint& point) const = 0;
+
+protected:
+    ~ZedazOwnDrags() = default;
 };
 
 // Opens a sheet whose content is `builder()` on the overlay that encloses `context` and

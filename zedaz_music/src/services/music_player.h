@@ -176,6 +176,10 @@ public:
     void reverseQueue();
     // Every entry in play order.
     QList<Song> playOrder() const;
+    // The positions in queue() of the entries in play order. A caller that keeps a copy can
+    // tell a change of the play order from a new address: a change never writes into a list
+    // that is shared.
+    const QList<int>& playPositions() const { return m_order; }
     // The entries after the current one, in play order.
     QList<Song> upNext() const;
 

@@ -34,13 +34,13 @@ void MusicButton::setMinimumHeightHint(int pixels)
 
 QFont MusicButton::labelFont() const
 {
-    return AppTheme::font(TextStyle::labelLarge, 600);
+    return AppTheme::font(TextStyle::labelLarge, m_kind == Kind::tonal ? 700 : 600);
 }
 
 QSize MusicButton::sizeHint() const
 {
     const QFontMetrics metrics(labelFont());
-    const int padding = m_kind == Kind::text ? 12 : 24;
+    const int padding = m_kind == Kind::text || m_kind == Kind::tonal ? 12 : 24;
     int width = metrics.horizontalAdvance(text()) + 2 * padding;
     if (!m_icon.isEmpty())
         width += iconPx + iconGap;
@@ -69,6 +69,12 @@ void MusicButton::paintEvent(QPaintEvent*)
         painter.drawPath(stadium);
         break;
     case Kind::text:
+        break;
+    case Kind::tonal:
+        painter.fillPath(stadium, isEnabled() ? scheme.secondaryContainer : AppTheme::withAlpha(scheme.onSurface, 0.12));
+        ink = !isEnabled() ? AppTheme::withAlpha(scheme.onSurface, 0.38)
+              : scheme.dark ? QColor(Qt::white)
+                            : scheme.onSecondaryContainer;
         break;
     }
     if (!isEnabled() && m_kind != Kind::filled)

@@ -1,6 +1,7 @@
 #pragma once
 // A stadium-shaped text button of the music screens in their orange accent: filled (white
-// text on orange), outlined or plain text, with an optional leading icon.
+// text on orange), outlined, plain text, or tonal (compact, bold, deep purple on a light
+// orange), with an optional leading icon.
 
 #include "hover_button.h"
 
@@ -9,7 +10,7 @@ namespace zedaz {
 class MusicButton : public HoverButton {
     Q_OBJECT
 public:
-    enum class Kind { filled, outlined, text };
+    enum class Kind { filled, outlined, text, tonal };
 
     // `icon` is a Material Icons ligature name, or empty for none.
     MusicButton(Kind kind, const QString& icon, const QString& text, QWidget* parent = nullptr);

@@ -2,7 +2,6 @@
 
 #include "empty_state.h"
 #include "icon_button.h"
-#include "music_button.h"
 #include "music_colors.h"
 #include "music_player.h"
 #include "nav_stack.h"
@@ -10,6 +9,7 @@
 #include "order_chips.h"
 #include "playlist_page.h"
 #include "playlists_tab.h"
+#include "queue_list.h"
 #include "song_list.h"
 #include "top_tab_bar.h"
 #include "zedaz_app_bar.h"
@@ -99,15 +99,9 @@ void MusicPage::build()
     });
 
     m_pages = new QStackedWidget(this);
-    m_queueEmpty = new EmptyState(QStringLiteral("queue_music"),
-                                  QStringLiteral("Nothing is queued. Tap a song in Songs to play it, or use + on a "
-                                                 "song and \"Add to queue\"."));
-    auto* goToSongs = new MusicButton(MusicButton::Kind::filled, QStringLiteral("library_music"),
-                                      QStringLiteral("Go to Songs"));
-    goToSongs->setMinimumHeightHint(44);
-    connect(goToSongs, &QAbstractButton::clicked, this, [this] { setCurrentTab(songsTab); });
-    m_queueEmpty->setAction(goToSongs);
-    m_pages->addWidget(m_queueEmpty);
+    m_queue = new QueueList(m_music, false);
+    connect(m_queue, &QueueList::goToSongs, this, [this] { setCurrentTab(songsTab); });
+    m_pages->addWidget(m_queue);
 
     m_favourites = new SongList(m_music);
     m_pages->addWidget(m_favourites);
@@ -179,6 +173,7 @@ void MusicPage::refreshTab(int tab)
     const QString query = m_search->text();
     switch (tab) {
     case queueTab:
+        m_queue->setQuery(query);
         break;
     case favouritesTab:
         refreshSongList(favouritesTab, m_music.favouriteSongs(), SongOrder::title, query,

@@ -26,6 +26,7 @@ class MusicPlayer;
 class NowPlayingBar;
 class OrderChips;
 class PlaylistsTab;
+class QueueList;
 class SongList;
 class TopTabBar;
 class ZedazAppBar;
@@ -56,6 +57,7 @@ public:
     OrderChips* orderChips() const { return m_chips; }
     SongList* songList(Tab tab) const;
     PlaylistsTab* playlists() const { return m_playlists; }
+    QueueList* queue() const { return m_queue; }
     // The empty state that a tab shows now, or nullptr when it shows something else.
     EmptyState* shownEmptyState(Tab tab) const;
     QWidget* spinner() const { return m_spinner; }
@@ -104,7 +106,7 @@ private:
     QStackedWidget* m_pages = nullptr;
     NowPlayingBar* m_bar = nullptr;
 
-    EmptyState* m_queueEmpty = nullptr;
+    QueueList* m_queue = nullptr;
     SongList* m_favourites = nullptr;
     PlaylistsTab* m_playlists = nullptr;
     SongList* m_sounds = nullptr;

@@ -8,6 +8,7 @@
 #include "music_player.h"
 #include "notification_bar.h"
 #include "order_chips.h"
+#include "queue_list.h"
 #include "song_list.h"
 #include "theme.h"
 
@@ -192,6 +193,8 @@ EmptyState* MusicPage::shownEmptyState(Tab tab) const
         return qobject_cast<EmptyState*>(m_songsBody->currentWidget());
     if (SongList* list = songList(tab))
         return list->songs().isEmpty() ? list->emptyState() : nullptr;
+    if (tab == queueTab)
+        return m_queue->emptyState()->isVisibleTo(m_queue) ? m_queue->emptyState() : nullptr;
     return qobject_cast<EmptyState*>(m_pages->widget(tab));
 }
 

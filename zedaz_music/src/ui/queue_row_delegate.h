@@ -1,0 +1,95 @@
+#pragma once
+// Paints the rows of the queue list and handles a tap on a row and on its "Take out of the
+// queue" button: a press on the button is swallowed and the button acts on release, so the
+// row under it does not jump. The drag handle is painted here; the view runs its drags. While
+// a row is dragged, rows are painted in the order the drop would give.
+
+#include <QFont>
+#include <QHash>
+#include <QStyledItemDelegate>
+
+#include <optional>
+
+namespace zedaz {
+
+class MusicPlayer;
+class QueueListModel;
+class Song;
+
+class QueueRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    enum class Part { remove, handle };
+
+    static constexpr int rowHeight = 72;
+    static constexpr int artEdge = 44;
+    static constexpr int artRadius = 12;
+    static constexpr int artSize = 256;
+    static constexpr int buttonEdge = 40;
+
+    QueueRowDelegate(MusicPlayer& music, const QueueListModel& model, QObject* parent = nullptr);
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+    static QRect partRect(const QRect& row, Part part);
+    static std::optional<Part> partAt(const QRect& row, const QPoint& point);
+    static QString tooltip(Part part);
+
+    // The current position, whether it plays and the search (trimmed, lower-cased), read once
+    // per notification.
+    void setNow(int index, bool playing, const QString& query);
+    // The dragged row and where it would land, or none.
+    void setDrag(std::optional<std::pair<int, int>> drag);
+    // The entry painted at a row: another one while a row is dragged.
+    int entryAt(int row) const;
+    void setHover(int row, std::optional<Part> part);
+    int hoverRow() const { return m_hoverRow; }
+    std::optional<Part> hoverPart() const { return m_hoverPart; }
+
+    // What a row shows that a notification can change; a notification repaints only the rows
+    // whose look differs from the one last painted.
+    struct Look {
+        QString title;
+        bool current = false;
+        bool playing = false;
+        bool dimmed = false;
+        bool operator==(const Look&) const = default;
+    };
+    Look lookOf(int entry) const;
+    bool paintedDiffers(int row, const Look& look) const;
+    void forgetPainted() { m_painted.clear(); }
+
+    // Whether a row's song matches the search: an empty search matches every song.
+    static bool matches(const Song& song, const QString& query);
+
+signals:
+    // A press and release on the same row outside its button.
+    void rowTapped(int row);
+    void removeClicked(int row);
+
+private:
+    void paintBadge(QPainter& painter, const QRectF& art, int number, bool current) const;
+
+    MusicPlayer& m_music;
+    const QueueListModel& m_model;
+    QFont m_titleFont;
+    QFont m_subtitleFont;
+    QFont m_badgeFont;
+    int m_index = -1;
+    bool m_playing = false;
+    QString m_query;
+    std::optional<std::pair<int, int>> m_drag;
+    int m_hoverRow = -1;
+    std::optional<Part> m_hoverPart;
+    int m_pressedRow = -1;
+    int m_pressedRemove = -1;
+    bool m_swallowRelease = false;
+    mutable QHash<int, Look> m_painted;
+};
+
+} // namespace zedaz
