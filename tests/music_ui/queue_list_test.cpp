@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -225,6 +226,17 @@ TEST_F(QueueListTest, TheSameSongQueuedTwiceHasTwoRows)
     EXPECT_EQ(order(), QStringList({"Alpha", "Bravo"}));
     EXPECT_EQ(player->index(), 0);
     EXPECT_TRUE(player->playing());
+
+    // From the keyboard: Enter plays the focused row, Delete takes it out.
+    list->view()->setFocus();
+    list->view()->setCurrentIndex(list->model()->index(1, 0));
+    QTest::keyClick(list->view(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return player->index() == 1; }, 3000));
+    list->view()->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list->view(), Qt::Key_Delete);
+    ASSERT_TRUE(waitUntil([&] { return list->model()->rowCount() == 1; }, 3000));
+    EXPECT_EQ(order(), QStringList({"Bravo"}));
+    EXPECT_EQ(player->index(), 0);
 }
 
 TEST_F(QueueListTest, DraggingTheCurrentSongInTheSheetKeepsItCurrent)
@@ -334,4 +346,24 @@ TEST_F(QueueListTest, PositionTicksDoNotResetTheRows)
     player->moveInQueue(3, 1);
     EXPECT_EQ(resets.count(), 1);
     EXPECT_EQ(list->rowLook(1).title, QStringLiteral("Delta"));
+}
+
+TEST_F(QueueListTest, AMoveFarDownALongQueueKeepsTheRowsInView)
+{
+    fourSongs();
+    QList<Song> many;
+    for (int i = 0; i < 60; ++i)
+        many.append(songs[i % 4]);
+    ASSERT_TRUE(awaitVoid(player->playQueue(many, 0)));
+    QueueList* list = tabList();
+    QScrollBar* bar = list->view()->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    const int scrolled = bar->value();
+    const int first = list->view()->indexAt(QPoint(0, 0)).row();
+    ASSERT_GT(first, 10);
+
+    drag(list, first + 1, first + 3);
+    EXPECT_EQ(titles(player->playOrder().mid(first + 1, 3)),
+              titles({songs[(first + 2) % 4], songs[(first + 3) % 4], songs[(first + 1) % 4]}));
+    EXPECT_EQ(bar->value(), scrolled);
 }

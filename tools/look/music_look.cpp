@@ -123,6 +123,13 @@ std::vector<Entry> musicEntries()
              page->setCurrentTab(MusicPage::queueTab);
              return page;
          }},
+        {QStringLiteral("music_page_queue_search"), QSize(400, 720),
+         [] {
+             auto* page = new MusicPage(*full().music);
+             page->setCurrentTab(MusicPage::queueTab);
+             page->searchField()->setText(QStringLiteral("mira"));
+             return page;
+         }},
         {QStringLiteral("queue_sheet"), QSize(900, 720),
          [] {
              auto* page = new MusicPage(*full().music);

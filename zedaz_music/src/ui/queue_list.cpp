@@ -93,6 +93,8 @@ QueueList::QueueList(MusicPlayer& music, bool inSheet, QWidget* parent)
     connect(m_delegate, &QueueRowDelegate::rowTapped, this, &QueueList::jump);
     connect(m_delegate, &QueueRowDelegate::removeClicked, this, &QueueList::remove);
     connect(m_view, &QueueView::moved, this, [this](int from, int to) { m_music.moveInQueue(from, to); });
+    connect(m_view, &QueueView::playRequested, this, &QueueList::jump);
+    connect(m_view, &QueueView::removeRequested, this, &QueueList::remove);
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, m_view, &QueueView::cancelDrag);
     connect(&music, &MusicPlayer::changed, this, &QueueList::refresh);
     connect(&ArtImages::instance(), &ArtImages::ready, this, &QueueList::repaintSong);

@@ -147,6 +147,11 @@ void QueueRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         painter->fillRect(box, AppTheme::withAlpha(orange, 0.08));
     if (!m_drag && row == m_hoverRow && !m_hoverPart)
         painter->fillRect(box, AppTheme::withAlpha(scheme.onSurface, 0.04));
+    if (m_showFocus && (option.state & QStyle::State_HasFocus) && option.widget && option.widget->hasFocus()) {
+        painter->setPen(QPen(AppTheme::withAlpha(scheme.primary, 0.6), 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
 
     // Leading art tile with the number badge.
     const QRectF art(box.left() + startPadding, box.top() + (box.height() - artEdge) / 2.0, artEdge, artEdge);

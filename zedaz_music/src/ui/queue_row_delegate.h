@@ -48,6 +48,8 @@ public:
     // The entry painted at a row: another one while a row is dragged.
     int entryAt(int row) const;
     void setHover(int row, std::optional<Part> part);
+    // Whether the focused row shows its frame: only while the keyboard moves through rows.
+    void setShowFocus(bool show) { m_showFocus = show; }
     int hoverRow() const { return m_hoverRow; }
     std::optional<Part> hoverPart() const { return m_hoverPart; }
 
@@ -89,6 +91,7 @@ private:
     int m_pressedRow = -1;
     int m_pressedRemove = -1;
     bool m_swallowRelease = false;
+    bool m_showFocus = false;
     mutable QHash<int, Look> m_painted;
 };
 

@@ -64,6 +64,7 @@ int QueueView::rowAt(int y) const
 
 void QueueView::mousePressEvent(QMouseEvent* event)
 {
+    m_delegate.setShowFocus(false);
     const QPoint point = event->position().toPoint();
     const QModelIndex index = indexAt(point);
     if (event->button() == Qt::LeftButton && index.isValid()
@@ -116,8 +117,23 @@ void QueueView::mouseReleaseEvent(QMouseEvent* event)
 
 void QueueView::keyPressEvent(QKeyEvent* event)
 {
-    if (m_drag && event->key() == Qt::Key_Escape) {
-        cancelDrag();
+    if (m_drag) {
+        if (event->key() == Qt::Key_Escape)
+            cancelDrag();
+        event->accept();
+        return;
+    }
+    m_delegate.setShowFocus(true);
+    const QModelIndex current = currentIndex();
+    if (current.isValid())
+        update(current);
+    if (current.isValid() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        emit playRequested(current.row());
+        event->accept();
+        return;
+    }
+    if (current.isValid() && event->key() == Qt::Key_Delete) {
+        emit removeRequested(current.row());
         event->accept();
         return;
     }

@@ -3,7 +3,8 @@
 // handle): the rows make room under the pointer as it moves, the view scrolls when the pointer
 // nears its top or bottom edge, and the drop reports where the row was and where it is now,
 // both counted in the list after the move. Escape, or a change of the rows, cancels a drag.
-// A sheet that holds the view leaves drags from a handle to it.
+// A sheet that holds the view leaves drags from a handle to it. From the keyboard, Enter plays
+// the focused row and Delete takes it out.
 
 #include "zedaz_sheets.h"
 
@@ -34,6 +35,8 @@ public:
 
 signals:
     void moved(int from, int to);
+    void playRequested(int row);
+    void removeRequested(int row);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
