@@ -266,6 +266,12 @@ TEST_F(QueueListTest, DraggingTheCurrentSongInTheSheetKeepsItCurrent)
     // A drag that comes back to its row moves nothing.
     drag(list, 1, 1);
     EXPECT_EQ(order(), QStringList({"Delta", "Alpha", "Charlie", "Bravo"}));
+
+    // The sheet's list is only as tall as its rows.
+    const int fourRows = list->view()->height();
+    ASSERT_TRUE(awaitVoid(player->removeFromQueue(0)));
+    ASSERT_TRUE(waitUntil([&] { return list->view()->height() < fourRows; }, 3000));
+    EXPECT_EQ(list->view()->height(), fourRows - list->rowRect(0).height());
 }
 
 TEST_F(QueueListTest, ReverseAndSortReportTheirResult)

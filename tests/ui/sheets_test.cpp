@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -54,6 +55,32 @@ TEST(MenuSheet, CompletesWithTheChosenValue)
     QTest::mouseClick(sheet->tiles().at(1), Qt::LeftButton);
     ASSERT_TRUE(finishes(chosen));
     EXPECT_EQ(chosen->result.value(), std::optional<Mode>(Mode::all));
+}
+
+TEST(MenuSheet, AControlInATileClosesItWithItsOwnValue)
+{
+    // Values of the item type itself, so that a control's value cannot pass for a position.
+    KitWindow w;
+    QList<ZedazMenuItem<int>> items = {
+        {.value = 10, .label = "Ten", .icon = "sort", .color = Qt::red},
+        {.value = 20,
+         .label = "Twenty",
+         .icon = "sort",
+         .color = Qt::red,
+         .trailing = [] {
+             auto* button = new QPushButton("Zero");
+             QObject::connect(button, &QPushButton::clicked, button, [button] { zedazCloseMenuSheet(button, 0); });
+             return static_cast<QWidget*>(button);
+         }},
+    };
+    auto chosen = start(showZedazMenuSheet<int>(w.page, items, "Numbers"));
+    ZedazMenuSheet* sheet = openedSheet(w);
+    ASSERT_NE(sheet, nullptr);
+    auto* button = sheet->tiles().at(1)->findChild<QPushButton*>();
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(finishes(chosen));
+    EXPECT_EQ(chosen->result.value(), std::optional<int>(0));
 }
 
 TEST(MenuSheet, DismissedGivesNothing)

@@ -68,7 +68,7 @@ QueueList::QueueList(MusicPlayer& music, bool inSheet, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildHeader());
-    column->addWidget(m_buttons);
+    column->addWidget(buildButtons());
     column->addWidget(m_view, inSheet ? 0 : 1);
     if (inSheet)
         column->addStretch(1);
@@ -118,7 +118,11 @@ QWidget* QueueList::buildHeader()
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
     row->addLayout(texts, 1);
+    return header;
+}
 
+QWidget* QueueList::buildButtons()
+{
     m_buttons = new QWidget(m_content);
     auto* wrap = new WrapLayout(4, m_buttons);
     wrap->setContentsMargins(12, 0, 12, 4);
@@ -131,7 +135,7 @@ QWidget* QueueList::buildHeader()
     connect(m_sort, &QAbstractButton::clicked, this, [this] { sortQueue(m_sort, m_music); });
     connect(m_shuffle, &QAbstractButton::clicked, this, [this] { shuffleQueue(m_shuffle, m_music); });
     connect(m_clear, &QAbstractButton::clicked, this, [this] { m_music.clearUpNext(); });
-    return header;
+    return m_buttons;
 }
 
 QString QueueList::countText(int count)
@@ -167,8 +171,11 @@ void QueueList::showEvent(QShowEvent* event)
 
 void QueueList::refresh()
 {
-    if (m_model->refresh())
+    if (m_model->refresh()) {
         m_delegate->forgetPainted();
+        if (m_inSheet)
+            m_view->updateGeometry(); // the sheet's list is as tall as its rows
+    }
     const int count = m_model->rowCount();
     const int index = m_music.index();
     m_delegate->setNow(index, m_music.playing(), m_query);

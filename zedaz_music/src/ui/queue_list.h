@@ -72,6 +72,7 @@ protected:
 
 private:
     QWidget* buildHeader();
+    QWidget* buildButtons();
     void refresh();
     void repaintRows();
     void repaintSong(const QString& id);
