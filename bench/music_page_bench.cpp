@@ -1,7 +1,7 @@
 // The music page with 100,000 songs, driven offscreen: the page's UI-thread work for one
-// position tick while a song of a 100,000-song queue plays (goal under 2 ms), and the time
-// from one typed character in the search field to the Songs list holding its new rows,
-// painted (goal under 30 ms).
+// position tick while a song of a 100,000-song queue plays, with the Songs tab and with the
+// Queue tab shown (goal under 2 ms), and the time from one typed character in the search
+// field to the Songs list holding its new rows, painted (goal under 30 ms).
 #include "file_picker.h"
 #include "key_value_store.h"
 #include "music_page.h"
@@ -146,27 +146,39 @@ int main(int argc, char** argv)
     spinUntil([&] { return music->playing() && music->duration().count() > 0; }, 10000);
     QCoreApplication::processEvents();
 
-    std::vector<double> ticks;
-    for (int n = 0; n < 16; ++n) {
-        const auto before = music->position();
-        tickHandlers = -1;
-        spinUntil([&] { return tickHandlers >= 0 && music->position() != before; }, 2000);
-        if (tickHandlers < 0)
-            continue;
-        // The repaint that the tick asked for (seek bar, labels, current row).
-        QElapsedTimer paint;
-        paint.start();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        ticks.push_back(tickHandlers + paint.nsecsElapsed() / 1e6);
-    }
-    if (ticks.empty()) {
-        std::fprintf(stderr, "no position tick arrived\n");
+    // The page's work for one position tick with the shown tab's rows on screen.
+    const auto measureTicks = [&](const char* what) {
+        std::vector<double> ticks;
+        for (int n = 0; n < 16; ++n) {
+            const auto before = music->position();
+            tickHandlers = -1;
+            spinUntil([&] { return tickHandlers >= 0 && music->position() != before; }, 2000);
+            if (tickHandlers < 0)
+                continue;
+            // The repaint that the tick asked for (seek bar, labels, current row).
+            QElapsedTimer paint;
+            paint.start();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            ticks.push_back(tickHandlers + paint.nsecsElapsed() / 1e6);
+        }
+        if (ticks.empty()) {
+            std::fprintf(stderr, "no position tick arrived\n");
+            return false;
+        }
+        const Figures tick = figures(ticks);
+        std::printf("position tick, page work, %s (%zu ticks): median %.3f ms, worst %.3f ms (goal: under 2 ms)\n",
+                    what, ticks.size(), tick.median, tick.worst);
+        return true;
+    };
+    if (!measureTicks("Songs tab"))
         return 1;
-    }
-    const Figures tick = figures(ticks);
-    std::printf("position tick, page work (%zu ticks): median %.3f ms, worst %.3f ms (goal: under 2 ms)\n",
-                ticks.size(), tick.median, tick.worst);
+    page.setCurrentTab(MusicPage::queueTab);
+    QCoreApplication::processEvents();
+    if (!measureTicks("Queue tab of every song"))
+        return 1;
+    page.setCurrentTab(MusicPage::songsTab);
+    QCoreApplication::processEvents();
 
     // Typing: each character narrows (or, with Backspace, widens) the Songs tab.
     QLineEdit* field = page.searchField();
