@@ -4,6 +4,7 @@
 #include "music_page.h"
 #include "music_player.h"
 #include "playlist_page.h"
+#include "queue_list.h"
 #include "queue_sheets.h"
 #include "zedaz_overlay.h"
 
@@ -12,6 +13,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
 #include <QCoro/QCoroTask>
@@ -122,6 +125,26 @@ std::vector<Entry> musicEntries()
              auto* page = new MusicPage(*full().music);
              page->setCurrentTab(MusicPage::queueTab);
              return page;
+         }},
+        {QStringLiteral("music_page_queue_drag"), QSize(900, 1000),
+         [] {
+             auto* page = new MusicPage(*full().music);
+             page->setCurrentTab(MusicPage::queueTab);
+             return page;
+         },
+         [](QWidget* shown) -> QWidget* {
+             // The second row held by its handle, moved down by a row and a half.
+             QueueList* list = static_cast<MusicPage*>(shown)->queue();
+             QWidget* area = list->view()->viewport();
+             const QPoint start = area->mapFrom(list, list->handleRect(1).center());
+             const QPoint end = start + QPoint(0, list->rowRect(1).height() * 3 / 2);
+             const auto send = [area](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+                 QMouseEvent event(type, at, area->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+                 QCoreApplication::sendEvent(area, &event);
+             };
+             send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+             send(QEvent::MouseMove, end, Qt::LeftButton);
+             return nullptr;
          }},
         {QStringLiteral("music_page_queue_search"), QSize(400, 720),
          [] {

@@ -127,22 +127,37 @@ void QueueRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 {
     if (!index.isValid() || index.row() >= m_model.rowCount())
         return;
-    const int row = index.row();
+    // The dragged row leaves a gap where it would land; the view paints it under the pointer.
+    if (m_drag && m_drag->second == index.row())
+        return;
+    paintRow(painter, option, index.row(), false);
+}
+
+void QueueRowDelegate::paintLifted(QPainter* painter, const QStyleOptionViewItem& option) const
+{
+    if (!m_drag || m_drag->second >= m_model.rowCount())
+        return;
+    paintRow(painter, option, m_drag->second, true);
+}
+
+void QueueRowDelegate::paintRow(QPainter* painter, const QStyleOptionViewItem& option, int row, bool lifted) const
+{
     const int entry = entryAt(row);
     const Song& song = m_model.songAt(entry);
     const Look look = lookOf(entry);
-    m_painted.insert(row, look);
+    if (!lifted)
+        m_painted.insert(row, look);
 
     const ColorScheme scheme = MusicColors::scheme();
     const QRect box = option.rect;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
+    if (lifted) {
+        paintSoftShadow(*painter, box, 0, QColor(0, 0, 0, 70), 8, QPointF(0, 3));
+        painter->fillRect(box, scheme.surfaceContainerHighest);
+    }
     if (look.dimmed)
         painter->setOpacity(dimmedOpacity);
-
-    const bool lifted = m_drag && m_drag->second == row;
-    if (lifted)
-        painter->fillRect(box, scheme.surfaceContainerHighest);
     if (look.current)
         painter->fillRect(box, AppTheme::withAlpha(orange, 0.08));
     if (!m_drag && row == m_hoverRow && !m_hoverPart)

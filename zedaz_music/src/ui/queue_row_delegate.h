@@ -2,7 +2,8 @@
 // Paints the rows of the queue list and handles a tap on a row and on its "Take out of the
 // queue" button: a press on the button is swallowed and the button acts on release, so the
 // row under it does not jump. The drag handle is painted here; the view runs its drags. While
-// a row is dragged, rows are painted in the order the drop would give.
+// a row is dragged, the other rows are painted in the order the drop would give, with a gap
+// where it would land.
 
 #include <QFont>
 #include <QHash>
@@ -35,6 +36,9 @@ public:
                      const QModelIndex& index) override;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
+
+    // Paints the dragged row, lifted, into option.rect.
+    void paintLifted(QPainter* painter, const QStyleOptionViewItem& option) const;
 
     static QRect partRect(const QRect& row, Part part);
     static std::optional<Part> partAt(const QRect& row, const QPoint& point);
@@ -75,6 +79,7 @@ signals:
     void removeClicked(int row);
 
 private:
+    void paintRow(QPainter* painter, const QStyleOptionViewItem& option, int row, bool lifted) const;
     void paintBadge(QPainter& painter, const QRectF& art, int number, bool current) const;
 
     MusicPlayer& m_music;

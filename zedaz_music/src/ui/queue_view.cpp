@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 
 namespace zedaz {
@@ -69,7 +70,7 @@ void QueueView::mousePressEvent(QMouseEvent* event)
     const QModelIndex index = indexAt(point);
     if (event->button() == Qt::LeftButton && index.isValid()
         && QueueRowDelegate::partAt(visualRect(index), point) == QueueRowDelegate::Part::handle) {
-        m_drag = Drag{index.row(), index.row(), point.y()};
+        m_drag = Drag{index.row(), index.row(), point.y(), point.y() - visualRect(index).top()};
         m_delegate.setDrag(std::pair(index.row(), index.row()));
         viewport()->setCursor(Qt::ClosedHandCursor);
         viewport()->update();
@@ -161,12 +162,33 @@ void QueueView::cancelDrag()
 void QueueView::follow(int y)
 {
     m_drag->y = y;
-    const int to = rowAt(y);
-    if (to == m_drag->to)
-        return;
-    m_drag->to = to;
-    m_delegate.setDrag(std::pair(m_drag->from, to));
+    const int to = rowAt(liftedRect().center().y());
+    if (to != m_drag->to) {
+        m_drag->to = to;
+        m_delegate.setDrag(std::pair(m_drag->from, to));
+    }
     viewport()->update();
+}
+
+QRect QueueView::liftedRect() const
+{
+    const int count = model() ? model()->rowCount() : 0;
+    const int scrolled = verticalScrollBar()->value();
+    const int top = qBound(-scrolled, m_drag->y - m_drag->grab,
+                           qMax(0, count - 1) * QueueRowDelegate::rowHeight - scrolled);
+    return {0, top, viewport()->width(), QueueRowDelegate::rowHeight};
+}
+
+void QueueView::paintEvent(QPaintEvent* event)
+{
+    QListView::paintEvent(event);
+    if (!m_drag)
+        return;
+    QPainter painter(viewport());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = liftedRect();
+    m_delegate.paintLifted(&painter, option);
 }
 
 void QueueView::autoScroll()

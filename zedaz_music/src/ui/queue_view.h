@@ -44,16 +44,20 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     struct Drag {
         int from;
         int to;
-        int y; // the pointer, in viewport coordinates
+        int y;    // the pointer, in viewport coordinates
+        int grab; // the pointer's height within the row
     };
 
-    // Where the dragged row would land with the pointer at viewport height `y`.
+    // Where the dragged row would land with its middle at viewport height `y`.
     int rowAt(int y) const;
+    // Where the dragged row is drawn: under the pointer, within the rows.
+    QRect liftedRect() const;
     void follow(int y);
     void autoScroll();
     void hover(const QPoint& point);
