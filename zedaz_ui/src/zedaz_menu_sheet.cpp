@@ -1,5 +1,6 @@
 #include "zedaz_menu_sheet.h"
 
+#include "always_scrollbar.h"
 #include "kit_text.h"
 #include "theme.h"
 #include "zedaz_icon_circle.h"
@@ -264,15 +265,6 @@ ZedazMenuSheet::ZedazMenuSheet(const QList<ZedazMenuTileData>& items, const QStr
                                QWidget* parent)
     : QWidget(parent)
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-
     m_body = new QWidget;
     auto* column = new QVBoxLayout(m_body);
     column->setContentsMargins(12, 8, 12, 16);
@@ -297,8 +289,7 @@ ZedazMenuSheet::ZedazMenuSheet(const QList<ZedazMenuTileData>& items, const QStr
         column->addSpacing(4);
     }
     column->addStretch(1);
-    scroll->setWidget(m_body);
-    m_body->setAutoFillBackground(false);
+    fillWithVerticalScroll(this, m_body);
 }
 
 int ZedazMenuSheet::heightForWidth(int width) const
