@@ -199,7 +199,7 @@ void QueueRowDelegate::paintRow(QPainter* painter, const QStyleOptionViewItem& o
     for (Part part : {Part::remove, Part::handle}) {
         const QRectF area = partRect(box, part);
         if (!m_drag && row == m_hoverRow && m_hoverPart == part) {
-            const bool down = part == Part::remove && m_pressedRemove == row;
+            const bool down = part == Part::remove && m_taps.holding(row, 0);
             painter->setPen(Qt::NoPen);
             painter->setBrush(AppTheme::withAlpha(ink, down ? 0.12 : 0.08));
             painter->drawEllipse(area);
@@ -234,53 +234,25 @@ void QueueRowDelegate::paintBadge(QPainter& painter, const QRectF& art, int numb
 bool QueueRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
                                    const QModelIndex& index)
 {
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton)
-            return false;
-        const std::optional<Part> part = partAt(option.rect, mouse->position().toPoint());
-        if (event->type() == QEvent::MouseButtonPress) {
-            m_swallowRelease = false;
-            m_pressedRow = -1;
-            m_pressedRemove = -1;
-            if (part == Part::remove)
-                m_pressedRemove = index.row();
-            else if (!part)
-                m_pressedRow = index.row();
-            return part.has_value();
-        }
-        // The second press of a double-click: the first one already acted.
-        m_swallowRelease = true;
-        return true;
-    }
-    case QEvent::MouseButtonRelease: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton)
-            return false;
-        if (m_swallowRelease) {
-            m_swallowRelease = false;
-            return true;
-        }
-        if (m_pressedRow >= 0) {
-            const bool tapped = m_pressedRow == index.row();
-            m_pressedRow = -1;
-            if (tapped)
-                emit rowTapped(index.row());
-            return true;
-        }
-        if (m_pressedRemove < 0)
-            return false;
-        const int pressed = m_pressedRemove;
-        m_pressedRemove = -1;
-        if (pressed == index.row() && partAt(option.rect, mouse->position().toPoint()) == Part::remove)
-            emit removeClicked(pressed);
-        return true;
-    }
-    default:
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
         return false;
-    }
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    // The handle takes the press; the view drags the row from there.
+    const std::optional<Part> part = partAt(option.rect, mouse->position().toPoint());
+    const int tapPart = !part ? RowTaps::body : *part == Part::remove ? 0 : RowTaps::inert;
+    if (type == QEvent::MouseButtonPress)
+        return m_taps.press(index.row(), tapPart);
+    if (type == QEvent::MouseButtonDblClick)
+        return m_taps.doubleClick();
+    const RowTaps::Outcome outcome = m_taps.release(index.row(), tapPart);
+    if (outcome.tappedRow >= 0)
+        emit rowTapped(outcome.tappedRow);
+    if (outcome.clickedRow >= 0)
+        emit removeClicked(outcome.clickedRow);
+    return outcome.handled;
 }
 
 bool QueueRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,

@@ -5,6 +5,8 @@
 // a row is dragged, the other rows are painted in the order the drop would give, with a gap
 // where it would land.
 
+#include "row_taps.h"
+
 #include <QFont>
 #include <QHash>
 #include <QStyledItemDelegate>
@@ -93,9 +95,7 @@ private:
     std::optional<std::pair<int, int>> m_drag;
     int m_hoverRow = -1;
     std::optional<Part> m_hoverPart;
-    int m_pressedRow = -1;
-    int m_pressedRemove = -1;
-    bool m_swallowRelease = false;
+    RowTaps m_taps;
     bool m_showFocus = false;
     mutable QHash<int, Look> m_painted;
 };

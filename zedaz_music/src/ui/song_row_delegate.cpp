@@ -4,6 +4,7 @@
 #include "clock_text.h"
 #include "music_colors.h"
 #include "music_player.h"
+#include "row_taps.h"
 #include "song_list_model.h"
 #include "theme.h"
 
@@ -174,7 +175,7 @@ void SongRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
             break;
         }
         if (index.row() == m_hoverRow && m_hoverButton == button) {
-            const bool down = m_pressed && m_pressed->row == index.row() && m_pressed->button == button;
+            const bool down = m_taps.holding(index.row(), int(button));
             painter->setPen(Qt::NoPen);
             painter->setBrush(withAlpha(ink, down ? 0.12 : 0.08));
             painter->drawEllipse(box);
@@ -188,55 +189,25 @@ void SongRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 bool SongRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
                                   const QModelIndex& index)
 {
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton)
-            return false;
-        const std::optional<Button> button = buttonAt(option.rect, mouse->position().toPoint());
-        if (event->type() == QEvent::MouseButtonPress) {
-            m_swallowRelease = false;
-            m_pressed.reset();
-            m_pressedRow = -1;
-            if (button)
-                m_pressed = Press{index.row(), *button};
-            else
-                m_pressedRow = index.row();
-            return button.has_value();
-        }
-        // The second press of a double-click: the first one already played the row or
-        // pressed the button; its release must do nothing again.
-        m_swallowRelease = true;
-        return true;
-    }
-    case QEvent::MouseButtonRelease: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton)
-            return false;
-        if (m_swallowRelease) {
-            m_swallowRelease = false;
-            return true;
-        }
-        // The view reports a release only on the row that was pressed.
-        if (m_pressedRow >= 0) {
-            const bool tapped = m_pressedRow == index.row();
-            m_pressedRow = -1;
-            if (tapped)
-                emit rowTapped(index.row());
-            return true;
-        }
-        if (!m_pressed)
-            return false;
-        const Press press = *m_pressed;
-        m_pressed.reset();
-        if (press.row == index.row() && buttonAt(option.rect, mouse->position().toPoint()) == press.button)
-            emit buttonClicked(press.row, press.button);
-        return true;
-    }
-    default:
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
         return false;
-    }
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    const std::optional<Button> button = buttonAt(option.rect, mouse->position().toPoint());
+    const int part = button ? int(*button) : RowTaps::body;
+    if (type == QEvent::MouseButtonPress)
+        return m_taps.press(index.row(), part);
+    if (type == QEvent::MouseButtonDblClick)
+        return m_taps.doubleClick();
+    // The view reports a release only on the row that was pressed.
+    const RowTaps::Outcome outcome = m_taps.release(index.row(), part);
+    if (outcome.tappedRow >= 0)
+        emit rowTapped(outcome.tappedRow);
+    if (outcome.clickedRow >= 0)
+        emit buttonClicked(outcome.clickedRow, Button(outcome.button));
+    return outcome.handled;
 }
 
 bool SongRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,

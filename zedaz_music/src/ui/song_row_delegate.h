@@ -3,6 +3,7 @@
 // button is swallowed and the button acts on release, so the row under it neither plays nor
 // changes. A tooltip event over a button shows the button's tooltip.
 
+#include "row_taps.h"
 #include "song_list.h"
 
 #include <QFont>
@@ -69,11 +70,6 @@ signals:
     void rowTapped(int row);
 
 private:
-    struct Press {
-        int row;
-        Button button;
-    };
-
     MusicPlayer& m_music;
     const SongListModel& m_model;
     QFont m_titleFont;
@@ -82,9 +78,7 @@ private:
     bool m_playing = false;
     int m_hoverRow = -1;
     std::optional<Button> m_hoverButton;
-    std::optional<Press> m_pressed;
-    int m_pressedRow = -1;
-    bool m_swallowRelease = false;
+    RowTaps m_taps;
     bool m_showFocus = false;
     mutable QHash<int, Look> m_painted;
 };
