@@ -11,6 +11,7 @@
 #include "queue_sheets.h"
 #include "queue_view.h"
 #include "shuffle_queue_button.h"
+#include "visible_rows.h"
 #include "wrap_layout.h"
 
 #include <QHBoxLayout>
@@ -201,15 +202,7 @@ void QueueList::refresh()
 
 std::pair<int, int> QueueList::visibleRows() const
 {
-    const int count = m_model->rowCount();
-    if (count == 0 || !m_view->isVisible())
-        return {0, -1};
-    const QRect area = m_view->viewport()->rect();
-    const QModelIndex first = m_view->indexAt(QPoint(0, area.top()));
-    if (!first.isValid())
-        return {0, -1};
-    const QModelIndex last = m_view->indexAt(QPoint(0, area.bottom()));
-    return {first.row(), last.isValid() ? last.row() : count - 1};
+    return zedaz::visibleRows(m_view);
 }
 
 void QueueList::repaintRows()

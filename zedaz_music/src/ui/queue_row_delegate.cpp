@@ -234,12 +234,10 @@ void QueueRowDelegate::paintBadge(QPainter& painter, const QRectF& art, int numb
 bool QueueRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
                                    const QModelIndex& index)
 {
+    const QMouseEvent* mouse = RowTaps::leftButton(event);
+    if (!mouse)
+        return false;
     const auto type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
-        return false;
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() != Qt::LeftButton)
-        return false;
     // The handle takes the press; the view drags the row from there.
     const std::optional<Part> part = partAt(option.rect, mouse->position().toPoint());
     const int tapPart = !part ? RowTaps::body : *part == Part::remove ? 0 : RowTaps::inert;

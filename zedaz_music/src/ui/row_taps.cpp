@@ -1,6 +1,17 @@
 #include "row_taps.h"
 
+#include <QMouseEvent>
+
 namespace zedaz {
+
+const QMouseEvent* RowTaps::leftButton(const QEvent* event)
+{
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
+        return nullptr;
+    const auto* mouse = static_cast<const QMouseEvent*>(event);
+    return mouse->button() == Qt::LeftButton ? mouse : nullptr;
+}
 
 bool RowTaps::press(int row, int part)
 {

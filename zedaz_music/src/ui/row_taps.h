@@ -4,10 +4,16 @@
 // every part; a button click is a press and release on the same button of the same row. The
 // second press of a double-click and its release do nothing: the first click already acted.
 
+class QEvent;
+class QMouseEvent;
+
 namespace zedaz {
 
 class RowTaps {
 public:
+    // The event as a press, double-click or release of the left button; nullptr otherwise.
+    static const QMouseEvent* leftButton(const QEvent* event);
+
     // What lies under the pointer: the row's body, a button (0 and up, numbered by the
     // delegate), or a part that takes the press but acts on nothing here (a drag handle).
     static constexpr int body = -1;

@@ -8,6 +8,7 @@
 #include "song_list_model.h"
 #include "song_row_delegate.h"
 #include "theme.h"
+#include "visible_rows.h"
 
 #include <QKeyEvent>
 #include <QListView>
@@ -111,15 +112,7 @@ std::optional<QString> SongList::playlist() const
 
 std::pair<int, int> SongList::visibleRows() const
 {
-    const int count = m_model->rowCount();
-    if (count == 0 || !m_view->isVisible())
-        return {0, -1};
-    const QRect area = m_view->viewport()->rect();
-    const QModelIndex first = m_view->indexAt(QPoint(0, area.top()));
-    if (!first.isValid())
-        return {0, -1};
-    const QModelIndex last = m_view->indexAt(QPoint(0, area.bottom()));
-    return {first.row(), last.isValid() ? last.row() : count - 1};
+    return zedaz::visibleRows(m_view);
 }
 
 void SongList::refresh()

@@ -189,12 +189,10 @@ void SongRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 bool SongRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
                                   const QModelIndex& index)
 {
+    const QMouseEvent* mouse = RowTaps::leftButton(event);
+    if (!mouse)
+        return false;
     const auto type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
-        return false;
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() != Qt::LeftButton)
-        return false;
     const std::optional<Button> button = buttonAt(option.rect, mouse->position().toPoint());
     const int part = button ? int(*button) : RowTaps::body;
     if (type == QEvent::MouseButtonPress)
