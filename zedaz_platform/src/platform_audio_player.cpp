@@ -7,6 +7,8 @@
 
 #include <QCoro/QCoroSignal>
 
+#include <utility>
+
 namespace zedaz {
 
 namespace {
@@ -67,8 +69,10 @@ QCoro::Task<PlatformAudioPlayer::Result> PlatformAudioPlayer::play(Source source
 {
     const quint64 request = ++m_request;
     m_stopWhenOpened = false; // this play replaces the source anyway
-    // The framework can hang for good when a source is replaced or stopped while its decoder
-    // is still being set up, so a new source waits until the one before has opened or failed.
+    m_pauseWhenOpened = false;
+    // The framework can hang for good when a source is replaced, stopped or paused while it is
+    // still on its way to playing (see onStatus), so a new source waits until the one before
+    // has opened or failed.
     while (m_opening) {
         if (!co_await settled())
             break;
@@ -120,6 +124,7 @@ QCoro::Task<bool> PlatformAudioPlayer::settled()
 void PlatformAudioPlayer::stop()
 {
     ++m_request;
+    m_pauseWhenOpened = false;
     if (m_opening) {
         // Stopped as soon as it has opened: see play().
         m_stopWhenOpened = true;
@@ -134,21 +139,33 @@ void PlatformAudioPlayer::settleOpening(bool ok, const QString& error)
         return;
     const quint64 opened = *m_opening;
     m_opening.reset();
+    const bool pause = std::exchange(m_pauseWhenOpened, false);
     if (m_stopWhenOpened || (!ok && opened == m_request)) {
         m_stopWhenOpened = false;
         m_player->stop();
+    } else if (pause && ok && m_player->playbackState() == QMediaPlayer::PlayingState) {
+        m_player->pause();
     }
     Q_EMIT openingSettled(opened, ok, error);
 }
 
 void PlatformAudioPlayer::pause()
 {
+    if (m_opening) {
+        // Paused as soon as it plays: see onStatus().
+        m_pauseWhenOpened = true;
+        return;
+    }
     if (m_player->playbackState() == QMediaPlayer::PlayingState)
         m_player->pause();
 }
 
 void PlatformAudioPlayer::resume()
 {
+    if (m_opening) {
+        m_pauseWhenOpened = false;
+        return;
+    }
     if (m_player->playbackState() == QMediaPlayer::PausedState)
         m_player->play();
 }
@@ -171,9 +188,12 @@ void PlatformAudioPlayer::setState(State state)
 void PlatformAudioPlayer::onStatus(int status)
 {
     switch (status) {
-    case QMediaPlayer::LoadedMedia:
-    case QMediaPlayer::BufferingMedia:
     case QMediaPlayer::BufferedMedia:
+        // A source counts as opened once the framework reports it playing, not when it is
+        // merely loaded: between the two, GStreamer (1.22) finishes the switch to playing on a
+        // thread of its own, and a pause or stop that lands in that window is taken as already
+        // done and the pipeline stays half-way for good (no position, no end, a stop that
+        // times out). The window is widest on a cold start or a busy machine.
         settleOpening(true, {});
         break;
     case QMediaPlayer::EndOfMedia: {

@@ -52,8 +52,9 @@ public:
     // or with the error that kept it from playing. A play overtaken by a later play or a
     // stop finishes ok without playing: the later request decides.
     QCoro::Task<Result> play(Source source);
-    // Stop, pause, resume and seek act at once and are safe at any time; none of them
-    // reports completion.
+    // Stop, pause, resume and seek are safe at any time and none of them reports
+    // completion; they act at once, except that a stop or pause asked for while a source is
+    // still opening takes effect as soon as it plays.
     void stop();
     void pause();
     void resume();
@@ -84,6 +85,7 @@ private:
     quint64 m_request = 0;             // the latest play or stop
     std::optional<quint64> m_opening;  // the play whose source is being opened
     bool m_stopWhenOpened = false;     // a stop came while a source was being opened
+    bool m_pauseWhenOpened = false;    // a pause came while a source was being opened
 };
 
 } // namespace zedaz
