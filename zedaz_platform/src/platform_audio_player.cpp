@@ -97,6 +97,7 @@ QCoro::Task<PlatformAudioPlayer::Result> PlatformAudioPlayer::play(Source source
     // one it already holds (a song played again, a source that failed before).
     m_player->setSource(QUrl());
     m_opening = request;
+    m_mayRestart = true;
     m_player->setSource(urlOf(source));
     m_player->play();
 
@@ -197,6 +198,16 @@ void PlatformAudioPlayer::onStatus(int status)
         settleOpening(true, {});
         break;
     case QMediaPlayer::EndOfMedia: {
+        if (std::exchange(m_mayRestart, false) && m_player->position() <= 0 && m_player->duration() > 0) {
+            // Nothing of a source with a length played: Qt 6.4 ends setting a source with a seek
+            // to the start whose end is the length known at that moment, which is none while the
+            // source is still being read; when the decoder was linked that fast, the seek is
+            // taken and the source ends as soon as it plays. Playing again seeks to the start
+            // with the real length. Once per play, so a source that truly ends at once still ends.
+            m_opening = m_request;
+            m_player->play();
+            break;
+        }
         settleOpening(true, {});
         // Reported once the framework has finished with this source, so a listener may start
         // the next one at once; dropped when a play or stop came first.

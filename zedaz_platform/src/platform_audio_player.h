@@ -86,6 +86,7 @@ private:
     std::optional<quint64> m_opening;  // the play whose source is being opened
     bool m_stopWhenOpened = false;     // a stop came while a source was being opened
     bool m_pauseWhenOpened = false;    // a pause came while a source was being opened
+    bool m_mayRestart = false;         // the source may be restarted once if it ends at once
 };
 
 } // namespace zedaz
