@@ -8,17 +8,14 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 export QT_QPA_PLATFORM=offscreen
 jobs="$(nproc)"
-# The platform-player tests play real files through the media framework, whose pipelines
-# now and then miss an event on a cold start; a failing test gets two more tries, so a
-# real fault still fails the run.
 
 echo "== plain build"
 "$root/scripts/build.sh" "$root/build-test" -DZEDAZ_BENCH=ON
-ctest --test-dir "$root/build-test" --output-on-failure -j "$jobs" --repeat until-pass:3
+ctest --test-dir "$root/build-test" --output-on-failure -j "$jobs"
 
 echo "== sanitizer build (address, undefined)"
 BUILD_TYPE=Debug "$root/scripts/build.sh" "$root/build-asan" -DZEDAZ_SANITIZE=ON -DZEDAZ_BENCH=OFF
-ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" --repeat until-pass:3
+ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
 
 if [[ -x "$root/scripts/fuzz.sh" ]]; then
   echo "== fuzzing"

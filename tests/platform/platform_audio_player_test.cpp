@@ -125,6 +125,28 @@ TEST(PlatformAudioPlayer, PausesResumesAndSeeks)
     EXPECT_EQ(player.state(), State::stopped);
 }
 
+TEST(PlatformAudioPlayer, APauseWhileOpeningTakesEffectOnceItPlays)
+{
+    PlatformAudioPlayer player(QStringLiteral("zedaz-music"));
+    Recorder seen(player);
+    std::optional<PlatformAudioPlayer::Result> result;
+    auto runner = [&]() -> QCoro::Task<void> {
+        result = co_await player.play(PlatformAudioPlayer::Source::file(fixture("audio/tone440-2s.m4a")));
+    };
+    auto started = runner();
+    player.pause();
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 25000));
+    EXPECT_TRUE(result->ok);
+    ASSERT_TRUE(waitUntil([&] { return player.state() == State::paused; }, 5000));
+    const auto pausedAt = player.position();
+    zedaz::test::spin(400);
+    EXPECT_EQ(player.position(), pausedAt);
+    EXPECT_EQ(seen.completions, 0);
+
+    player.resume();
+    ASSERT_TRUE(waitUntil([&] { return seen.completions == 1; }, 10000));
+}
+
 TEST(PlatformAudioPlayer, LaterPlayWinsReplaysAndStopEndsWithoutCompletion)
 {
     PlatformAudioPlayer player(QStringLiteral("zedaz-music"));
