@@ -13,41 +13,54 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 
 namespace zedaz::test {
 
 using namespace std::chrono_literals;
 
-// Collects the debug log while it lives.
+// Collects the debug log while it lives. The media framework logs from threads of its own.
 class LogCapture {
 public:
     LogCapture()
     {
-        s_lines = &m_lines;
+        {
+            std::lock_guard lock(s_mutex);
+            s_lines = &m_lines;
+        }
         m_previous = qInstallMessageHandler(&LogCapture::handle);
     }
     ~LogCapture()
     {
         qInstallMessageHandler(m_previous);
+        std::lock_guard lock(s_mutex);
         s_lines = nullptr;
         // What the program logged explains most failures of a test that waits on players.
         if (::testing::Test::HasFailure() && !m_lines.isEmpty())
             std::fprintf(stderr, "log while the test ran:\n%s\n", qPrintable(m_lines.join(QLatin1Char('\n'))));
     }
-    const QStringList& lines() const { return m_lines; }
+    QStringList lines() const
+    {
+        std::lock_guard lock(s_mutex);
+        return m_lines;
+    }
     bool has(const QString& text) const
     {
-        return std::any_of(m_lines.cbegin(), m_lines.cend(), [&](const QString& line) { return line.contains(text); });
+        const QStringList all = lines();
+        return std::any_of(all.cbegin(), all.cend(), [&](const QString& line) { return line.contains(text); });
     }
 
 private:
     static void handle(QtMsgType, const QMessageLogContext&, const QString& message)
     {
+        std::lock_guard lock(s_mutex);
         if (s_lines)
             s_lines->append(message);
     }
+    static inline std::mutex s_mutex;
     static inline QStringList* s_lines = nullptr;
     QStringList m_lines;
     QtMessageHandler m_previous = nullptr;
