@@ -2,6 +2,7 @@
 
 #include "kit_text.h"
 #include "pill_button.h"
+#include "rounded_surface.h"
 #include "theme.h"
 #include "zedaz_modal_route.h"
 #include "zedaz_text_dialog.h"
@@ -9,8 +10,6 @@
 #include <QBoxLayout>
 #include <QDebug>
 #include <QGraphicsOpacityEffect>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 
 namespace zedaz {
@@ -25,29 +24,10 @@ int preferredHeight(const QWidget* widget, int width)
     return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
 }
 
-// The rounded card a dialog's content sits on.
-class DialogCard : public QWidget {
-public:
-    explicit DialogCard(QWidget* parent)
-        : QWidget(parent)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 24, 24);
-        painter.fillPath(shape, AppTheme::scheme().surfaceContainerHigh);
-    }
-};
-
 class DialogRoute : public ZedazModalRoute {
 public:
     explicit DialogRoute(QWidget* content)
-        : m_card(new DialogCard(this))
+        : m_card(new RoundedSurface(24, [] { return AppTheme::scheme().surfaceContainerHigh; }, this))
         , m_content(content)
         , m_fade(new QGraphicsOpacityEffect(m_card))
     {
@@ -73,7 +53,7 @@ protected:
     }
 
 private:
-    DialogCard* m_card;
+    RoundedSurface* m_card; // the rounded card the content sits on
     QWidget* m_content;
     QGraphicsOpacityEffect* m_fade;
 };

@@ -2,6 +2,7 @@
 
 #include "always_scrollbar.h"
 #include "kit_text.h"
+#include "rounded_surface.h"
 #include "theme.h"
 #include "zedaz_icon_circle.h"
 #include "zedaz_modal_route.h"
@@ -170,27 +171,12 @@ public:
     }
 };
 
-class PopupCard : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 16, 16);
-        painter.fillPath(shape, AppTheme::scheme().surfaceContainerLow);
-    }
-};
-
 class PopupRoute : public ZedazModalRoute {
 public:
     PopupRoute(const QList<ZedazMenuRowData>& rows, QPointer<QWidget> anchor)
         : m_anchor(anchor)
         , m_frame(new QWidget(this))
-        , m_card(new PopupCard(m_frame))
+        , m_card(new RoundedSurface(16, [] { return AppTheme::scheme().surfaceContainerLow; }, m_frame))
     {
         setObjectName(QStringLiteral("zedazPopupMenu"));
         auto* frameLayout = new QVBoxLayout(m_frame);
@@ -254,7 +240,7 @@ protected:
 private:
     QPointer<QWidget> m_anchor;
     QWidget* m_frame;
-    PopupCard* m_card;
+    RoundedSurface* m_card;
     QGraphicsOpacityEffect* m_fade = nullptr;
     QList<QWidget*> m_rows;
 };

@@ -9,6 +9,7 @@
 #include "notification_bar.h"
 #include "order_chips.h"
 #include "queue_list.h"
+#include "rounded_surface.h"
 #include "song_list.h"
 #include "theme.h"
 
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QStackedLayout>
 #include <QStackedWidget>
@@ -59,22 +59,6 @@ protected:
 private:
     QTimer m_timer;
     int m_angle = 0;
-};
-
-// The permission bar's rounded orange strip.
-class AllowStrip : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 12, 12);
-        painter.fillPath(path, AppTheme::withAlpha(QColor(MusicColors::orange), 0.14));
-    }
 };
 
 } // namespace
@@ -133,7 +117,8 @@ QWidget* MusicPage::buildAllowBar()
     auto* outer = new QWidget;
     auto* margins = new QVBoxLayout(outer);
     margins->setContentsMargins(16, 4, 16, 4);
-    auto* strip = new AllowStrip(outer);
+    // The bar's rounded orange strip.
+    auto* strip = new RoundedSurface(12, [] { return AppTheme::withAlpha(QColor(MusicColors::orange), 0.14); }, outer);
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(12, 6, 6, 6);
     row->setSpacing(12);
