@@ -1,6 +1,7 @@
 #include "queue_record_writer.h"
 
 #include "key_value_store.h"
+#include "shared_list.h"
 
 #include <QThread>
 
@@ -32,12 +33,6 @@ void appendJsonString(QString& out, QStringView text)
     }
     out += text.sliced(run);
     out += QLatin1Char('"');
-}
-
-template <typename T>
-bool sharesData(const QList<T>& a, const QList<T>& b)
-{
-    return a.size() == b.size() && (a.isEmpty() || a.constData() == b.constData());
 }
 
 } // namespace

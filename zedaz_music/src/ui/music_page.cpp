@@ -10,6 +10,7 @@
 #include "playlist_page.h"
 #include "playlists_tab.h"
 #include "queue_list.h"
+#include "shared_list.h"
 #include "song_list.h"
 #include "top_tab_bar.h"
 #include "zedaz_app_bar.h"
@@ -224,7 +225,7 @@ void MusicPage::refreshSongList(Tab tab, const QList<Song>& source, SongOrder or
     Arrangement& a = m_arranged[tab];
     const QString key = playsKey(order);
     bool changed = false;
-    if (!a.valid || a.source.constData() != source.constData() || a.source.size() != source.size()
+    if (!a.valid || !sharesData(a.source, source)
         || a.order != order || a.playsKey != key) {
         a = Arrangement{source, order, key, true, m_music.arranged(source, order, QString()), QString(), {}};
         a.rows = a.sorted;

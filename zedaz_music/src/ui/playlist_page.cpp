@@ -3,6 +3,7 @@
 #include "kit_text.h"
 #include "nav_stack.h"
 #include "now_playing_bar.h"
+#include "shared_list.h"
 #include "song_list.h"
 #include "zedaz_app_bar.h"
 
@@ -39,8 +40,7 @@ void PlaylistPage::refresh()
 {
     const QList<Playlist> playlists = m_music.playlists();
     const QList<Song> songs = m_music.songs();
-    const auto same = [](const auto& a, const auto& b) { return a.constData() == b.constData() && a.size() == b.size(); };
-    if (m_built && same(playlists, m_builtPlaylists) && same(songs, m_builtSongs))
+    if (m_built && sharesData(playlists, m_builtPlaylists) && sharesData(songs, m_builtSongs))
         return;
     m_built = true;
     m_builtPlaylists = playlists;

@@ -5,6 +5,7 @@
 #include "icon_button.h"
 #include "music_colors.h"
 #include "music_player.h"
+#include "shared_list.h"
 #include "theme.h"
 #include "zedaz_dialogs.h"
 
@@ -138,8 +139,7 @@ void PlaylistsTab::refresh(const QString& query)
 {
     const QList<Playlist> playlists = m_music.playlists();
     const QList<Song> songs = m_music.songs();
-    const auto same = [](const auto& a, const auto& b) { return a.constData() == b.constData() && a.size() == b.size(); };
-    if (m_built.valid && same(m_built.playlists, playlists) && same(m_built.songs, songs) && m_built.query == query)
+    if (m_built.valid && sharesData(m_built.playlists, playlists) && sharesData(m_built.songs, songs) && m_built.query == query)
         return;
     m_built = Built{true, playlists, songs, query};
 

@@ -1,6 +1,7 @@
 #include "queue_list_model.h"
 
 #include "music_player.h"
+#include "shared_list.h"
 
 namespace zedaz {
 
@@ -31,8 +32,7 @@ bool QueueListModel::refresh()
 {
     const QList<Song>& queue = m_music.queue();
     const QList<int>& order = m_music.playPositions();
-    if (m_read && queue.constData() == m_queue.constData() && queue.size() == m_queue.size()
-        && order.constData() == m_order.constData() && order.size() == m_order.size())
+    if (m_read && sharesData(queue, m_queue) && sharesData(order, m_order))
         return false;
     m_read = true;
     m_queue = queue;
