@@ -5,6 +5,7 @@
 #include "catalog_sync_server.h"
 #include "test_support.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -76,6 +77,12 @@ TEST(CatalogText, addressesEscapeNamesBelowTheBase)
 
 class CatalogHttp : public ::testing::Test {
 protected:
+    static int status(QCoro::Task<CatalogClient::Download> download)
+    {
+        const auto done = await(std::move(download), 30000);
+        return done ? done->status : -100;
+    }
+
     QString target(const QString& name) const { return m_folder.filePath(name); }
     QStringList folderEntries() const { return QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden); }
 
@@ -153,16 +160,17 @@ TEST_F(CatalogHttp, downloadReplacesTheTargetOnlyWhenComplete)
     };
 
     // Missing on the server: the status comes back and the old file stays.
-    EXPECT_EQ(await(client.download(QStringLiteral("a #1.mp3"), song)), std::optional<int>(404));
+    const qint64 size = 512 * 1024;
+    EXPECT_EQ(status(client.download(QStringLiteral("a #1.mp3"), song, size)), 404);
     EXPECT_EQ(contents(), "old");
 
     // The connection drops half-way: a failure, and still the old file, with no leftovers.
-    const QByteArray fresh(512 * 1024, 'n');
+    const QByteArray fresh(size, 'n');
     server.setFile(QStringLiteral("a #1.mp3"), fresh);
     server.setCutDownloads(true);
     auto cut = [&]() -> QCoro::Task<bool> {
         try {
-            co_await client.download(QStringLiteral("a #1.mp3"), song);
+            co_await client.download(QStringLiteral("a #1.mp3"), song, size);
         } catch (const CatalogError&) {
             co_return true;
         }
@@ -174,10 +182,57 @@ TEST_F(CatalogHttp, downloadReplacesTheTargetOnlyWhenComplete)
 
     // Complete: replaced.
     server.setCutDownloads(false);
-    EXPECT_EQ(await(client.download(QStringLiteral("a #1.mp3"), song)), std::optional<int>(200));
+    EXPECT_EQ(status(client.download(QStringLiteral("a #1.mp3"), song, size)), 200);
     EXPECT_EQ(contents(), fresh);
     EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("a #1.mp3")});
     EXPECT_TRUE(server.requests().contains(QStringLiteral("/downloads/music/a #1.mp3")));
+}
+
+TEST_F(CatalogHttp, bodyThatIsNotTheAnnouncedFileIsRefused)
+{
+    TestCatalogServer server;
+    CatalogClient client(server.base());
+    const QString song = target(QStringLiteral("a.mp3"));
+    const QByteArray announced = "the announced song";
+    const QByteArray md5 = QCryptographicHash::hash(announced, QCryptographicHash::Md5).toHex();
+    QByteArray sameSize = announced;
+    sameSize[0] = 'T';
+    struct Case {
+        const char* name;
+        QByteArray body;
+        QString md5;
+    };
+    const Case cases[] = {
+        {"longer", announced + QByteArray(4 * 1024 * 1024, 'x'), QString()},
+        {"longerWithDigest", announced + "!", QString::fromLatin1(md5)},
+        {"shorter", announced.left(5), QString()},
+        {"empty", QByteArray(), QString()},
+        {"sameSizeOtherDigest", sameSize, QString::fromLatin1(md5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setFile(QStringLiteral("a.mp3"), c.body);
+        const auto refused = await(client.download(QStringLiteral("a.mp3"), song, announced.size(), c.md5), 30000);
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_EQ(refused->status, 200);
+        EXPECT_FALSE(refused->refused.isEmpty());
+        EXPECT_FALSE(QFile::exists(song));
+        EXPECT_TRUE(folderEntries().isEmpty()) << "no temporary file is left";
+    }
+
+    // The announced file is kept, with or without a digest, in either letter case.
+    server.setFile(QStringLiteral("a.mp3"), announced);
+    for (const QString& digest : {QString(), QString::fromLatin1(md5), QString::fromLatin1(md5).toUpper()}) {
+        SCOPED_TRACE(qPrintable(digest));
+        QFile::remove(song);
+        const auto kept = await(client.download(QStringLiteral("a.mp3"), song, announced.size(), digest), 30000);
+        ASSERT_TRUE(kept.has_value());
+        EXPECT_EQ(kept->status, 200);
+        EXPECT_EQ(kept->refused, QString());
+        QFile file(song);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), announced);
+    }
 }
 
 TEST_F(CatalogHttp, unwritableTargetFails)
@@ -187,7 +242,7 @@ TEST_F(CatalogHttp, unwritableTargetFails)
     CatalogClient client(server.base());
     auto failed = [&]() -> QCoro::Task<bool> {
         try {
-            co_await client.download(QStringLiteral("a.mp3"), target(QStringLiteral("no/such/folder/a.mp3")));
+            co_await client.download(QStringLiteral("a.mp3"), target(QStringLiteral("no/such/folder/a.mp3")), 5);
         } catch (const CatalogError&) {
             co_return true;
         }

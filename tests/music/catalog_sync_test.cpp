@@ -2,6 +2,7 @@
 // with a real music folder, download folder and store file.
 #include "catalog_sync_server.h"
 #include "music_test_support.h"
+#include "playback_harness.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -172,30 +173,29 @@ TEST_F(CatalogSync, biggerSizeIsDownloadedAgainAndReplacedInPlace)
 
 TEST_F(CatalogSync, sameNameAsAUserFile)
 {
-    const QByteArray mine = "my own recording";
-    const QByteArray theirs = "catalog recording";
-    const QString own = userFile(QStringLiteral("new  SONG (2).MP3"), mine);
-    server.setFile(QStringLiteral("New Song.mp3"), theirs);
+    const QByteArray recording = "catalog recording";
+    const QString own = userFile(QStringLiteral("new  SONG (2).MP3"), recording);
+    server.setFile(QStringLiteral("New Song.mp3"), recording);
     MusicPlayer& player = syncingPlayer();
     auto syncWith = [&](std::optional<QByteArray> md5) {
-        server.setCatalog(list({entry(QStringLiteral("New Song.mp3"), theirs, md5)}));
+        server.setCatalog(list({entry(QStringLiteral("New Song.mp3"), recording, md5)}));
         return sync(player);
     };
 
     EXPECT_EQ(syncWith(std::nullopt), 0) << "without an md5 the files cannot be told apart";
-    EXPECT_EQ(syncWith(md5Hex(mine)), 0) << "the same digest is the user's own file";
+    EXPECT_EQ(syncWith(md5Hex(recording)), 0) << "the same digest is the user's own file";
     EXPECT_TRUE(downloadRequests().isEmpty());
 
     // The user's file changes at the same size: its cached digest must not be used again.
-    QByteArray changed = mine;
-    changed[0] = 'M';
+    QByteArray changed = recording;
+    changed[0] = 'C';
     userFile(QStringLiteral("new  SONG (2).MP3"), changed);
     QFile touched(own);
     ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
     ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
     touched.close();
-    EXPECT_EQ(syncWith(md5Hex(mine)), 1) << "another digest is another recording";
-    EXPECT_EQ(contents(downloaded(QStringLiteral("New Song.mp3"))), theirs);
+    EXPECT_EQ(syncWith(md5Hex(recording)), 1) << "another digest is another recording";
+    EXPECT_EQ(contents(downloaded(QStringLiteral("New Song.mp3"))), recording);
 }
 
 TEST_F(CatalogSync, earlierDownloadThatTheUserNowOwnsIsDeleted)
@@ -292,6 +292,37 @@ TEST_F(CatalogSync, missingDownloadIsSkipped)
     EXPECT_EQ(sync(player), 1);
     EXPECT_FALSE(QFile::exists(downloaded(QStringLiteral("gone.mp3"))));
     EXPECT_EQ(contents(downloaded(QStringLiteral("here.mp3"))), "hhh");
+}
+
+TEST_F(CatalogSync, bodiesThatAreNotTheAnnouncedFileAreSkippedAndFetchedLater)
+{
+    const QByteArray good = "good song";
+    const QByteArray fine = "fine song";
+    server.setCatalog(list({entry(QStringLiteral("long.mp3"), good), entry(QStringLiteral("short.mp3"), good),
+                            entry(QStringLiteral("other.mp3"), good, md5Hex(good)),
+                            entry(QStringLiteral("fine.mp3"), fine, md5Hex(fine))}));
+    server.setFile(QStringLiteral("long.mp3"), good + QByteArray(64 * 1024, 'x'));
+    server.setFile(QStringLiteral("short.mp3"), good.left(4));
+    server.setFile(QStringLiteral("other.mp3"), QByteArray(good.size(), 'o'));
+    server.setFile(QStringLiteral("fine.mp3"), fine);
+    MusicPlayer& player = syncingPlayer();
+    {
+        LogCapture log;
+        EXPECT_EQ(sync(player), 1);
+        for (const char* name : {"long.mp3", "short.mp3", "other.mp3"}) {
+            SCOPED_TRACE(name);
+            EXPECT_TRUE(log.has(QStringLiteral("sync Devov Ezezo songs: ") + QString::fromLatin1(name) + u':'));
+        }
+    }
+    EXPECT_EQ(paths(player.devovEzezoSongs()), QStringList{QDir::toNativeSeparators(downloaded(QStringLiteral("fine.mp3")))});
+    EXPECT_EQ(QDir(downloads()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("fine.mp3")});
+
+    // Nothing was recorded for the refused songs, so the next sync asks for them again.
+    for (const char* name : {"long.mp3", "short.mp3", "other.mp3"})
+        server.setFile(QString::fromLatin1(name), good);
+    EXPECT_EQ(sync(player), 3);
+    EXPECT_EQ(contents(downloaded(QStringLiteral("other.mp3"))), good);
+    EXPECT_EQ(player.devovEzezoSongs().size(), 4);
 }
 
 TEST_F(CatalogSync, namesThatLeaveTheFolderAreSkipped)

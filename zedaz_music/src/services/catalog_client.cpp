@@ -1,5 +1,6 @@
 #include "catalog_client.h"
 
+#include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QNetworkAccessManager>
@@ -98,27 +99,39 @@ QCoro::Task<CatalogClient::Listing> CatalogClient::catalog()
     co_return listing;
 }
 
-QCoro::Task<int> CatalogClient::download(QString name, QString target)
+QCoro::Task<CatalogClient::Download> CatalogClient::download(QString name, QString target, qint64 size, QString md5)
 {
     QNetworkRequest request(address(QStringLiteral("/downloads/music/") + name));
     ReplyPtr reply(network().get(request));
     QSaveFile file(target);
+    QCryptographicHash digest(QCryptographicHash::Md5);
+    qint64 received = 0;
+    Download result;
     // The temporary file is only made once an answer with status 200 starts to arrive.
     QString writeError;
     auto write = [&] {
-        if (!writeError.isEmpty()
+        if (!writeError.isEmpty() || !result.refused.isEmpty()
             || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
             return;
+        const QByteArray chunk = reply->readAll();
+        if (chunk.size() > size - received) {
+            // Whatever else the server has to say, this is not the file the catalog announced.
+            result.refused = QStringLiteral("more than the announced %1 bytes").arg(size);
+            reply->abort();
+            return;
+        }
         if (!file.isOpen() && !file.open(QIODevice::WriteOnly)) {
             writeError = file.errorString();
             reply->abort();
             return;
         }
-        const QByteArray chunk = reply->readAll();
         if (file.write(chunk) != chunk.size()) {
             writeError = file.errorString();
             reply->abort();
+            return;
         }
+        digest.addData(chunk);
+        received += chunk.size();
     };
     const auto connection = QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), write);
     const bool timedOut = co_await finishWithin(reply.get(), m_downloadLimit);
@@ -127,15 +140,33 @@ QCoro::Task<int> CatalogClient::download(QString name, QString target)
         file.cancelWriting();
         throw CatalogError(QStringLiteral("%1: %2").arg(target, writeError));
     }
-    const int status = statusOf(*reply, timedOut, m_downloadLimit);
-    if (status != 200) {
+    if (!result.refused.isEmpty()) {
         file.cancelWriting();
-        co_return status;
+        result.status = 200;
+        co_return result;
+    }
+    result.status = statusOf(*reply, timedOut, m_downloadLimit);
+    if (result.status != 200) {
+        file.cancelWriting();
+        co_return result;
     }
     write(); // whatever arrived with the end of the reply, and the file of an empty body
-    if (!writeError.isEmpty() || !file.commit())
-        throw CatalogError(QStringLiteral("%1: %2").arg(target, writeError.isEmpty() ? file.errorString() : writeError));
-    co_return status;
+    if (!writeError.isEmpty()) {
+        file.cancelWriting();
+        throw CatalogError(QStringLiteral("%1: %2").arg(target, writeError));
+    }
+    if (result.refused.isEmpty() && received != size)
+        result.refused = QStringLiteral("%1 bytes instead of the announced %2").arg(received).arg(size);
+    const QString hex = QString::fromLatin1(digest.result().toHex());
+    if (result.refused.isEmpty() && !md5.isEmpty() && hex.compare(md5, Qt::CaseInsensitive) != 0)
+        result.refused = QStringLiteral("MD5 %1 instead of the announced %2").arg(hex, md5);
+    if (!result.refused.isEmpty()) {
+        file.cancelWriting();
+        co_return result;
+    }
+    if (!file.commit())
+        throw CatalogError(QStringLiteral("%1: %2").arg(target, file.errorString()));
+    co_return result;
 }
 
 QString CatalogClient::decodeBody(const QByteArray& body, const QByteArray& contentType)

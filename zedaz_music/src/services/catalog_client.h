@@ -47,10 +47,18 @@ public:
     // GET "/music-catalog". A status other than 200 is returned, not thrown.
     QCoro::Task<Listing> catalog();
 
+    struct Download {
+        int status = 0;
+        // Why a body that came with status 200 was not kept (empty when it was).
+        QString refused;
+    };
+
     // GET "/downloads/music/<name>", streamed into a temporary file next to `target` that
-    // replaces `target` only once the whole body has arrived with status 200. Returns the
-    // status; on any other status `target` is left as it was.
-    QCoro::Task<int> download(QString name, QString target);
+    // replaces `target` only once the whole body has arrived with status 200, is exactly
+    // `size` bytes long and, when `md5` is given, has that digest (any letter case). Reading
+    // stops as soon as the body grows past `size`. On any other status, and on a body that
+    // is refused, `target` is left as it was.
+    QCoro::Task<Download> download(QString name, QString target, qint64 size, QString md5 = {});
 
     // The response text by the charset rules: the named charset, else UTF-8 for
     // application/json, else Latin-1. Throws on an unknown charset or undecodable bytes.

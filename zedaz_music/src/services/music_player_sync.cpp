@@ -241,15 +241,23 @@ QCoro::Task<int> MusicPlayer::runSync()
             const qint64 size = qint64(std::trunc(std::clamp(sizeNumber, -9.0e18, 9.0e18)));
             if (const auto known = m_suiteSizes.constFind(name); known != m_suiteSizes.constEnd() && known.value() == size)
                 continue;
+            const QJsonValue md5Value = entry.toObject().value(QStringLiteral("md5"));
+            const QString md5 = md5Value.isString() ? md5Value.toString() : QString();
             if (const auto own = byName.constFind(sameSong(name)); own != byName.constEnd()) {
-                const QJsonValue md5Value = entry.toObject().value(QStringLiteral("md5"));
-                const QString md5 = md5Value.isString() ? md5Value.toString() : QString();
                 if (md5.isEmpty() || co_await anyIs(own.value(), md5))
                     continue;
             }
             const QString path = QDir::toNativeSeparators(QDir(folder).filePath(name));
-            if (co_await client.download(name, path) != 200)
+            // A body that is not the announced file is skipped like a missing one; keeping it
+            // would record it as the catalog's version and never fetch the real one.
+            auto download = client.download(name, path, size, md5);
+            const CatalogClient::Download fetched = co_await download;
+            if (fetched.status != 200)
                 continue;
+            if (!fetched.refused.isEmpty()) {
+                logSync(QStringLiteral("%1: %2").arg(name, fetched.refused));
+                continue;
+            }
             QHash<QString, qint64> sizes = m_suiteSizes;
             sizes.insert(name, size);
             m_suiteSizes = sizes;
