@@ -7,6 +7,7 @@
 #include "platform_registrant.h"
 #include "system_appearance.h"
 #include "theme.h"
+#include "video_player.h"
 #include "zedaz_app_bar.h"
 #include "zedaz_overlay.h"
 #include "zoriz_edevi_redoz_avediz_app.h"
@@ -38,6 +39,18 @@ TEST(PlatformRegistrant, DesktopComponentsInTheirOrder)
         names.append(c.name);
     EXPECT_EQ(names, QStringList({"file and folder pickers", "application-support folder", "share sheet",
                                   "key-value store", "URL opener", "video player"}));
+}
+
+TEST(PlatformRegistrant, TheVideoPlayerRegistrationMakesVideoPlayers)
+{
+    zedaz::VideoPlayer::install({});
+    const auto source = zedaz::VideoSource::file(zedaz::test::fixture("audio/video-2s-320x180.mp4"));
+    ASSERT_EQ(zedaz::VideoPlayer::create(source), nullptr);
+    for (const PlatformComponent& c : desktopPlatformComponents()) {
+        if (c.name == "video player")
+            registerPlatformComponents({c});
+    }
+    EXPECT_NE(zedaz::VideoPlayer::create(source), nullptr);
 }
 
 TEST(PlatformRegistrant, AFailingComponentIsLoggedAndTheOthersStillRegister)

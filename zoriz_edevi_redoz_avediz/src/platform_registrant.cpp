@@ -3,6 +3,7 @@
 #include "desktop_file_picker.h"
 #include "desktop_file_share.h"
 #include "key_value_store.h"
+#include "media_video_player.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -42,9 +43,7 @@ QList<PlatformComponent> desktopPlatformComponents()
         {QStringLiteral("key-value store"), [] { requirePersistentStore(); }},
         // Qt's QDesktopServices opens addresses on every desktop; nothing to install.
         {QStringLiteral("URL opener"), [] {}},
-        // The video player brings its desktop part with the screens that use it; its place
-        // in the order is kept here.
-        {QStringLiteral("video player"), [] {}},
+        {QStringLiteral("video player"), [] { registerDesktopVideoPlayer(); }},
     };
 }
 
