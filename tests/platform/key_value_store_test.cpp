@@ -147,3 +147,78 @@ TEST(KeyValueStore, KilledWriterNeverLeavesAHalfWrittenValue)
         }
     }
 }
+
+TEST(KeyValueStore, TransactionLandsWholeOnCommitAndNotAtAllOtherwise)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.sqlite");
+    {
+        KeyValueStore store(path);
+        store.setText("a", "old");
+        {
+            KeyValueStore::Transaction transaction(store);
+            store.setText("a", "new");
+            store.setInteger("b", 2);
+            // Reads inside the transaction see its writes.
+            EXPECT_EQ(store.text("a").value, "new");
+        } // not committed: rolled back
+        EXPECT_EQ(store.text("a").value, "old");
+        EXPECT_TRUE(store.integer("b").missing());
+
+        KeyValueStore::Transaction transaction(store);
+        store.setText("a", "new");
+        {
+            // A nested transaction joins the outer one; it neither commits nor rolls back.
+            KeyValueStore::Transaction inner(store);
+            store.setInteger("b", 2);
+        }
+        store.remove("gone");
+        EXPECT_TRUE(transaction.commit());
+    }
+    KeyValueStore reopened(path);
+    EXPECT_EQ(reopened.text("a").value, "new");
+    EXPECT_EQ(reopened.integer("b").value, 2);
+}
+
+TEST(KeyValueStore, KilledMultiKeyWriteLeavesAllOrNoneOfItsKeys)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.sqlite");
+    const QString big = QString(100'000, QChar('q'));
+    const QStringList keys{"k1", "k2", "k3", "k4"};
+    int sawWrites = 0;
+    for (int round = 0; round < 6; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            KeyValueStore store(path);
+            for (qint64 i = 1;; ++i) {
+                KeyValueStore::Transaction transaction(store);
+                for (const QString& key : keys)
+                    store.setText(key, QString::number(i) + big);
+                transaction.commit();
+            }
+        }
+        usleep((120 + round * 41) * 1000);
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+
+        KeyValueStore store(path);
+        ASSERT_TRUE(store.persistent());
+        std::optional<QString> first;
+        for (const QString& key : keys) {
+            SCOPED_TRACE(key.toStdString());
+            const auto value = store.text(key);
+            if (key == keys[0]) {
+                first = value.value;
+                continue;
+            }
+            // Every key holds what the first one holds: one write of all four, or none.
+            EXPECT_EQ(value.value, first);
+        }
+        if (first)
+            ++sawWrites;
+    }
+    // The children ran long enough to write something.
+    EXPECT_GT(sawWrites, 0);
+}

@@ -238,6 +238,45 @@ bool KeyValueStore::remove(const QString& key)
     return true;
 }
 
+KeyValueStore::Transaction::Transaction(KeyValueStore& store) : m_store(store)
+{
+    if (m_store.m_inTransaction)
+        return;
+    QSqlDatabase db = QSqlDatabase::database(m_store.m_connection, false);
+    if (!db.transaction()) {
+        // The writes still run, each one whole, as they would without a transaction.
+        qWarning().noquote() << "store: cannot begin a transaction:" << db.lastError().text();
+        return;
+    }
+    m_outer = true;
+    m_store.m_inTransaction = true;
+}
+
+KeyValueStore::Transaction::~Transaction()
+{
+    if (!m_outer || m_done)
+        return;
+    QSqlDatabase db = QSqlDatabase::database(m_store.m_connection, false);
+    if (!db.rollback())
+        qWarning().noquote() << "store: cannot roll back:" << db.lastError().text();
+    m_store.m_inTransaction = false;
+}
+
+bool KeyValueStore::Transaction::commit()
+{
+    // A joined transaction leaves the decision to the outer one.
+    if (!m_outer || m_done)
+        return true;
+    m_done = true;
+    m_store.m_inTransaction = false;
+    QSqlDatabase db = QSqlDatabase::database(m_store.m_connection, false);
+    if (db.commit())
+        return true;
+    qWarning().noquote() << "store: cannot commit:" << db.lastError().text();
+    db.rollback();
+    return false;
+}
+
 QStringList KeyValueStore::keys() const
 {
     QStringList result;

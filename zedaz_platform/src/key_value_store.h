@@ -1,7 +1,8 @@
 #pragma once
 // The persistent key-value store: texts, lists of texts, booleans and integers, one typed
 // row per key in one SQLite file. Every write is one transaction, so a killed process
-// never leaves a half-written value. Used on the UI thread only.
+// never leaves a half-written value; writes that belong together run in one Transaction and
+// land all or none. Used on the UI thread only.
 
 #include <QString>
 #include <QStringList>
@@ -55,6 +56,25 @@ public:
     // Every key, in ascending order.
     QStringList keys() const;
 
+    // Writes made through the store while a Transaction lives land together when it is
+    // committed, and not at all when it is destroyed uncommitted (or the process dies first).
+    // A transaction begun inside another one joins it: only the outer one commits or rolls back.
+    class Transaction {
+    public:
+        explicit Transaction(KeyValueStore& store);
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+
+        // False (and every write of the transaction undone) when the commit failed.
+        bool commit();
+
+    private:
+        KeyValueStore& m_store;
+        bool m_outer = false;
+        bool m_done = false;
+    };
+
 private:
     bool openFile();
     void openMemory();
@@ -64,6 +84,7 @@ private:
     QString m_filePath;
     QString m_connection;
     bool m_persistent = false;
+    bool m_inTransaction = false;
 };
 
 } // namespace zedaz

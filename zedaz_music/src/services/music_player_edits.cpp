@@ -2,29 +2,16 @@
 // kind a song is filed under, removal and restore, and deleting a file. Each operation
 // replaces the collection it changes, notifies, then writes its key.
 #include "music_player.h"
-#include "music_json.h"
-#include "music_settings_keys.h"
-
-#include "key_value_store.h"
+#include "music_settings.h"
 
 #include <QDebug>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <algorithm>
 
 namespace zedaz {
 
 namespace {
-
-QStringList sortedList(const QSet<QString>& set)
-{
-    QStringList list(set.begin(), set.end());
-    std::sort(list.begin(), list.end());
-    return list;
-}
 
 qsizetype indexOfPlaylist(const QList<Playlist>& playlists, const QString& name)
 {
@@ -50,11 +37,7 @@ Playlist& playlistNamed(QList<Playlist>& playlists, const QString& name)
 QCoro::Task<void> MusicPlayer::savePlaylists()
 {
     notify();
-    QList<std::pair<QString, QJsonValue>> members;
-    members.reserve(m_playlists.size());
-    for (const Playlist& playlist : m_playlists)
-        members.append({playlist.name, QJsonArray::fromStringList(playlist.ids)});
-    m_store.setText(keys::playlists, QString::fromUtf8(json::compactObject(members)));
+    settings::playlists.write(m_store, m_playlists);
     co_return;
 }
 
@@ -131,7 +114,7 @@ QCoro::Task<void> MusicPlayer::toggleFavourite(Song song)
         favourites.insert(song.id());
     m_favourites = favourites;
     notify();
-    m_store.setTextList(keys::favourites, sortedList(m_favourites));
+    settings::favourites.write(m_store, m_favourites);
     co_return;
 }
 
@@ -144,19 +127,19 @@ QCoro::Task<void> MusicPlayer::renameTitle(Song song, QString title)
     titles.insert(song.id(), trimmed);
     m_titleOverrides = titles;
     notify();
-    QJsonObject object;
-    for (auto it = m_titleOverrides.cbegin(); it != m_titleOverrides.cend(); ++it)
-        object.insert(it.key(), it.value());
-    m_store.setText(keys::titleOverrides, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+    settings::titleOverrides.write(m_store, m_titleOverrides);
 }
 
 QCoro::Task<void> MusicPlayer::saveKinds()
 {
     notify();
-    m_store.setTextList(keys::soundIds, sortedList(m_soundIds));
-    m_store.setTextList(keys::songIds, sortedList(m_songIds));
-    m_store.setTextList(keys::videoIds, sortedList(m_videoIds));
-    m_store.setTextList(keys::hidden, sortedList(m_hidden));
+    // A song moved from one kind to another leaves one list and joins another: both or neither.
+    KeyValueStore::Transaction transaction(m_store);
+    settings::soundIds.write(m_store, m_soundIds);
+    settings::songIds.write(m_store, m_songIds);
+    settings::videoIds.write(m_store, m_videoIds);
+    settings::hidden.write(m_store, m_hidden);
+    transaction.commit();
     co_return;
 }
 

@@ -4,15 +4,12 @@
 #include "music_player.h"
 
 #include "engine_music.h"
-#include "key_value_store.h"
-#include "music_settings_keys.h"
+#include "music_settings.h"
 #include "platform_audio_player.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPointer>
 #include <QTimer>
 
@@ -29,14 +26,6 @@ namespace {
 constexpr auto tickInterval = 500ms;
 // Within this much of its start, Previous goes to the song before instead of starting over.
 constexpr auto previousWindow = 3s;
-
-QString countsJson(const QHash<QString, qint64>& counts)
-{
-    QJsonObject json;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        json.insert(it.key(), double(it.value()));
-    return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
-}
 
 } // namespace
 
@@ -344,7 +333,7 @@ QCoro::Task<void> MusicPlayer::setMode(PlayMode mode)
 {
     m_mode = mode;
     notify();
-    m_store.setText(keys::mode, name(mode));
+    settings::mode.write(m_store, name(mode));
     co_return;
 }
 
@@ -356,8 +345,10 @@ QCoro::Task<void> MusicPlayer::countPlay(Song song)
     lastPlayed.insert(song.id(), QDateTime::currentMSecsSinceEpoch());
     m_plays = std::move(plays);
     m_lastPlayed = std::move(lastPlayed);
-    m_store.setText(keys::plays, countsJson(m_plays));
-    m_store.setText(keys::lastPlayed, countsJson(m_lastPlayed));
+    KeyValueStore::Transaction transaction(m_store);
+    settings::plays.write(m_store, m_plays);
+    settings::lastPlayed.write(m_store, m_lastPlayed);
+    transaction.commit();
     co_return;
 }
 

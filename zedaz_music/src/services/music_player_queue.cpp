@@ -3,9 +3,8 @@
 // restored once after the first scan.
 #include "music_player.h"
 
-#include "key_value_store.h"
 #include "music_json.h"
-#include "music_settings_keys.h"
+#include "music_settings.h"
 #include "queue_record_writer.h"
 
 #include <QDebug>
@@ -205,13 +204,13 @@ QCoro::Task<void> MusicPlayer::keepQueue()
     if (!m_store.persistent()) {
         // A store kept in memory for this run has no file another connection could share.
         if (snapshot.order.isEmpty())
-            m_store.remove(keys::queue);
+            settings::queue.remove(m_store);
         else
-            m_store.setText(keys::queue, QueueRecordEncoder().record(snapshot));
+            settings::queue.write(m_store, QueueRecordEncoder().record(snapshot));
         co_return;
     }
     if (!m_queueWriter)
-        m_queueWriter = std::make_shared<QueueRecordWriter>(m_store.filePath(), keys::queue, m_restoredRecord);
+        m_queueWriter = std::make_shared<QueueRecordWriter>(m_store.filePath(), settings::queue.key(), m_restoredRecord);
     m_queueWriter->write(std::move(snapshot));
 }
 
@@ -226,7 +225,7 @@ QCoro::Task<void> MusicPlayer::restoreQueue()
     const auto fail = [](const QString& error) {
         qDebug().noquote() << QStringLiteral("music: queue not restored: ") + error;
     };
-    const StoreRead<QString> stored = m_store.text(keys::queue);
+    const StoreRead<QString> stored = settings::queue.read(m_store);
     // What the store holds, so the writer leaves an equal record alone; a value of the wrong
     // type is held as a text no record equals, so the next save replaces it.
     m_restoredRecord = stored.wrongType ? std::optional(QString()) : stored.value;

@@ -1,12 +1,11 @@
 // Filling the library: the load sequence, the scan of the music folders on a background
 // worker, the default music folder and the files the user picks.
 #include "music_player.h"
-#include "music_settings_keys.h"
+#include "music_settings.h"
 #include "music_view_cache.h"
 #include "song_data.h"
 
 #include "file_picker.h"
-#include "key_value_store.h"
 
 #include <QCoro/QCoroFuture>
 #include <algorithm>
@@ -255,7 +254,7 @@ QCoro::Task<void> MusicPlayer::setFolders(QStringList folders)
 {
     m_folders = folders;
     notify();
-    m_store.setTextList(keys::folders, m_folders);
+    settings::folders.write(m_store, m_folders);
     co_await load();
 }
 
@@ -263,7 +262,7 @@ QCoro::Task<void> MusicPlayer::setExcluded(QStringList excluded)
 {
     m_excluded = excluded;
     notify();
-    m_store.setTextList(keys::excluded, m_excluded);
+    settings::excluded.write(m_store, m_excluded);
     co_return;
 }
 

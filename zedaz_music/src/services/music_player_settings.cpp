@@ -1,45 +1,12 @@
 // Reading the stored music settings, once per run, at the start of the first load.
 #include "music_player.h"
-#include "music_json.h"
-#include "music_settings_keys.h"
-
-#include "key_value_store.h"
+#include "music_settings.h"
 
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
-#include <cmath>
-#include <limits>
 
 namespace zedaz {
 
 namespace {
-
-// A JSON object stored as text; nullopt when the key holds another type or bad JSON.
-std::optional<QJsonObject> storedObject(const KeyValueStore& store, const QString& key)
-{
-    const StoreRead<QString> read = store.text(key);
-    if (read.wrongType)
-        return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(read.valueOr(QStringLiteral("{}")).toUtf8());
-    if (!document.isObject())
-        return std::nullopt;
-    return document.object();
-}
-
-std::optional<qint64> truncatedInteger(const QJsonValue& value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = std::trunc(value.toDouble());
-    if (number >= 9.2233720368547758e18)
-        return std::numeric_limits<qint64>::max();
-    if (number <= -9.2233720368547758e18)
-        return std::numeric_limits<qint64>::min();
-    return static_cast<qint64>(number);
-}
 
 QString wrongTypeAt(const QString& key)
 {
@@ -48,19 +15,6 @@ QString wrongTypeAt(const QString& key)
 
 } // namespace
 
-QHash<QString, qint64> MusicPlayer::readCounts(const KeyValueStore& store, const QString& key)
-{
-    QHash<QString, qint64> counts;
-    const auto object = storedObject(store, key);
-    if (!object)
-        return counts;
-    for (auto it = object->begin(); it != object->end(); ++it) {
-        if (auto number = truncatedInteger(it.value()))
-            counts.insert(it.key(), *number);
-    }
-    return counts;
-}
-
 QCoro::Task<std::optional<QString>> MusicPlayer::readSettings()
 {
     if (m_settingsRead)
@@ -68,131 +22,79 @@ QCoro::Task<std::optional<QString>> MusicPlayer::readSettings()
     m_settingsRead = true;
     const KeyValueStore& store = m_store;
 
-    // Reads one typed key into a field; false (and the field untouched) on a wrong type.
-    const auto readInto = [](const auto& read, auto& field) {
+    // Reads one strictly typed setting into a field; false (and the field untouched) when the
+    // key holds another store type.
+    const auto readInto = [&store](const auto& setting, auto& field) {
+        auto read = setting.read(store);
         if (read.wrongType)
             return false;
         if (read.value)
-            field = *read.value;
+            field = std::move(*read.value);
         return true;
     };
-    const auto readSet = [&](const QString& key, QSet<QString>& field) {
-        const StoreRead<QStringList> read = store.textList(key);
+    // As readInto, but a missing key gives the setting's fallback.
+    const auto readOrFallback = [&store](const auto& setting, auto& field) {
+        auto read = setting.read(store);
         if (read.wrongType)
             return false;
-        const QStringList list = read.valueOr({});
-        field = QSet<QString>(list.begin(), list.end());
+        field = read.value ? std::move(*read.value) : setting.fallback();
         return true;
     };
 
-    const StoreRead<QString> mode = store.text(keys::mode);
+    const StoreRead<QString> mode = settings::mode.read(store);
     if (mode.wrongType)
-        co_return wrongTypeAt(keys::mode);
+        co_return wrongTypeAt(settings::mode.key());
     if (auto named = mode.value ? playModeNamed(*mode.value) : std::nullopt) {
         m_mode = *named;
     } else {
-        const StoreRead<QString> repeat = store.text(keys::repeat);
+        const StoreRead<QString> repeat = settings::repeat.read(store);
         if (repeat.wrongType)
-            co_return wrongTypeAt(keys::repeat);
+            co_return wrongTypeAt(settings::repeat.key());
         m_mode = repeat.value == QStringLiteral("off") ? PlayMode::stopAtEnd : PlayMode::inOrder;
     }
 
-    m_plays = readCounts(store, keys::plays);
-    m_lastPlayed = readCounts(store, keys::lastPlayed);
+    // Values kept as JSON texts are read leniently: anything unreadable starts empty.
+    m_plays = settings::plays.value(store);
+    m_lastPlayed = settings::lastPlayed.value(store);
 
-    if (!readInto(store.textList(keys::folders), m_folders))
-        co_return wrongTypeAt(keys::folders);
-    if (!readInto(store.textList(keys::excluded), m_excluded))
-        co_return wrongTypeAt(keys::excluded);
-    if (!readSet(keys::favourites, m_favourites))
-        co_return wrongTypeAt(keys::favourites);
-    if (!readSet(keys::soundIds, m_soundIds))
-        co_return wrongTypeAt(keys::soundIds);
+    if (!readInto(settings::folders, m_folders))
+        co_return wrongTypeAt(settings::folders.key());
+    if (!readInto(settings::excluded, m_excluded))
+        co_return wrongTypeAt(settings::excluded.key());
+    if (!readOrFallback(settings::favourites, m_favourites))
+        co_return wrongTypeAt(settings::favourites.key());
+    if (!readOrFallback(settings::soundIds, m_soundIds))
+        co_return wrongTypeAt(settings::soundIds.key());
 
-    m_songSounds = [&] {
-        QHash<QString, SongSound> sounds;
-        const auto object = storedObject(store, keys::songSound);
-        if (!object)
-            return sounds;
-        for (auto it = object->begin(); it != object->end(); ++it) {
-            if (!it.value().isObject())
-                return QHash<QString, SongSound>();
-            auto sound = SongSound::fromJson(it.value().toObject());
-            if (!sound)
-                return QHash<QString, SongSound>();
-            sounds.insert(it.key(), *sound);
-        }
-        return sounds;
-    }();
+    m_songSounds = settings::songSound.value(store);
 
-    if (!readSet(keys::songIds, m_songIds))
-        co_return wrongTypeAt(keys::songIds);
-    if (!readSet(keys::videoIds, m_videoIds))
-        co_return wrongTypeAt(keys::videoIds);
-    if (!readSet(keys::hidden, m_hidden))
-        co_return wrongTypeAt(keys::hidden);
+    if (!readOrFallback(settings::songIds, m_songIds))
+        co_return wrongTypeAt(settings::songIds.key());
+    if (!readOrFallback(settings::videoIds, m_videoIds))
+        co_return wrongTypeAt(settings::videoIds.key());
+    if (!readOrFallback(settings::hidden, m_hidden))
+        co_return wrongTypeAt(settings::hidden.key());
 
-    m_playlists = [&] {
-        QList<Playlist> playlists;
-        const StoreRead<QString> read = store.text(keys::playlists);
-        if (read.wrongType)
-            return playlists;
-        const auto members = json::orderedObject(read.valueOr(QStringLiteral("{}")).toUtf8());
-        if (!members)
-            return playlists;
-        for (const auto& [name, value] : *members) {
-            if (!value.isArray())
-                return QList<Playlist>();
-            QStringList ids;
-            for (const QJsonValue& id : value.toArray())
-                ids.append(json::toText(id));
-            playlists.append({name, ids});
-        }
-        return playlists;
-    }();
+    m_playlists = settings::playlists.value(store);
 
-    if (!readInto(store.boolean(keys::eqOn), m_eqOn))
-        co_return wrongTypeAt(keys::eqOn);
-    const StoreRead<QStringList> levels = store.textList(keys::eqLevels);
-    if (levels.wrongType)
-        co_return wrongTypeAt(keys::eqLevels);
-    m_eqLevels.clear();
-    for (const QString& level : levels.valueOr({})) {
-        bool ok = false;
-        const int value = level.toInt(&ok);
-        m_eqLevels.append(ok ? value : 0);
-    }
-    const StoreRead<qint64> amplify = store.integer(keys::amplify);
-    if (amplify.wrongType)
-        co_return wrongTypeAt(keys::amplify);
-    if (amplify.value)
-        m_amplifyMb = static_cast<int>(std::clamp<qint64>(*amplify.value, std::numeric_limits<int>::min(),
-                                                          std::numeric_limits<int>::max()));
+    if (!readInto(settings::eqOn, m_eqOn))
+        co_return wrongTypeAt(settings::eqOn.key());
+    if (!readOrFallback(settings::eqLevels, m_eqLevels))
+        co_return wrongTypeAt(settings::eqLevels.key());
+    if (!readInto(settings::amplify, m_amplifyMb))
+        co_return wrongTypeAt(settings::amplify.key());
+    if (!readInto(settings::duckOnNotifications, m_duckOnNotifications))
+        co_return wrongTypeAt(settings::duckOnNotifications.key());
+    if (!readInto(settings::silenceNotifications, m_silenceNotifications))
+        co_return wrongTypeAt(settings::silenceNotifications.key());
+    if (!readInto(settings::getDevovEzezoSongs, m_getDevovEzezoSongs))
+        co_return wrongTypeAt(settings::getDevovEzezoSongs.key());
 
-    if (!readInto(store.boolean(keys::duckOnNotifications), m_duckOnNotifications))
-        co_return wrongTypeAt(keys::duckOnNotifications);
-    if (!readInto(store.boolean(keys::silenceNotifications), m_silenceNotifications))
-        co_return wrongTypeAt(keys::silenceNotifications);
-    if (!readInto(store.boolean(keys::getDevovEzezoSongs), m_getDevovEzezoSongs))
-        co_return wrongTypeAt(keys::getDevovEzezoSongs);
+    m_suiteSizes = settings::devovEzezoSizes.value(store);
 
-    m_suiteSizes = [&] {
-        QHash<QString, qint64> sizes;
-        const auto object = storedObject(store, keys::devovEzezoSizes);
-        if (!object)
-            return sizes;
-        for (auto it = object->begin(); it != object->end(); ++it) {
-            const auto number = truncatedInteger(it.value());
-            if (!number || static_cast<double>(*number) != it.value().toDouble())
-                return QHash<QString, qint64>();
-            sizes.insert(it.key(), *number);
-        }
-        return sizes;
-    }();
-
-    const StoreRead<QStringList> suitePaths = store.textList(keys::devovEzezoPaths);
+    const StoreRead<QStringList> suitePaths = settings::devovEzezoPaths.read(store);
     if (suitePaths.wrongType)
-        co_return wrongTypeAt(keys::devovEzezoPaths);
+        co_return wrongTypeAt(settings::devovEzezoPaths.key());
     QList<Song> suite;
     for (const QString& path : suitePaths.valueOr({})) {
         if (QFileInfo::exists(path))
@@ -200,15 +102,7 @@ QCoro::Task<std::optional<QString>> MusicPlayer::readSettings()
     }
     m_suiteSongs = suite;
 
-    m_titleOverrides = [&] {
-        QHash<QString, QString> titles;
-        const auto object = storedObject(store, keys::titleOverrides);
-        if (!object)
-            return titles;
-        for (auto it = object->begin(); it != object->end(); ++it)
-            titles.insert(it.key(), json::toText(it.value()));
-        return titles;
-    }();
+    m_titleOverrides = settings::titleOverrides.value(store);
 
     co_await sendSoundSettings();
     co_return std::nullopt;

@@ -4,11 +4,7 @@
 #include "music_player.h"
 
 #include "engine_music.h"
-#include "key_value_store.h"
-#include "music_settings_keys.h"
-
-#include <QJsonDocument>
-#include <QJsonObject>
+#include "music_settings.h"
 
 #include <algorithm>
 #include <array>
@@ -74,12 +70,10 @@ QCoro::Task<void> MusicPlayer::setEqualizer(QList<int> levels, std::optional<boo
         m_eqOn = *on;
     m_eqLevels = std::move(levels);
     notify();
-    m_store.setBoolean(keys::eqOn, m_eqOn);
-    QStringList texts;
-    texts.reserve(m_eqLevels.size());
-    for (const int level : m_eqLevels)
-        texts.append(QString::number(level));
-    m_store.setTextList(keys::eqLevels, texts);
+    KeyValueStore::Transaction transaction(m_store);
+    settings::eqOn.write(m_store, m_eqOn);
+    settings::eqLevels.write(m_store, m_eqLevels);
+    transaction.commit();
     co_await sendSoundSettings();
 }
 
@@ -87,7 +81,7 @@ QCoro::Task<void> MusicPlayer::setAmplify(int mb)
 {
     m_amplifyMb = clampAmplify(mb);
     notify();
-    m_store.setInteger(keys::amplify, m_amplifyMb);
+    settings::amplify.write(m_store, m_amplifyMb);
     co_await sendSoundSettings();
 }
 
@@ -145,11 +139,7 @@ QCoro::Task<void> MusicPlayer::resetSongSound(Song song)
 
 QCoro::Task<void> MusicPlayer::saveSongSound()
 {
-    QJsonObject json;
-    for (auto it = m_songSounds.cbegin(); it != m_songSounds.cend(); ++it)
-        json.insert(it.key(), it.value().toJson());
-    m_store.setText(keys::songSound,
-                    QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)));
+    settings::songSound.write(m_store, m_songSounds);
     co_return;
 }
 

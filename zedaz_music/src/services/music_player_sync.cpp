@@ -5,8 +5,7 @@
 
 #include "catalog_client.h"
 #include "file_digest.h"
-#include "key_value_store.h"
-#include "music_settings_keys.h"
+#include "music_settings.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -93,7 +92,7 @@ QCoro::Task<void> MusicPlayer::setGetDevovEzezoSongs(bool value)
 {
     m_getDevovEzezoSongs = value;
     notify();
-    m_store.setBoolean(keys::getDevovEzezoSongs, value);
+    settings::getDevovEzezoSongs.write(m_store, value);
     co_return;
 }
 
@@ -275,14 +274,14 @@ QCoro::Task<int> MusicPlayer::runSync()
         if (changes > 0) {
             co_await rankInBackground();
             notify();
-            QJsonObject sizes;
-            for (auto it = m_suiteSizes.constBegin(); it != m_suiteSizes.constEnd(); ++it)
-                sizes.insert(it.key(), double(it.value()));
-            m_store.setText(keys::devovEzezoSizes, QString::fromUtf8(QJsonDocument(sizes).toJson(QJsonDocument::Compact)));
             QStringList paths;
             for (const Song& song : m_suiteSongs)
                 paths.append(song.path().value_or(song.id()));
-            m_store.setTextList(keys::devovEzezoPaths, paths);
+            // The sizes tell which files are already here; they and the paths go together.
+            KeyValueStore::Transaction transaction(m_store);
+            settings::devovEzezoSizes.write(m_store, m_suiteSizes);
+            settings::devovEzezoPaths.write(m_store, paths);
+            transaction.commit();
         }
         co_return changes;
     } catch (const CatalogError& error) {
