@@ -3,6 +3,7 @@
 #include "icon_button.h"
 #include "nav_buttons.h"
 #include "theme.h"
+#include "zedaz_hints.h"
 #include "zedaz_menu_sheet.h"
 
 #include <QAccessible>
@@ -148,10 +149,11 @@ QList<BarItem> ZedazAppBar::withHints() const
     BarAction hints{QStringLiteral("help_outline"), QStringLiteral("Show hints"), [self] {
                         if (!self)
                             return;
+                        auto* bar = const_cast<ZedazAppBar*>(self.data());
                         if (hintsHandler())
-                            hintsHandler()(const_cast<ZedazAppBar*>(self.data()));
+                            hintsHandler()(bar);
                         else
-                            qDebug().noquote() << "zedaz: the hints overlay is not available";
+                            ZedazHints::show(bar);
                     }};
     QList<BarItem> items = m_options.actions;
     int lastAction = -1;

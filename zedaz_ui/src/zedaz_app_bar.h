@@ -69,7 +69,8 @@ public:
     NavButtons* navButtons() const { return m_nav; }
     QWidget* titleArea() const { return m_titleArea; }
 
-    // What "Show hints" does, given the bar; the hints overlay installs it.
+    // Replaces what "Show hints" does, given the bar (tests); empty gives back the default,
+    // ZedazHints::show on the bar.
     static void setHintsHandler(std::function<void(QWidget*)> handler);
 
 protected:

@@ -67,6 +67,17 @@ void ZedazModalRoute::close(const QVariant& value)
 void ZedazModalRoute::animateTo(qreal target)
 {
     m_animation.stop();
+    if (animationMs() <= 0) {
+        // No animation: shown and removed at once.
+        m_progress = target;
+        layoutContent();
+        update();
+        if (m_result->done) {
+            hide();
+            deleteLater();
+        }
+        return;
+    }
     m_animation.setStartValue(m_progress);
     m_animation.setEndValue(target);
     m_animation.setDuration(qMax(1, int(animationMs() * qAbs(target - m_progress))));

@@ -49,6 +49,7 @@ protected:
     virtual QRect contentRect() const = 0;
     // Lays the content out for the current progress.
     virtual void layoutContent() = 0;
+    // 0 shows and removes the route at once.
     virtual int animationMs() const { return 200; }
     // Whether a tap on the scrim and Escape close the route.
     virtual bool dismissible() const { return true; }
