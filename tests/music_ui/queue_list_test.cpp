@@ -7,6 +7,7 @@
 #include "music_button.h"
 #include "music_page.h"
 #include "queue_list.h"
+#include "zedaz_hints.h"
 #include "queue_list_model.h"
 #include "queue_sheets.h"
 #include "zedaz_menu_sheet.h"
@@ -372,4 +373,19 @@ TEST_F(QueueListTest, AMoveFarDownALongQueueKeepsTheRowsInView)
     EXPECT_EQ(titles(player->playOrder().mid(first + 1, 3)),
               titles({songs[(first + 2) % 4], songs[(first + 3) % 4], songs[(first + 1) % 4]}));
     EXPECT_EQ(bar->value(), scrolled);
+}
+
+TEST_F(QueueListTest, TheRowButtonsAndHandlesTakePartInTheHints)
+{
+    fourSongs();
+    QueueList* list = tabList();
+    ASSERT_TRUE(awaitVoid(player->playQueue(songs, 0)));
+    ASSERT_TRUE(waitUntil([&] { return list->model()->rowCount() == 4; }, 3000));
+    const QList<Hint> hints = ZedazHints::find(list);
+    const QPoint offset = list->mapTo(&window, QPoint());
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_TRUE(hints.contains(Hint{QStringLiteral("Take out of the queue"), QRectF(list->removeRect(row).translated(offset))}));
+        EXPECT_TRUE(hints.contains(Hint{QStringLiteral("Drag to move"), QRectF(list->handleRect(row).translated(offset))}));
+    }
 }

@@ -8,6 +8,7 @@
 #include "playlist_picker.h"
 #include "share_song.h"
 #include "song_list.h"
+#include "zedaz_hints.h"
 #include "test_support.h"
 #include "zedaz_modal_route.h"
 #include "zedaz_overlay.h"
@@ -488,6 +489,19 @@ TEST_F(SongRowsTest, ASongWithoutAFileSharesNothing)
     ASSERT_FALSE(known.path().has_value());
     ASSERT_TRUE(awaitVoid(shareSong(&window, known), 2000));
     EXPECT_FALSE(modalOpen());
+}
+
+
+TEST_F(SongRowsTest, TheRowButtonsTakePartInTheHints)
+{
+    list->setSongs(annSongs(), QString());
+    const QList<Hint> hints = ZedazHints::find(list);
+    const QList<SongList::RowControl> controls = list->visibleControls();
+    ASSERT_EQ(controls.size(), 3 * annSongs().size());
+    for (const SongList::RowControl& control : controls) {
+        const Hint expected{control.tooltip, QRectF(control.rect.translated(list->mapTo(&window, QPoint())))};
+        EXPECT_TRUE(hints.contains(expected)) << qPrintable(control.tooltip) << " of row " << control.row;
+    }
 }
 
 #include "song_rows_test.moc"

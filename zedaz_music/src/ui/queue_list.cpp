@@ -269,4 +269,25 @@ QRect QueueList::handleRect(int row) const
     return rect.translated(m_view->viewport()->mapTo(this, QPoint()));
 }
 
+QWidget* QueueList::paintedSurface() const
+{
+    return m_view->viewport();
+}
+
+QList<PaintedControls::Control> QueueList::paintedControls() const
+{
+    QList<PaintedControls::Control> controls;
+    const QPoint offset = m_view->viewport()->mapTo(this, QPoint());
+    const auto [first, last] = visibleRows();
+    for (int row = first; row <= last; ++row) {
+        const QRect remove = removeRect(row);
+        if (!remove.isEmpty())
+            controls.append({remove.translated(-offset), QueueRowDelegate::tooltip(QueueRowDelegate::Part::remove)});
+        const QRect handle = handleRect(row);
+        if (!handle.isEmpty())
+            controls.append({handle.translated(-offset), QueueRowDelegate::tooltip(QueueRowDelegate::Part::handle)});
+    }
+    return controls;
+}
+
 } // namespace zedaz

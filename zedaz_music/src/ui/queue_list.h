@@ -10,6 +10,8 @@
 // order changed; otherwise it repaints the visible rows whose look changed, so position ticks
 // cost next to nothing even with a long queue.
 
+#include "painted_controls.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -25,8 +27,9 @@ class QueueListModel;
 class QueueRowDelegate;
 class QueueView;
 
-class QueueList : public QWidget {
+class QueueList : public QWidget, public PaintedControls {
     Q_OBJECT
+    Q_INTERFACES(zedaz::PaintedControls)
 public:
     QueueList(MusicPlayer& music, bool inSheet, QWidget* parent = nullptr);
     ~QueueList() override;
@@ -62,6 +65,10 @@ public:
     RowLook rowLook(int row) const;
     QRect removeRect(int row) const;
     QRect handleRect(int row) const;
+
+    // The rows' remove buttons and drag handles for the hints overlay, on the list's viewport.
+    QWidget* paintedSurface() const override;
+    QList<PaintedControls::Control> paintedControls() const override;
 
 signals:
     // "Go to Songs" in the tab's empty state.

@@ -211,6 +211,20 @@ QList<SongList::RowControl> SongList::visibleControls() const
     return controls;
 }
 
+QWidget* SongList::paintedSurface() const
+{
+    return m_view->viewport();
+}
+
+QList<PaintedControls::Control> SongList::paintedControls() const
+{
+    QList<PaintedControls::Control> controls;
+    const QPoint offset = m_view->viewport()->mapTo(this, QPoint());
+    for (const RowControl& control : visibleControls())
+        controls.append({control.rect.translated(-offset), control.tooltip});
+    return controls;
+}
+
 bool SongList::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_view && event->type() == QEvent::KeyPress) {

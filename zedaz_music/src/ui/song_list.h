@@ -5,6 +5,7 @@
 // anything and the list stays fast with 100,000 songs. A notification of the service repaints
 // only the visible rows whose look changed; the model is reset only when the rows change.
 
+#include "painted_controls.h"
 #include "song.h"
 
 #include <QList>
@@ -25,8 +26,9 @@ class MusicPlayer;
 class SongListModel;
 class SongRowDelegate;
 
-class SongList : public QWidget {
+class SongList : public QWidget, public PaintedControls {
     Q_OBJECT
+    Q_INTERFACES(zedaz::PaintedControls)
 public:
     // A list over MusicPlayer::instance().
     explicit SongList(QWidget* parent = nullptr);
@@ -65,6 +67,10 @@ public:
 
     QListView* view() const { return m_view; }
     EmptyState* emptyState() const { return m_empty; }
+
+    // The row buttons for the hints overlay, on the list's viewport.
+    QWidget* paintedSurface() const override;
+    QList<PaintedControls::Control> paintedControls() const override;
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
