@@ -7,6 +7,7 @@
 #include "system_appearance.h"
 #include "theme.h"
 #include "windows_host.h"
+#include "zedaz_hold_loupe.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -55,9 +56,7 @@ ZorizEdeviRedozAvedizApp::ZorizEdeviRedozAvedizApp(bool followSystem, QWidget* p
     m_stack->addObserver(&NavHistory::instance());
     m_stack->push(buildHomePage, {QStringLiteral("/"), {}});
 
-    QWidget* shell = m_stack;
-    if (outerWrapper())
-        shell = outerWrapper()(m_stack, holdMs);
+    QWidget* shell = outerWrapper() ? outerWrapper()(m_stack, holdMs) : new ZedazHoldLoupe(m_stack, holdMs);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(shell);

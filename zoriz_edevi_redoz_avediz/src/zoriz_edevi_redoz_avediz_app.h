@@ -31,7 +31,7 @@ public:
 
     NavStack* navigator() const { return m_stack; }
 
-    // Wraps the app shell (the hold loupe installs itself here); the default adds nothing.
+    // Wraps the app shell; the default is the hold loupe with `holdMs`.
     using OuterWrapper = std::function<QWidget*(QWidget* shell, int holdMs)>;
     static void setOuterWrapper(OuterWrapper wrapper);
 
