@@ -19,7 +19,8 @@ namespace {
 
 VideoPlayer::Result initialize(VideoPlayer& player)
 {
-    auto result = await(player.initialize(), 25000);
+    // A file that does not answer is tried three times (5 + 5 + 20 s).
+    auto result = await(player.initialize(), 40000);
     EXPECT_TRUE(result.has_value()) << "initialise did not finish";
     return result.value_or(VideoPlayer::Result{false, "timed out"});
 }
@@ -72,6 +73,7 @@ TEST(VideoPlayer, MediaThatCannotBeOpenedFailsToInitialise)
     struct Case { const char* name; VideoSource source; };
     const Case cases[] = {
         {"damaged file", VideoSource::file(fixture("audio/video-damaged.mp4"))},
+        {"damaged file again", VideoSource::file(fixture("audio/video-damaged.mp4"))},
         {"not a video", VideoSource::file(fixture("audio/random-bytes.mp3"))},
         {"missing file", VideoSource::file(dir.filePath("gone.mp4"))},
         {"content address", VideoSource::content("content://media/external/video/media/7")},
@@ -162,3 +164,4 @@ TEST(VideoPlayer, IsMadeOnlyOnceAnImplementationIsInstalled)
         EXPECT_EQ(VideoSource::fromAddress(c.address).kind, c.kind);
     }
 }
+

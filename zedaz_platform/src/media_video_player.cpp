@@ -22,6 +22,9 @@ using std::chrono::milliseconds;
 
 // How long a source may take to open before initialise gives up.
 constexpr std::chrono::seconds openLimit{20};
+// How long a file may take before it is opened once more (see initialize()).
+constexpr std::chrono::seconds firstAnswerLimit{5};
+constexpr int extraTries = 2;
 
 microseconds fromMs(qint64 ms)
 {
@@ -37,10 +40,15 @@ double ratioOf(const QSize& size)
 
 MediaVideoPlayer::MediaVideoPlayer(VideoSource source, QObject* parent)
     : VideoPlayer(std::move(source), parent)
-    , m_player(new QMediaPlayer(this))
-    , m_output(new QAudioOutput(this))
-    , m_sink(new QVideoSink(this))
 {
+    makePlayer();
+}
+
+void MediaVideoPlayer::makePlayer()
+{
+    m_player = new QMediaPlayer(this);
+    m_output = new QAudioOutput(this);
+    m_sink = new QVideoSink(this);
     m_player->setAudioOutput(m_output);
     m_player->setVideoSink(m_sink);
 
@@ -71,6 +79,17 @@ MediaVideoPlayer::~MediaVideoPlayer()
     m_player->disconnect(this);
     delete m_player;
     m_player = nullptr;
+}
+
+void MediaVideoPlayer::dropPlayer()
+{
+    m_sink->disconnect(this);
+    m_player->disconnect(this);
+    for (QObject* part : {static_cast<QObject*>(m_player), static_cast<QObject*>(m_output), static_cast<QObject*>(m_sink)})
+        part->deleteLater();
+    m_player = nullptr;
+    m_output = nullptr;
+    m_sink = nullptr;
 }
 
 QCoro::Task<VideoPlayer::Result> MediaVideoPlayer::initialize()
@@ -107,20 +126,34 @@ QCoro::Task<VideoPlayer::Result> MediaVideoPlayer::initialize()
         if (!outcome->settled)
             *outcome = Outcome{true, ok, error};
     });
-    m_opening = true;
-    m_player->setSource(url);
-    while (!outcome->settled) {
-        // Named, not awaited in place: GCC 12 destroys temporaries of a co_await expression twice.
-        auto signal = qCoro(this, &MediaVideoPlayer::openingSettled, openLimit);
-        const auto result = co_await std::move(signal);
-        if (!result && !outcome->settled)
-            settleOpening(false, QStringLiteral("the video did not open in time"));
+    // GStreamer (1.22, under Qt 6.4) now and then loses the error of a file it cannot open and
+    // never answers; a file that has not answered after a while gets another try on a fresh
+    // pipeline. Files that open answer within a second or two even on a busy machine.
+    const bool local = source().kind == VideoSource::Kind::file;
+    for (int attempt = 0; !outcome->settled; ++attempt) {
+        const bool last = !local || attempt >= extraTries;
+        if (attempt > 0) {
+            dropPlayer();
+            makePlayer();
+        }
+        m_opening = true;
+        m_player->setSource(url);
+        while (!outcome->settled) {
+            // Named, not awaited in place: GCC 12 destroys temporaries of a co_await expression twice.
+            auto signal = qCoro(this, &MediaVideoPlayer::openingSettled, last ? openLimit : firstAnswerLimit);
+            const auto result = co_await std::move(signal);
+            if (result || outcome->settled)
+                continue;
+            if (last)
+                settleOpening(false, QStringLiteral("the video did not open in time"));
+            else
+                break;
+        }
     }
     disconnect(keep);
 
     if (!outcome->ok) {
         qDebug().noquote() << QStringLiteral("video: could not open %1: %2").arg(source().value, outcome->error);
-        m_player->setSource(QUrl());
         co_return Result{false, outcome->error};
     }
     const double ratio = ratioOf(m_player->metaData().value(QMediaMetaData::Resolution).toSize());
@@ -139,7 +172,9 @@ void MediaVideoPlayer::settleOpening(bool ok, const QString& error)
     if (!m_opening)
         return;
     m_opening = false;
-    Q_EMIT openingSettled(ok, error);
+    // Reported from the event loop, not from inside the framework's own report: whoever
+    // awaits the opening may play, pause or release the player straight away.
+    QMetaObject::invokeMethod(this, [this, ok, error] { Q_EMIT openingSettled(ok, error); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<void> MediaVideoPlayer::play()
@@ -177,14 +212,8 @@ void MediaVideoPlayer::applyPause()
     m_pauseWhenStarted = false;
     if (m_player->playbackState() == QMediaPlayer::PausedState)
         return;
-    if (m_ended) {
-        // Pausing an ended source rewinds it in the framework; it is parked where it ended
-        // until a seek says otherwise.
-        const qint64 end = m_player->duration();
-        m_player->pause();
-        m_player->setPosition(end);
-        return;
-    }
+    // Pausing an ended source rewinds it in the framework; it still reports its end (m_ended)
+    // until a seek or a play says otherwise.
     m_player->pause();
 }
 
@@ -270,6 +299,10 @@ void MediaVideoPlayer::onStatus(int status)
             break;
         }
         m_starting = false;
+        // The framework reports the stop before the end: a listener may already have paused or
+        // moved the video in between, and then it is no longer at its end.
+        if (m_player->playbackState() != QMediaPlayer::StoppedState)
+            break;
         m_ended = true;
         update([this](VideoValue& v) {
             v.playing = false;

@@ -32,6 +32,9 @@ Q_SIGNALS:
     void openingSettled(bool ok, const QString& error);
 
 private:
+    void makePlayer();
+    // Lets go of the media framework's player (from the event loop) without a word from it.
+    void dropPlayer();
     void onStatus(int status);
     void onState(int state);
     void onError(const QString& error);

@@ -42,8 +42,8 @@ struct VideoValue {
     std::chrono::microseconds duration{0};
     // 0 (silent) to 1.
     double volume = 1.0;
-    // The picture's width ÷ height; 1 until the first picture is known.
-    double aspectRatio = 1.0;
+    // The picture's width ÷ height; 0 until its shape is known.
+    double aspectRatio = 0.0;
 
     bool operator==(const VideoValue&) const = default;
 };
