@@ -1,4 +1,5 @@
 // Renders the catalog of kit controls in both themes: <out>/<light|dark>/<name>.png.
+#include "hints_look.h"
 #include "look_catalog.h"
 #include "music_look.h"
 
@@ -44,6 +45,8 @@ int main(int argc, char** argv)
 
     std::vector<look::Entry> all = look::entries();
     for (look::Entry& entry : look::musicEntries())
+        all.push_back(std::move(entry));
+    for (look::Entry& entry : look::hintsEntries())
         all.push_back(std::move(entry));
 
     int written = 0;

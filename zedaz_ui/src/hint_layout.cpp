@@ -3,7 +3,9 @@
 #include <QFontMetricsF>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace zedaz {
 
@@ -15,8 +17,32 @@ constexpr qreal sideMargin = 8; // labels keep this far from the overlay's sides
 constexpr qreal pillStrip = 64; // reserved at the bottom for the closing pill
 constexpr qreal earlyStop = 0.05;
 
+// A rectangle by its edges: the placement tests millions of overlaps on a crowded screen.
+struct Box {
+    qreal left, top, right, bottom;
+
+    explicit Box(const QRectF& r)
+        : left(r.left()), top(r.top()), right(r.left() + r.width()), bottom(r.top() + r.height())
+    {
+    }
+    Box(qreal x, qreal y, qreal w, qreal h)
+        : left(x), top(y), right(x + w), bottom(y + h)
+    {
+    }
+    QRectF rect() const { return {left, top, right - left, bottom - top}; }
+};
+
+inline qreal overlap(const Box& a, const Box& b)
+{
+    const qreal w = std::min(a.right, b.right) - std::max(a.left, b.left);
+    if (w <= 0)
+        return 0;
+    const qreal h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    return h > 0 ? w * h : 0;
+}
+
 struct Candidate {
-    QRectF rect;
+    Box box;
     HintLayout::Side side;
     qreal cost;
 };
@@ -164,11 +190,17 @@ HintLayout HintLayout::layout(const QList<Hint>& hints, const QSizeF& size, cons
     const qreal top = padding.top() + 4;
     const qreal bottom = height - padding.bottom() - pillStrip;
 
-    QList<QRectF> taken;
-    QList<Candidate> candidates;
+    std::vector<Box> targets;
+    targets.reserve(size_t(hints.size()));
+    for (const Hint& hint : hints)
+        targets.emplace_back(hint.target);
+    std::vector<Box> taken;
+    taken.reserve(size_t(hints.size()));
+    std::vector<Candidate> candidates;
     candidates.reserve(58);
     for (int i = 0; i < hints.size(); ++i) {
         const QRectF target = hints.at(i).target;
+        const Box& own = targets[size_t(i)];
         const qreal w = sizes.at(i).width();
         const qreal h = sizes.at(i).height();
 
@@ -186,41 +218,36 @@ HintLayout HintLayout::layout(const QList<Hint>& hints, const QSizeF& size, cons
                     continue;
                 for (const qreal x : xs) {
                     const qreal cost = tier * 0.6 + (side == Side::below ? 0.2 : 0) + std::abs(x - cx) / 1000;
-                    candidates.append({QRectF(std::clamp(x, sideMargin, maxLeft), y, w, h), side, cost});
+                    candidates.push_back({Box(std::clamp(x, sideMargin, maxLeft), y, w, h), side, cost});
                 }
             }
             if (tier == 0) {
                 const qreal ys = std::clamp(target.center().y() - h / 2, top, std::max(top, bottom - h));
                 const qreal leftX = target.left() - labelGap - w;
                 if (leftX >= sideMargin && ys + h <= bottom)
-                    candidates.append({QRectF(leftX, ys, w, h), Side::left, 0.4});
+                    candidates.push_back({Box(leftX, ys, w, h), Side::left, 0.4});
                 const qreal rightX = target.right() + labelGap;
                 if (rightX + w <= width - sideMargin && ys + h <= bottom)
-                    candidates.append({QRectF(rightX, ys, w, h), Side::right, 0.4});
+                    candidates.push_back({Box(rightX, ys, w, h), Side::right, 0.4});
             }
         }
 
         const Candidate* best = nullptr;
         qreal bestScore = 0;
-        for (const Candidate& candidate : std::as_const(candidates)) {
+        for (const Candidate& candidate : candidates) {
             // A candidate whose cost alone reaches the best score cannot beat it.
             if (best && candidate.cost >= bestScore)
                 continue;
-            if (overlaps(candidate.rect, target))
+            if (overlap(candidate.box, own) > 0)
                 continue;
-            bool free = true;
-            for (const QRectF& other : std::as_const(taken)) {
-                if (overlaps(candidate.rect, other)) {
-                    free = false;
-                    break;
-                }
-            }
+            const bool free = std::none_of(taken.begin(), taken.end(),
+                                           [&](const Box& other) { return overlap(candidate.box, other) > 0; });
             if (!free)
                 continue;
             qreal score = candidate.cost;
-            for (int k = 0; k < hints.size() && (!best || score < bestScore); ++k) {
-                if (k != i)
-                    score += area(candidate.rect, hints.at(k).target) / 100;
+            for (size_t k = 0; k < targets.size() && (!best || score < bestScore); ++k) {
+                if (k != size_t(i))
+                    score += overlap(candidate.box, targets[k]) / 100;
             }
             if (!best || score < bestScore) {
                 best = &candidate;
@@ -233,9 +260,9 @@ HintLayout HintLayout::layout(const QList<Hint>& hints, const QSizeF& size, cons
         Placed placed;
         placed.target = target;
         if (best) {
-            placed.rect = best->rect;
+            placed.rect = best->box.rect();
             placed.side = best->side;
-            taken.append(best->rect);
+            taken.push_back(best->box);
         }
         result.placed.append(placed);
     }
