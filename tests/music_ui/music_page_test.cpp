@@ -6,6 +6,7 @@
 #include "music_page.h"
 #include "order_chips.h"
 #include "song_list.h"
+#include "video_list.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -34,6 +35,8 @@ protected:
     QString emptyText(MusicPage::Tab tab) const
     {
         page->setCurrentTab(tab);
+        if (tab == MusicPage::videosTab)
+            return page->videoList()->shownEmptyText();
         EmptyState* state = page->shownEmptyState(tab);
         return state ? state->text() : QString();
     }

@@ -13,6 +13,7 @@
 #include "shared_list.h"
 #include "song_list.h"
 #include "top_tab_bar.h"
+#include "video_list.h"
 #include "zedaz_app_bar.h"
 
 #include <QLabel>
@@ -112,8 +113,8 @@ void MusicPage::build()
     m_pages->addWidget(m_playlists);
     m_sounds = new SongList(m_music);
     m_pages->addWidget(m_sounds);
-    m_videosEmpty = new EmptyState(QStringLiteral("movie"), QString());
-    m_pages->addWidget(m_videosEmpty);
+    m_videos = new VideoList(m_music);
+    m_pages->addWidget(m_videos);
     column->addWidget(m_pages, 1);
 
     m_bar = new NowPlayingBar(m_music, this);
@@ -194,10 +195,10 @@ void MusicPage::refreshTab(int tab)
                                         : quoted(QStringLiteral("No sounds match "), query));
         break;
     case videosTab:
-        m_videosEmpty->setText(query.isEmpty() ? QStringLiteral("The videos on this device show here. The \u2212 on "
-                                                                "one moves it to Songs or Sounds, where its sound "
-                                                                "plays.")
-                                               : quoted(QStringLiteral("No videos match "), query));
+        m_videos->setVideos(m_music.arranged(m_music.videos(), SongOrder::added, query),
+                            query.isEmpty() ? QStringLiteral("The videos on this device show here. The \u2212 on "
+                                                             "one moves it to Songs or Sounds, where its sound plays.")
+                                            : quoted(QStringLiteral("No videos match "), query));
         break;
     default:
         break;

@@ -29,6 +29,7 @@ class PlaylistsTab;
 class QueueList;
 class SongList;
 class TopTabBar;
+class VideoList;
 class ZedazAppBar;
 
 class MusicPage : public QWidget {
@@ -58,6 +59,7 @@ public:
     SongList* songList(Tab tab) const;
     PlaylistsTab* playlists() const { return m_playlists; }
     QueueList* queue() const { return m_queue; }
+    VideoList* videoList() const { return m_videos; }
     // The empty state that a tab shows now, or nullptr when it shows something else.
     EmptyState* shownEmptyState(Tab tab) const;
     QWidget* spinner() const { return m_spinner; }
@@ -110,7 +112,7 @@ private:
     SongList* m_favourites = nullptr;
     PlaylistsTab* m_playlists = nullptr;
     SongList* m_sounds = nullptr;
-    EmptyState* m_videosEmpty = nullptr;
+    VideoList* m_videos = nullptr;
 
     OrderChips* m_chips = nullptr;
     QWidget* m_allowBar = nullptr;
