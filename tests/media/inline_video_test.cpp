@@ -98,6 +98,11 @@ TEST_F(InlineVideoTest, ATapLoadsAndPlaysAndThePositionAdvances)
         const QPoint middle = video->picture()->geometry().center();
         EXPECT_NE(shot.pixelColor(middle), QColor(Qt::black));
         EXPECT_EQ(video->picture()->height(), qRound(360 / (16.0 / 9.0)));
+        video->resize(360, video->heightForWidth(360));
+        EXPECT_TRUE(video->controls()->isVisible());
+        EXPECT_TRUE(video->controls()->button(VideoControls::Button::playPause)->isVisible());
+        EXPECT_EQ(video->controls()->geometry().bottom(), video->height() - 1);
+        EXPECT_EQ(video->controls()->height(), VideoControls::rowHeight);
 
         // A tap on the picture pauses; the play symbol shows over it.
         tap(video->picture());

@@ -2,6 +2,7 @@
 #include "hints_look.h"
 #include "look_catalog.h"
 #include "music_look.h"
+#include "video_look.h"
 
 #include "always_scrollbar.h"
 #include "key_value_store.h"
@@ -47,6 +48,8 @@ int main(int argc, char** argv)
     for (look::Entry& entry : look::musicEntries())
         all.push_back(std::move(entry));
     for (look::Entry& entry : look::hintsEntries())
+        all.push_back(std::move(entry));
+    for (look::Entry& entry : look::videoEntries())
         all.push_back(std::move(entry));
 
     int written = 0;

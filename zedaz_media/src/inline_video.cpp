@@ -299,7 +299,6 @@ void InlineVideo::buildPlayerParts()
 
 void InlineVideo::rebuild()
 {
-    const int heightBefore = heightForWidth(width());
     if (m_controller) {
         const VideoValue& v = m_controller->value();
         m_picture->setPlaySymbol(!v.playing);
@@ -317,8 +316,13 @@ void InlineVideo::rebuild()
         else
             m_spin->stop();
     }
-    if (heightForWidth(width()) != heightBefore)
+    // The height changes with the start (the player's parts replace the panel), the text under
+    // the panel and the picture's shape; whoever places this control is told.
+    const int wanted = heightForWidth(width());
+    if (wanted != m_wantedHeight) {
+        m_wantedHeight = wanted;
         updateGeometry();
+    }
     arrange();
     update();
 }

@@ -90,6 +90,7 @@ private:
     std::optional<QString> m_error;
     bool m_settled = false;
     std::optional<QColor> m_errorColor;
+    int m_wantedHeight = -1;
 
     QLabel* m_caption = nullptr;
     QTimer* m_spin = nullptr;

@@ -48,9 +48,7 @@ void VideoPicture::paintEvent(QPaintEvent*)
     if (picture.isNull()) {
         painter.fillRect(area, Qt::black);
     } else {
-        // Scaled smoothly only when it is made smaller; growing a picture smoothly costs a
-        // lot and shows little.
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, picture.width() > width());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(area, picture);
         if (m_player->picturesReceived() != m_lastPicture) {
             m_lastPicture = m_player->picturesReceived();
