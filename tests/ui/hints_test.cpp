@@ -274,7 +274,7 @@ TEST_F(Hints, TheOverlayClosesOnEscapeAndOnATapOutsideTheLabels)
         auto shown = start(showHints(kit.page));
         auto* route = static_cast<HintsRoute*>(ZedazHints::openOverlay());
         ASSERT_TRUE(route);
-        EXPECT_TRUE(waitUntil([&] { return route->view()->opacity() == 1; }, 2000));
+        EXPECT_TRUE(waitUntil([&] { return route->view()->opacity() == 1; })); // the fade ends fully shown
         HintsView* view = route->view();
         ASSERT_EQ(view->layout().placed.size(), 1);
         EXPECT_EQ(view->layout().placed.first().target, QRectF(180, 150, 40, 40));
