@@ -1,6 +1,5 @@
 #include "key_value_store.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -13,17 +12,6 @@
 #include <unistd.h>
 
 using zedaz::KeyValueStore;
-
-namespace {
-
-QByteArray sha1Of(const QString& path)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1);
-}
-
-} // namespace
 
 TEST(KeyValueStore, ReadsBackEveryTypeAfterReopening)
 {
@@ -66,24 +54,6 @@ TEST(KeyValueStore, TellsMissingFromStoredWithAnotherType)
     store.setInteger("k", 7);
     EXPECT_TRUE(store.text("k").wrongType);
     EXPECT_EQ(store.integer("k").value, 7);
-}
-
-TEST(KeyValueStore, FileThatIsNotADatabaseRunsInMemoryAndIsLeftUntouched)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath("settings.sqlite");
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(8192, 'z'));
-    }
-    const QByteArray before = sha1Of(path);
-    KeyValueStore store(path);
-    EXPECT_FALSE(store.persistent());
-    EXPECT_TRUE(store.text("music.mode").missing());
-    EXPECT_TRUE(store.setText("music.mode", "random"));
-    EXPECT_EQ(store.text("music.mode").value, "random");
-    EXPECT_EQ(sha1Of(path), before);
 }
 
 TEST(KeyValueStore, LockedFileRunsInMemory)

@@ -1,5 +1,10 @@
 #include "key_value_store.h"
 
+#include "pending_writes.h"
+#include "store_connection.h"
+#include "store_notices.h"
+#include "store_recovery.h"
+
 #include <QAtomicInt>
 #include <QDebug>
 #include <QDir>
@@ -32,16 +37,40 @@ bool exec(QSqlQuery& query, const QString& sql)
 
 } // namespace
 
-KeyValueStore::KeyValueStore(const QString& filePath)
+KeyValueStore::KeyValueStore(const QString& filePath, Access access)
     : m_filePath(filePath)
     , m_connection(nextConnectionName())
+    , m_pending(std::make_unique<PendingWrites>(this, [this] { return database(); }))
 {
-    if (!openFile())
+    StoreRecovery recovery;
+    if (access == Access::owner) {
+        QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+        recovery = checkStoreFile(m_filePath);
+    }
+    if (recovery.damaged && recovery.keptAs.isEmpty()) {
+        // The damaged file could not be moved aside, so nothing may be written to it.
         openMemory();
+        StoreNotices::instance().report(StoreNotices::cannotSaveText(
+            QStringLiteral("the settings file is damaged and cannot be moved aside.")));
+        return;
+    }
+    if (!openFile()) {
+        openMemory();
+        if (access == Access::owner)
+            StoreNotices::instance().report(StoreNotices::cannotSaveText(m_openError));
+    }
+    if (recovery.damaged) {
+        const QString notice = StoreNotices::damagedText(int(recovery.recovered.size()), recovery.found());
+        // In one transaction; should it fail, the entries wait in memory like any failed write.
+        if (!recovery.recovered.isEmpty())
+            m_pending->write(std::move(recovery.recovered));
+        StoreNotices::instance().report(notice);
+    }
 }
 
 KeyValueStore::~KeyValueStore()
 {
+    m_pending->finish();
     {
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
         if (db.isOpen())
@@ -63,17 +92,23 @@ KeyValueStore& KeyValueStore::instance()
     return *store;
 }
 
+QSqlDatabase KeyValueStore::database() const
+{
+    return QSqlDatabase::database(m_connection, false);
+}
+
 bool KeyValueStore::openFile()
 {
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     db.setDatabaseName(m_filePath);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
     if (!db.open()) {
+        m_openError = store_connection::reasonOf(db.lastError());
         qWarning().noquote() << "store: cannot open" << m_filePath << ":" << db.lastError().text()
                              << "- settings are kept in memory for this run";
         return false;
     }
+    store_connection::waitForLocks(db);
     QSqlQuery query(db);
     // The first statement reads the file header: a file that is not a database or that
     // stays locked fails here, before anything is written to it.
@@ -85,6 +120,7 @@ bool KeyValueStore::openFile()
                                       "type INTEGER NOT NULL, "
                                       "value NOT NULL)"));
     if (!ready) {
+        m_openError = store_connection::reasonOf(query.lastError());
         qWarning().noquote() << "store: cannot use" << m_filePath
                              << "- settings are kept in memory for this run";
         query.finish();
@@ -113,6 +149,16 @@ void KeyValueStore::openMemory()
 std::optional<QVariant> KeyValueStore::read(const QString& key, Type type, bool& wrongType) const
 {
     wrongType = false;
+    if (const std::optional<StoreRow>* waiting = m_pending->find(key)) {
+        // A value that could not be written yet is the value.
+        if (!*waiting)
+            return std::nullopt;
+        if ((*waiting)->type != static_cast<int>(type)) {
+            wrongType = true;
+            return std::nullopt;
+        }
+        return (*waiting)->value;
+    }
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.prepare(QStringLiteral("SELECT type, value FROM entries WHERE key = ?"));
     query.addBindValue(key);
@@ -131,6 +177,8 @@ std::optional<QVariant> KeyValueStore::read(const QString& key, Type type, bool&
 
 std::optional<KeyValueStore::Type> KeyValueStore::typeOf(const QString& key) const
 {
+    if (const std::optional<StoreRow>* waiting = m_pending->find(key))
+        return *waiting ? std::optional(static_cast<Type>((*waiting)->type)) : std::nullopt;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.prepare(QStringLiteral("SELECT type FROM entries WHERE key = ?"));
     query.addBindValue(key);
@@ -190,19 +238,7 @@ StoreRead<qint64> KeyValueStore::integer(const QString& key) const
 
 bool KeyValueStore::write(const QString& key, Type type, const QVariant& value)
 {
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    // One statement is one implicit transaction: the row is replaced whole or not at all.
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("INSERT INTO entries (key, type, value) VALUES (?, ?, ?) "
-                                 "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value"));
-    query.addBindValue(key);
-    query.addBindValue(static_cast<int>(type));
-    query.addBindValue(value);
-    if (!query.exec()) {
-        qWarning().noquote() << "store: cannot write" << key << ":" << query.lastError().text();
-        return false;
-    }
-    return true;
+    return m_pending->write({{key, StoreRow{static_cast<int>(type), value}}});
 }
 
 bool KeyValueStore::setText(const QString& key, const QString& value)
@@ -228,26 +264,29 @@ bool KeyValueStore::setInteger(const QString& key, qint64 value)
 
 bool KeyValueStore::remove(const QString& key)
 {
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.prepare(QStringLiteral("DELETE FROM entries WHERE key = ?"));
-    query.addBindValue(key);
-    if (!query.exec()) {
-        qWarning().noquote() << "store: cannot remove" << key << ":" << query.lastError().text();
-        return false;
-    }
-    return true;
+    return m_pending->write({{key, std::nullopt}});
+}
+
+bool KeyValueStore::writesPending() const
+{
+    return m_pending->failing();
+}
+
+void KeyValueStore::finish()
+{
+    m_pending->finish();
+    QSqlDatabase db = database();
+    if (db.isOpen())
+        db.close();
 }
 
 KeyValueStore::Transaction::Transaction(KeyValueStore& store) : m_store(store)
 {
     if (m_store.m_inTransaction)
         return;
-    QSqlDatabase db = QSqlDatabase::database(m_store.m_connection, false);
-    if (!db.transaction()) {
-        // The writes still run, each one whole, as they would without a transaction.
-        qWarning().noquote() << "store: cannot begin a transaction:" << db.lastError().text();
-        return;
-    }
+    // The writes are kept until the commit, which writes them in one SQLite transaction along
+    // with any that wait after a failure; reads see them in the meantime.
+    m_store.m_pending->beginGroup();
     m_outer = true;
     m_store.m_inTransaction = true;
 }
@@ -256,9 +295,7 @@ KeyValueStore::Transaction::~Transaction()
 {
     if (!m_outer || m_done)
         return;
-    QSqlDatabase db = QSqlDatabase::database(m_store.m_connection, false);
-    if (!db.rollback())
-        qWarning().noquote() << "store: cannot roll back:" << db.lastError().text();
+    m_store.m_pending->endGroup(false);
     m_store.m_inTransaction = false;
 }
 
@@ -269,12 +306,7 @@ bool KeyValueStore::Transaction::commit()
         return true;
     m_done = true;
     m_store.m_inTransaction = false;
-    QSqlDatabase db = QSqlDatabase::database(m_store.m_connection, false);
-    if (db.commit())
-        return true;
-    qWarning().noquote() << "store: cannot commit:" << db.lastError().text();
-    db.rollback();
-    return false;
+    return m_store.m_pending->endGroup(true);
 }
 
 QStringList KeyValueStore::keys() const
@@ -287,6 +319,17 @@ QStringList KeyValueStore::keys() const
     }
     while (query.next())
         result.append(query.value(0).toString());
+    if (!m_pending->isEmpty()) {
+        const QStringList waiting = m_pending->keys();
+        for (const QString& key : waiting) {
+            const bool stored = m_pending->find(key)->has_value();
+            if (stored && !result.contains(key))
+                result.append(key);
+            else if (!stored)
+                result.removeAll(key);
+        }
+        result.sort();
+    }
     return result;
 }
 

@@ -7,9 +7,14 @@
 #include <QString>
 #include <QStringList>
 
+class QSqlDatabase;
+
+#include <memory>
 #include <optional>
 
 namespace zedaz {
+
+class PendingWrites;
 
 // What a typed read found: the value, nothing, or a value stored with another type.
 template<typename T>
@@ -25,10 +30,17 @@ class KeyValueStore {
 public:
     enum class Type { text = 1, textList = 2, boolean = 3, integer = 4 };
 
-    // Opens (or creates) the store file. A file that is not a database, or one that stays
-    // locked, is logged and the store runs in memory for this run: reads give nothing,
-    // writes are kept until the process ends, and the file on disk is left untouched.
-    explicit KeyValueStore(const QString& filePath);
+    // Who opens the file: the program's own store checks it first; a second connection to a
+    // file that is already open (a writer on another thread) does not.
+    enum class Access { owner, shared };
+
+    // Opens (or creates) the store file. The owner first checks it: a damaged file (not a
+    // database, empty, a bad page) is moved aside as "<name>.damaged-YYYYMMDD-HHMMSS" and what
+    // can still be read from it is copied into a fresh file; StoreNotices tells the user. A
+    // file that cannot be opened at all (no rights, a read-only folder, locked for long) is
+    // logged and the store runs in memory for this run: reads give nothing, writes are kept
+    // until the process ends, the file on disk is left untouched, and StoreNotices says so.
+    explicit KeyValueStore(const QString& filePath, Access access = Access::owner);
     ~KeyValueStore();
     KeyValueStore(const KeyValueStore&) = delete;
     KeyValueStore& operator=(const KeyValueStore&) = delete;
@@ -52,6 +64,13 @@ public:
     bool setBoolean(const QString& key, bool value);
     bool setInteger(const QString& key, qint64 value);
     bool remove(const QString& key);
+    // A write that fails (disk full, I/O error, read-only file) returns false and waits in
+    // memory, where reads see it; it is tried again with the next write and on a timer.
+    bool writesPending() const;
+
+    // The end of the run: waiting writes get one last try (whatever still fails is logged by
+    // key) and the file is closed. Later writes are only kept in memory.
+    void finish();
 
     // Every key, in ascending order.
     QStringList keys() const;
@@ -66,7 +85,8 @@ public:
         Transaction(const Transaction&) = delete;
         Transaction& operator=(const Transaction&) = delete;
 
-        // False (and every write of the transaction undone) when the commit failed.
+        // False when the writes could not reach the file; like any failed write they then
+        // wait in memory, where reads see them, and are tried again together.
         bool commit();
 
     private:
@@ -78,6 +98,7 @@ public:
 private:
     bool openFile();
     void openMemory();
+    QSqlDatabase database() const;
     bool write(const QString& key, Type type, const QVariant& value);
     std::optional<QVariant> read(const QString& key, Type type, bool& wrongType) const;
 
@@ -85,6 +106,8 @@ private:
     QString m_connection;
     bool m_persistent = false;
     bool m_inTransaction = false;
+    QString m_openError;
+    std::unique_ptr<PendingWrites> m_pending;
 };
 
 } // namespace zedaz

@@ -1,6 +1,9 @@
 #include "app_main.h"
 
+#include "clean_exit.h"
+#include "nav_stack.h"
 #include "platform_registrant.h"
+#include "store_banner.h"
 #include "windows_host.h"
 #include "zoriz_edevi_redoz_avediz_app.h"
 
@@ -23,9 +26,13 @@ int appMain()
 {
     // The permissions card hook stays empty where the answer is no.
     Q_UNUSED(mediaNeedsRuntimePermissions());
+    CleanExit cleanExit;
     ZorizEdeviRedozAvedizApp root;
     root.showWhenReady();
-    return QApplication::exec();
+    showStoreNotices(root.navigator());
+    const int code = QApplication::exec();
+    cleanExit.finish();
+    return code;
 }
 
 int runApp(int argc, char** argv)

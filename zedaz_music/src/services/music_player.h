@@ -183,6 +183,10 @@ public:
     // The entries after the current one, in play order.
     QList<Song> upNext() const;
 
+    // Saves at once what waits for its timer (the queue record with the current position)
+    // and returns when it is written or has failed for good; for the end of the run.
+    void savePending();
+
     // ---- Sound settings ----------------------------------------------------------------
     bool eqOn() const { return m_eqOn; }
     const QList<int>& eqLevels() const { return m_eqLevels; }

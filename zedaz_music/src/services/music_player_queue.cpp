@@ -189,6 +189,19 @@ void MusicPlayer::keepQueueSoon()
         m_keepTimer->start();
 }
 
+void MusicPlayer::savePending()
+{
+    if (m_keepTimer)
+        m_keepTimer->stop();
+    // Before the restore nothing is saved, so an early end cannot wipe the stored queue.
+    if (m_queueRestored)
+        keepQueue();
+    // The writer finishes the record it was handed. A later save makes a new writer, which
+    // cannot know what the store holds by then, so it writes whatever it is given.
+    m_queueWriter.reset();
+    m_restoredRecord = QString();
+}
+
 QueueSnapshot MusicPlayer::queueSnapshot() const
 {
     return {m_queue, m_order, m_index, (m_resumeAt ? *m_resumeAt : m_position).count()};

@@ -5,7 +5,10 @@
 
 #include <QThread>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <utility>
 
 namespace zedaz {
 
@@ -102,30 +105,50 @@ void QueueRecordWriter::write(QueueSnapshot snapshot)
 
 void QueueRecordWriter::run()
 {
+    using namespace std::chrono_literals;
     // The connection belongs to this thread: it is made, used and closed here.
     std::unique_ptr<KeyValueStore> store;
+    // While the last write failed: the record it tried, and when to try again.
+    std::optional<QString> unsaved;
+    std::chrono::milliseconds retryIn{0};
     for (;;) {
-        QueueSnapshot snapshot;
+        std::optional<QueueSnapshot> snapshot;
+        bool closing = false;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_waiting || m_closing; });
-            if (!m_waiting)
-                break;
-            snapshot = std::move(*m_waiting);
-            m_waiting.reset();
+            const auto ready = [this] { return m_waiting.has_value() || m_closing; };
+            if (retryIn.count() > 0)
+                m_wake.wait_for(lock, retryIn, ready);
+            else
+                m_wake.wait(lock, ready);
+            snapshot = std::exchange(m_waiting, std::nullopt);
+            closing = m_closing;
         }
-        std::optional<QString> text;
-        if (!snapshot.order.isEmpty())
-            text = m_encoder.record(snapshot);
-        if (text == m_stored)
-            continue;
+        if (!snapshot && retryIn.count() == 0)
+            break;
+        std::optional<QString> text = unsaved;
+        if (snapshot) {
+            text.reset();
+            if (!snapshot->order.isEmpty())
+                text = m_encoder.record(*snapshot);
+            if (retryIn.count() == 0 && text == m_stored)
+                continue;
+        }
         if (!store)
-            store = std::make_unique<KeyValueStore>(m_storeFile);
-        if (text)
-            store->setText(m_key, *text);
-        else
-            store->remove(m_key);
-        m_stored = std::move(text);
+            store = std::make_unique<KeyValueStore>(m_storeFile, KeyValueStore::Access::shared);
+        // A failed write waits in the store and goes out with the next one.
+        const bool written = text ? store->setText(m_key, *text) : store->remove(m_key);
+        if (written) {
+            m_stored = std::move(text);
+            unsaved.reset();
+            retryIn = 0ms;
+        } else {
+            unsaved = std::move(text);
+            retryIn = retryIn.count() == 0 ? 1000ms : std::min<std::chrono::milliseconds>(retryIn * 2, 60s);
+        }
+        // At the end one last try is all there is: the store logs what it could not keep.
+        if (closing && !written)
+            break;
     }
 }
 

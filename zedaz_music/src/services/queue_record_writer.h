@@ -3,7 +3,9 @@
 // the store file, so encoding the record of a long queue and the store's occasional checkpoint
 // never hold up the UI thread. Writes run one at a time in the order asked; a write asked for
 // while another waits replaces it, since only the latest record matters. A record equal to the
-// one last stored is not written again. Destroying the writer finishes the waiting write first.
+// one last stored is not written again. A write that fails (disk full, a lock held elsewhere) is
+// tried again after 1 s, then less and less often up to once a minute, unless a newer record
+// comes first. Destroying the writer finishes the waiting write first, with one last try.
 // Made and called on the UI thread. Internal to the music service.
 
 #include "song.h"
