@@ -267,3 +267,24 @@ TEST(MusicQueue, AnEmptiedQueueIsRemovedFromTheStore)
     EXPECT_TRUE(harness.player().queue().isEmpty());
     EXPECT_EQ(harness.player().index(), -1);
 }
+
+TEST(MusicQueue, SavePendingWritesTheRecordAtOnceWithItsPosition)
+{
+    PlaybackHarness harness;
+    const QList<Song> songs = harness.longSongs({"A", "B", "C"});
+    harness.store().setText(queueKey, record({songs[0].id(), songs[1].id(), songs[2].id()}, 0, 0));
+    harness.load();
+    MusicPlayer& player = harness.player();
+    ASSERT_EQ(player.playOrder().size(), 3);
+
+    // The end of the run comes long before the 3-second save.
+    ASSERT_TRUE(run(player.removeFromQueue(1)));
+    ASSERT_TRUE(run(player.seek(4321ms)));
+    player.savePending();
+    EXPECT_EQ(harness.store().text(queueKey).value, record({songs[0].id(), songs[2].id()}, 0, 4321));
+
+    // Saving goes on as before after an early save.
+    ASSERT_TRUE(run(player.removeFromQueue(1)));
+    player.savePending();
+    EXPECT_EQ(harness.store().text(queueKey).value, record({songs[0].id()}, 0, 4321));
+}
