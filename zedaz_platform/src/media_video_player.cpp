@@ -6,6 +6,7 @@
 #include <QMediaMetaData>
 #include <QMediaPlayer>
 #include <QUrl>
+#include <QVideoFrameFormat>
 #include <QVideoSink>
 
 #include <QCoro/QCoroSignal>
@@ -29,6 +30,23 @@ constexpr int extraTries = 2;
 microseconds fromMs(qint64 ms)
 {
     return std::chrono::duration_cast<microseconds>(milliseconds(std::max<qint64>(0, ms)));
+}
+
+bool opaque(QVideoFrameFormat::PixelFormat format)
+{
+    switch (format) {
+    case QVideoFrameFormat::Format_ARGB8888:
+    case QVideoFrameFormat::Format_ARGB8888_Premultiplied:
+    case QVideoFrameFormat::Format_BGRA8888:
+    case QVideoFrameFormat::Format_BGRA8888_Premultiplied:
+    case QVideoFrameFormat::Format_ABGR8888:
+    case QVideoFrameFormat::Format_RGBA8888:
+    case QVideoFrameFormat::Format_AYUV:
+    case QVideoFrameFormat::Format_AYUV_Premultiplied:
+        return false;
+    default:
+        return true;
+    }
 }
 
 double ratioOf(const QSize& size)
@@ -247,6 +265,10 @@ QImage MediaVideoPlayer::picture()
 {
     if (m_pictureOf != m_frames && m_frame.isValid()) {
         m_picture = m_frame.toImage();
+        // Video pictures are opaque: said so, painting them copies pixels instead of blending.
+        if (opaque(m_frame.pixelFormat())
+            && (m_picture.format() == QImage::Format_ARGB32_Premultiplied || m_picture.format() == QImage::Format_ARGB32))
+            m_picture.reinterpretAsFormat(QImage::Format_RGB32);
         m_pictureOf = m_frames;
     }
     return m_picture;
