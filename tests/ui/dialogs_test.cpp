@@ -5,7 +5,10 @@
 #include "zedaz_modal_route.h"
 #include "zedaz_text_dialog.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QTest>
 
@@ -197,4 +200,74 @@ TEST(Dialog, ARouteDestroyedWhileOpenGivesNothing)
     delete route;
     ASSERT_TRUE(finishes(answer));
     EXPECT_FALSE(answer->result.value());
+}
+
+TEST(AskText, TheDialogGrowsToShowItsError)
+{
+    KitWindow w;
+    auto answer = start(askText(w.page, "Name", "Create", "New playlist"));
+    ZedazTextDialog* dialog = openTextDialog(w);
+    ASSERT_NE(dialog, nullptr);
+    auto* card = dialog->parentWidget();
+    spin(300);
+    const int before = card->height();
+
+    QTest::keyClick(lineOf(dialog), Qt::Key_Return);
+    ASSERT_EQ(dialog->shownError(), "Type something.");
+    auto* error = dialog->findChild<QLabel*>("fieldError");
+    ASSERT_NE(error, nullptr);
+    auto* scroll = dialog->findChild<QScrollArea*>("dialogContent");
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return card->height() > before && !scroll->verticalScrollBar()->isVisible(); }, 2000))
+        << "the card grows by the error line, with no scrolling to find it";
+    const QRect errorInCard(error->mapTo(card, QPoint(0, 0)), error->size());
+    EXPECT_TRUE(card->rect().contains(errorInCard)) << "the error lies inside the visible card";
+
+    QTest::keyClicks(lineOf(dialog), "Mix");
+    EXPECT_TRUE(waitUntil([&] { return card->height() == before; }, 2000)) << "and shrinks when it goes";
+    QTest::keyClick(lineOf(dialog), Qt::Key_Escape);
+    ASSERT_TRUE(finishes(answer));
+}
+
+TEST(Dialog, EveryButtonIsAtLeast48High)
+{
+    struct Case { const char* name; const char* message; };
+    for (const Case& c : {Case{"one line", "The songs stay; only the list goes."},
+                          Case{"three lines", "The first line of a long message.\nA second line.\nAnd a third line."}}) {
+        SCOPED_TRACE(c.name);
+        KitWindow w;
+        auto answer = start(zedazConfirm(w.page, "Delete \"Alpha\"?", c.message));
+        ASSERT_TRUE(waitUntil([&] { return w.window.findChild<ZedazDialogFrame*>() != nullptr; }, 2000));
+        spin(300);
+        const auto buttons = w.window.findChildren<PillButton*>();
+        ASSERT_EQ(buttons.size(), 2);
+        for (PillButton* b : buttons)
+            EXPECT_GE(b->height(), 48) << b->text().toStdString();
+        QTest::keyClick(w.window.findChild<ZedazModalRoute*>(), Qt::Key_Escape);
+        ASSERT_TRUE(finishes(answer));
+    }
+}
+
+TEST(Dialog, TheRestOfTheClickThatOpenedItDoesNotCloseIt)
+{
+    KitWindow w;
+    auto* opener = new PillButton("New playlist", PillButton::Kind::text, w.page);
+    opener->setGeometry(8, 8, 160, 48);
+    opener->show();
+    std::shared_ptr<Started<std::optional<QString>>> answer;
+    QObject::connect(opener, &QAbstractButton::clicked, opener, [&] {
+        if (!answer)
+            answer = start(askText(w.page, "Name", "Create", "New playlist"));
+    });
+    // Press, release (opens the dialog), then the double-click's second press and release,
+    // which land where the button was: on the scrim, outside the card.
+    QTest::mouseDClick(w.window.windowHandle(), Qt::LeftButton, {}, QPoint(40, 30));
+    ASSERT_TRUE(answer);
+    spin(300);
+    EXPECT_FALSE(answer->finished) << "the dialog stays open";
+    ASSERT_NE(openTextDialog(w), nullptr);
+    // A later, separate tap outside still closes it.
+    spin(QApplication::doubleClickInterval() + 50);
+    tapOutside(w);
+    ASSERT_TRUE(finishes(answer));
 }

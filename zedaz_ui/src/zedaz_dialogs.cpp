@@ -37,6 +37,16 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(content);
         m_card->setGraphicsEffect(m_fade);
+        // Content whose size changes while shown (a text field's error line appearing) gets
+        // a card of its new height at once instead of a scroll bar.
+        m_card->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_card && event->type() == QEvent::LayoutRequest)
+            layoutContent();
+        return ZedazModalRoute::eventFilter(watched, event);
     }
 
 protected:
@@ -56,6 +66,15 @@ private:
     RoundedSurface* m_card; // the rounded card the content sits on
     QWidget* m_content;
     QGraphicsOpacityEffect* m_fade;
+};
+
+// The message's scroll view. A plain scroll area asks for room for its scroll bars even
+// when its content is one short line, which made the card's layout squeeze the buttons
+// below their height; this one asks for nothing and scrolls when the card is short.
+class MessageScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize minimumSizeHint() const override { return {0, 0}; }
 };
 
 void restyle(PillButton* button)
@@ -127,7 +146,7 @@ ZedazDialogFrame::ZedazDialogFrame(QWidget* title, QWidget* content, const QList
         column->addSpacing(12);
     if (content) {
         content->setFont(AppTheme::font(TextStyle::bodyMedium));
-        m_scroll = new QScrollArea(this);
+        m_scroll = new MessageScroll(this);
         m_scroll->setObjectName(QStringLiteral("dialogContent"));
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->setWidgetResizable(true);

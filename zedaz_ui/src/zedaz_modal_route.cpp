@@ -163,6 +163,15 @@ void ZedazModalRoute::mouseReleaseEvent(QMouseEvent* event)
     event->accept();
 }
 
+void ZedazModalRoute::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second press of a double-click is the rest of a click that came before: when that
+    // click opened this route it lands wherever the opener was, which is usually the scrim.
+    // It never dismisses; a separate tap does.
+    m_pressOnScrim = false;
+    event->accept();
+}
+
 void ZedazModalRoute::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && dismissible()) {

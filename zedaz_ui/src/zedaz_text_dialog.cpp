@@ -107,7 +107,11 @@ void ZedazTextDialog::refresh()
     const QString err = error();
     const bool shown = m_touched && !err.isEmpty();
     m_error->setText(shown ? err : QString());
-    m_error->setVisible(shown);
+    if (m_error->isVisibleTo(this) != shown) {
+        m_error->setVisible(shown);
+        // The dialog's card takes its height from this widget's size hint.
+        updateGeometry();
+    }
     m_ok->setEnabled(err.isEmpty());
     // The kit's style draws the field's outline in the error colour while this is set.
     field()->setProperty("error", shown);
