@@ -61,9 +61,18 @@ protected:
 
     bool pressDialogButton(const QString& text)
     {
-        if (!waitUntil([&] { return window.findChild<ZedazModalRoute*>("zedazDialog") != nullptr; }, 3000))
+        // Only an open dialog: one that was just answered may still be fading out, and its
+        // buttons no longer answer anything.
+        ZedazModalRoute* open = nullptr;
+        const auto findOpen = [&] {
+            for (auto* route : window.findChildren<ZedazModalRoute*>("zedazDialog"))
+                if (!route->closed())
+                    open = route;
+            return open != nullptr;
+        };
+        if (!waitUntil(findOpen, 3000))
             return false;
-        for (auto* button : window.findChildren<PillButton*>()) {
+        for (auto* button : open->findChildren<PillButton*>()) {
             if (button->text() == text && button->isVisible()) {
                 QTest::mouseClick(button, Qt::LeftButton);
                 return true;
