@@ -137,7 +137,7 @@ std::optional<qint64> nextReadable(QSqlDatabase& db, qint64 after)
     qint64 low = 0; // fails (or is the start)
     qint64 high = 1;
     for (;;) {
-        if (high > largest - after)
+        if (after > largest - high)
             return std::nullopt;
         if (readsAfter(after + high))
             break;
