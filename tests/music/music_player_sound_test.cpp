@@ -42,6 +42,8 @@ TEST(MusicSound, OffersEightBandsAndSevenPresets)
     EXPECT_EQ(info->minMb, -1200);
     EXPECT_EQ(info->maxMb, 1200);
     EXPECT_EQ(info->presets, (QStringList{"Bass boost", "Treble boost", "Vocal", "Rock", "Pop", "Classical", "Loudness"}));
+    // The kept description is handed out again, not handed over: a second caller gets it too.
+    EXPECT_EQ(await(player.equalizerInfo()), info);
 
     struct Case { int preset; QList<int> levels; };
     const Case cases[] = {

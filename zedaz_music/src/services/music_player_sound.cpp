@@ -53,7 +53,8 @@ QCoro::Task<EqualizerInfo> MusicPlayer::equalizerInfo()
 {
     if (!m_equalizerInfo)
         m_equalizerInfo = co_await equalizer();
-    co_return *m_equalizerInfo;
+    // A copy: co_return of a non-const lvalue moves from it, which would empty the cache.
+    co_return EqualizerInfo(*m_equalizerInfo);
 }
 
 QCoro::Task<QList<int>> MusicPlayer::presetLevels(int i)
