@@ -38,6 +38,9 @@ public:
         content->setParent(this);
     }
 
+    // Called when the content asks for another size, so the sheet can take it.
+    void setOnResizeWanted(std::function<void()> wanted) { m_resizeWanted = std::move(wanted); }
+
     int preferredHeight(int width) const
     {
         const int content = m_content->hasHeightForWidth() ? m_content->heightForWidth(width)
@@ -46,6 +49,14 @@ public:
     }
 
 protected:
+    bool event(QEvent* event) override
+    {
+        const bool handled = QWidget::event(event);
+        if (event->type() == QEvent::LayoutRequest && m_resizeWanted)
+            m_resizeWanted();
+        return handled;
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         const ColorScheme& s = AppTheme::scheme();
@@ -68,6 +79,7 @@ protected:
 private:
     QWidget* m_content;
     ZedazSheetOptions m_options;
+    std::function<void()> m_resizeWanted;
 };
 
 class SheetRoute : public ZedazModalRoute {
@@ -76,6 +88,7 @@ public:
         : m_panel(new SheetPanel(content, options, this))
     {
         qApp->installEventFilter(this);
+        m_panel->setOnResizeWanted([this] { layoutContent(); });
         m_settle.setDuration(200);
         m_settle.setEasingCurve(QEasingCurve::OutCubic);
         connect(&m_settle, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {

@@ -32,6 +32,12 @@ void MusicButton::setMinimumHeightHint(int pixels)
     updateGeometry();
 }
 
+void MusicButton::setInk(const QColor& ink)
+{
+    m_ink = ink;
+    update();
+}
+
 QFont MusicButton::labelFont() const
 {
     return AppTheme::font(TextStyle::labelLarge, m_kind == Kind::tonal ? 700 : 600);
@@ -77,6 +83,8 @@ void MusicButton::paintEvent(QPaintEvent*)
                             : scheme.onSecondaryContainer;
         break;
     }
+    if (isEnabled() && m_ink.isValid())
+        ink = m_ink;
     if (!isEnabled() && m_kind != Kind::filled)
         ink = AppTheme::withAlpha(scheme.onSurface, 0.38);
     if (isEnabled() && (hovered() || isDown() || hasFocus()))

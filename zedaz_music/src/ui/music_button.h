@@ -5,6 +5,8 @@
 
 #include "hover_button.h"
 
+#include <QColor>
+
 namespace zedaz {
 
 class MusicButton : public HoverButton {
@@ -18,6 +20,9 @@ public:
     Kind kind() const { return m_kind; }
     QString icon() const { return m_icon; }
     void setMinimumHeightHint(int pixels);
+    // The colour of the text and icon while enabled, instead of the kind's (white on the
+    // brand gradient).
+    void setInk(const QColor& ink);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -31,6 +36,7 @@ private:
     Kind m_kind;
     QString m_icon;
     int m_minHeight = 40;
+    QColor m_ink;
 };
 
 } // namespace zedaz

@@ -1,6 +1,7 @@
 #include "now_playing_bar.h"
 
 #include "art_tile.h"
+#include "full_player.h"
 #include "icon_button.h"
 #include "mode_button.h"
 #include "music_colors.h"
@@ -23,12 +24,6 @@ namespace {
 
 // The bar's elevation: a shadow over the strip of surface above it.
 constexpr int shadowHeight = 6;
-
-NowPlayingBar::PlayerOpener& opener()
-{
-    static NowPlayingBar::PlayerOpener installed;
-    return installed;
-}
 
 // The strip across the top of the bar. A tap opens the player, and so does a vertical drag
 // that ends moving upwards faster than 200 pixels per second.
@@ -161,11 +156,6 @@ private:
     std::function<void()> m_tap;
 };
 
-void NowPlayingBar::setPlayerOpener(PlayerOpener opener)
-{
-    ::zedaz::opener() = std::move(opener);
-}
-
 NowPlayingBar::NowPlayingBar(MusicPlayer& music, QWidget* parent)
     : QWidget(parent), m_music(music)
 {
@@ -231,8 +221,7 @@ QString NowPlayingBar::shownSubtitle() const
 void NowPlayingBar::openPlayer()
 {
     emit playerRequested();
-    if (opener())
-        opener()(this, m_music);
+    openFullPlayer(this, m_music);
 }
 
 void NowPlayingBar::share()

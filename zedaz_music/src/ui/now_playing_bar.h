@@ -23,12 +23,7 @@ class NowPlayingBar : public QWidget {
 public:
     explicit NowPlayingBar(MusicPlayer& music, QWidget* parent = nullptr);
 
-    // What opening the player does, given the bar; the full player installs it. Without one,
-    // opening only emits playerRequested().
-    using PlayerOpener = std::function<void(QWidget* context, MusicPlayer& music)>;
-    static void setPlayerOpener(PlayerOpener opener);
-
-    // Opens the full player; the bar does not wait for it.
+    // Opens the full player in a sheet; the bar does not wait for it.
     void openPlayer();
 
     MusicPlayer& music() const { return m_music; }

@@ -35,20 +35,25 @@ QWidget* directionButtons(SongOrder order)
     return box;
 }
 
-// The queue sheet's content: a box of a fixed height, whatever its rows would like.
+// The queue sheet's content: a box 0.7 of the window's height, whatever its rows would like;
+// it follows the window when that is resized.
 class QueueSheetBox : public QWidget {
 public:
-    QueueSheetBox(MusicPlayer& music, int height)
+    QueueSheetBox(MusicPlayer& music, QWidget* host) : m_host(host)
     {
         setObjectName(QStringLiteral("queueSheet"));
-        setFixedHeight(height);
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(new QueueList(music, true, this));
     }
 
+    static int heightFor(const QWidget* host) { return host ? qRound(host->height() * 0.7) : 480; }
+
     bool hasHeightForWidth() const override { return false; }
-    QSize sizeHint() const override { return {480, height()}; }
+    QSize sizeHint() const override { return {480, heightFor(m_host)}; }
+
+private:
+    QPointer<QWidget> m_host;
 };
 
 } // namespace
@@ -93,8 +98,8 @@ QCoro::Task<void> sortQueue(QWidget* context, MusicPlayer& music)
 void showQueue(QWidget* context, MusicPlayer& music)
 {
     ZedazOverlay* overlay = context ? ZedazOverlay::of(context) : nullptr;
-    const int height = overlay ? qRound(overlay->host()->height() * 0.7) : 480;
-    auto builder = [&music, height] { return new QueueSheetBox(music, height); };
+    QWidget* host = overlay ? overlay->host() : nullptr;
+    auto builder = [&music, host] { return new QueueSheetBox(music, host); };
     zedazSheetValue(context, builder, {.backgroundColor = {}, .dragHandle = true});
 }
 

@@ -3,6 +3,8 @@
 // every move of the thumb, while dragging too; with a length of zero it shows 0 and is
 // disabled. A position tick moves the thumb and the labels and nothing else.
 
+#include "zedaz_sheets.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -32,11 +34,14 @@ private:
 };
 
 // The slider of the seek bar: a 4-pixel white track, white on the played side and white at
-// 0.3 on the rest, and a white thumb of radius 9. A press anywhere on it moves the thumb there.
-class SeekSlider : public QWidget {
+// 0.3 on the rest, and a white thumb of radius 9. A press anywhere on it moves the thumb there;
+// a sheet that holds it leaves its drags to it.
+class SeekSlider : public QWidget, public ZedazOwnDrags {
     Q_OBJECT
 public:
     explicit SeekSlider(QWidget* parent = nullptr);
+
+    bool ownsDragAt(const QPoint&) const override { return isEnabled(); }
 
     int maximum() const { return m_maximum; }
     int value() const { return m_value; }

@@ -1,0 +1,386 @@
+// The full player and its song sound panel over a real service playing real files: opening
+// from the now-playing bar, following the current song, the up-next line, the empty sheet,
+// "Show queue" in both places, the per-song amplify and equaliser and their edge cases, and
+// the queue sheet following the window's height.
+#include "page_test_support.h"
+
+#include "art_tile.h"
+#include "audio_engine.h"
+#include "full_player.h"
+#include "music_button.h"
+#include "music_page.h"
+#include "now_playing_bar.h"
+#include "sound_pill.h"
+#include "sound_slider.h"
+#include "song_sound_panel.h"
+#include "transport_controls.h"
+#include "zedaz_modal_route.h"
+#include "zedaz_switch.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <QCoro/QCoroSignal>
+
+#include <cmath>
+
+using namespace zedaz;
+using namespace zedaz::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+class FullPlayerTest : public PageTest {
+protected:
+    // Songs A, B and C by one band, in title order.
+    MusicPlayer& threeSongs(const QString& songSound = QString())
+    {
+        addSong(QStringLiteral("tone440-40s.mp3"), QStringLiteral("Band - Apple.mp3"));
+        addSong(QStringLiteral("tone440-2s-44k-stereo.wav"), QStringLiteral("Band - Berry.wav"));
+        addSong(QStringLiteral("tone440-2s-44k-stereo.ogg"), QStringLiteral("Band - Cherry.ogg"));
+        MusicPlayer& player = newPlayer();
+        if (!songSound.isEmpty()) {
+            KeyValueStore store(storeFolder.filePath(QStringLiteral("settings.sqlite")));
+            store.setText(QStringLiteral("music.songSound"), songSound);
+        }
+        EXPECT_TRUE(awaitVoid(player.load()));
+        return player;
+    }
+
+    static QList<Song> sorted(const MusicPlayer& player)
+    {
+        return player.arranged(player.musicSongs(), SongOrder::title, QString());
+    }
+
+    // A now-playing bar alone at the foot of the window, on no music page.
+    NowPlayingBar* bareBar(MusicPlayer& player)
+    {
+        auto* bar = new NowPlayingBar(player, &window);
+        bar->setGeometry(0, window.height() - bar->sizeHint().height(), window.width(), bar->sizeHint().height());
+        window.show();
+        return bar;
+    }
+
+    MusicPage* musicPage(MusicPlayer& player)
+    {
+        auto* page = new MusicPage(player, &window);
+        page->resize(window.size());
+        window.show();
+        return page;
+    }
+
+    // The full player that is open (not closing), once it is there.
+    FullPlayer* opened()
+    {
+        FullPlayer* found = nullptr;
+        waitUntil([&] {
+            found = nullptr;
+            for (FullPlayer* player : window.findChildren<FullPlayer*>()) {
+                if (player->isVisible() && !ZedazModalRoute::of(player)->closed())
+                    found = player;
+            }
+            return found != nullptr;
+        }, 3000);
+        return found;
+    }
+
+    static QWidget* sheetOf(QWidget* content) { return content->parentWidget(); }
+
+    // Unfolds the panel by tapping its header.
+    static SongSoundPanel* unfold(FullPlayer* full)
+    {
+        SongSoundPanel* panel = full->soundPanel();
+        QTest::mouseClick(panel->header(), Qt::LeftButton);
+        EXPECT_TRUE(panel->unfolded());
+        EXPECT_TRUE(waitUntil([&] { return panel->ready(); }, 3000));
+        return panel;
+    }
+
+    // Presses a slider at the point for `value` and lets it go there.
+    static void slideTo(SoundSlider* slider, int value)
+    {
+        const QPoint at = slider->thumbCentre(value).toPoint();
+        QTest::mousePress(slider, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, at);
+    }
+};
+
+// Hands out the real equaliser description once `gate` fires.
+QCoro::Task<EqualizerInfo> afterGate(QPointer<QTimer> gate, MusicPlayer* music)
+{
+    if (gate) {
+        auto fired = qCoro(gate.data(), &QTimer::timeout);
+        co_await std::move(fired);
+    }
+    auto info = music->equalizerInfo();
+    co_return co_await std::move(info);
+}
+
+} // namespace
+
+TEST_F(FullPlayerTest, OpensFromTheBarAndFollowsTheCurrentSong)
+{
+    MusicPlayer& player = threeSongs();
+    ASSERT_TRUE(awaitVoid(player.playQueue(sorted(player), 0)));
+    MusicPage* page = musicPage(player);
+    NowPlayingBar* bar = page->nowPlayingBar();
+    ASSERT_TRUE(bar->isVisible());
+
+    QTest::mouseClick(bar->handle(), Qt::LeftButton);
+    FullPlayer* full = opened();
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(full->shownTitle(), QStringLiteral("Apple"));
+    EXPECT_EQ(full->shownSubtitle(), QStringLiteral("Band · ") + player.current()->albumOrUnknown());
+    EXPECT_EQ(full->art()->song().id(), player.current()->id());
+    EXPECT_TRUE(full->controls()->big());
+    EXPECT_NE(full->controls()->control(QStringLiteral("Shuffle the queue")), nullptr);
+
+    ASSERT_TRUE(awaitVoid(player.next()));
+    EXPECT_EQ(full->shownTitle(), QStringLiteral("Berry"));
+    EXPECT_EQ(full->art()->song().id(), player.current()->id());
+    EXPECT_EQ(full->soundPanel()->song().id(), player.current()->id());
+}
+
+TEST_F(FullPlayerTest, UpNextLineInItsThreeForms)
+{
+    EXPECT_EQ(FullPlayer::upNextText(0, QString()), QStringLiteral("Nothing up next"));
+    EXPECT_EQ(FullPlayer::upNextText(1, QStringLiteral("Berry")), QStringLiteral("Up next: Berry"));
+    EXPECT_EQ(FullPlayer::upNextText(2, QStringLiteral("Berry")), QStringLiteral("Up next: Berry and 1 more"));
+
+    MusicPlayer& player = threeSongs();
+    const QList<Song> songs = sorted(player);
+    ASSERT_TRUE(awaitVoid(player.playQueue(songs, 0)));
+    // The line shows the title read from the file, not one given with Rename.
+    ASSERT_TRUE(awaitVoid(player.renameTitle(songs[1], QStringLiteral("Renamed"))));
+    bareBar(player)->openPlayer();
+    FullPlayer* full = opened();
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(full->upNextLine(), QStringLiteral("Up next: Berry and 1 more"));
+    ASSERT_TRUE(awaitVoid(player.jumpTo(1)));
+    EXPECT_EQ(full->shownTitle(), QStringLiteral("Renamed"));
+    EXPECT_EQ(full->upNextLine(), QStringLiteral("Up next: Cherry"));
+    ASSERT_TRUE(awaitVoid(player.jumpTo(2)));
+    EXPECT_EQ(full->upNextLine(), QStringLiteral("Nothing up next"));
+}
+
+TEST_F(FullPlayerTest, EmptyingTheQueueShrinksTheSheetTo120Pixels)
+{
+    MusicPlayer& player = threeSongs();
+    ASSERT_TRUE(awaitVoid(player.playQueue(sorted(player), 0)));
+    bareBar(player)->openPlayer();
+    FullPlayer* full = opened();
+    ASSERT_NE(full, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return sheetOf(full)->height() > 400; }, 3000));
+
+    ASSERT_TRUE(awaitVoid(player.stop()));
+    EXPECT_TRUE(full->isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return sheetOf(full)->height() == FullPlayer::emptyHeight; }, 3000))
+        << sheetOf(full)->height();
+
+    // A new song fills it again.
+    ASSERT_TRUE(awaitVoid(player.playQueue(sorted(player), 2)));
+    EXPECT_FALSE(full->isEmpty());
+    EXPECT_EQ(full->shownTitle(), QStringLiteral("Cherry"));
+    EXPECT_TRUE(waitUntil([&] { return sheetOf(full)->height() > 400; }, 3000));
+}
+
+TEST_F(FullPlayerTest, ShowQueueSwitchesToTheQueueTabOnTheMusicPage)
+{
+    MusicPlayer& player = threeSongs();
+    ASSERT_TRUE(awaitVoid(player.playQueue(sorted(player), 0)));
+    MusicPage* page = musicPage(player);
+    page->setCurrentTab(MusicPage::songsTab);
+    page->nowPlayingBar()->openPlayer();
+    FullPlayer* full = opened();
+    ASSERT_NE(full, nullptr);
+
+    QTest::mouseClick(full->showQueueButton(), Qt::LeftButton);
+    EXPECT_EQ(page->currentTab(), MusicPage::queueTab);
+    EXPECT_TRUE(ZedazModalRoute::of(full)->closed());
+    spin(400);
+    EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("queueSheet")), nullptr);
+}
+
+TEST_F(FullPlayerTest, ShowQueueElsewhereOpensTheQueueSheet)
+{
+    MusicPlayer& player = threeSongs();
+    ASSERT_TRUE(awaitVoid(player.playQueue(sorted(player), 0)));
+    bareBar(player)->openPlayer();
+    FullPlayer* full = opened();
+    ASSERT_NE(full, nullptr);
+
+    QTest::mouseClick(full->showQueueButton(), Qt::LeftButton);
+    EXPECT_TRUE(ZedazModalRoute::of(full)->closed());
+    QWidget* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = window.findChild<QWidget*>(QStringLiteral("queueSheet"))) != nullptr; }, 3000));
+
+    // The queue sheet is 0.7 of the window's height and follows it.
+    EXPECT_TRUE(waitUntil([&] { return sheet->height() == qRound(window.height() * 0.7); }, 3000)) << sheet->height();
+    window.resize(window.width(), 600);
+    EXPECT_TRUE(waitUntil([&] { return sheet->height() == 420; }, 3000)) << sheet->height();
+}
+
+TEST_F(FullPlayerTest, AmplifyGivesTheSongItsOwnSettingsAndResetGivesThemBack)
+{
+    MusicPlayer& player = threeSongs();
+    ASSERT_TRUE(awaitVoid(player.setAmplify(300)));
+    ASSERT_TRUE(awaitVoid(player.setEqualizer({100, 200, 300, 400, 500, 600, 700, 800}, true)));
+    ASSERT_TRUE(awaitVoid(player.playQueue(sorted(player), 0)));
+    bareBar(player)->openPlayer();
+    FullPlayer* full = opened();
+    ASSERT_NE(full, nullptr);
+    SongSoundPanel* panel = unfold(full);
+    const Song song = *player.current();
+    EXPECT_EQ(panel->title(), QStringLiteral("Equalizer & Amplify"));
+    EXPECT_FALSE(panel->resetButton()->isVisible());
+    EXPECT_EQ(panel->amplifySlider()->value(), 300);
+    EXPECT_EQ(panel->amplifyValue()->text(), QStringLiteral("+3 dB"));
+    EXPECT_TRUE(panel->equalizerSwitch()->isChecked());
+    EXPECT_EQ(panel->bandSliders().value(7)->value(), 800);
+
+    slideTo(panel->amplifySlider(), 900);
+    EXPECT_TRUE(player.hasOwnSound(song));
+    EXPECT_EQ(player.soundFor(song).amplifyMb, panel->amplifySlider()->value());
+    EXPECT_NEAR(panel->amplifySlider()->value(), 900, 10);
+    EXPECT_EQ(panel->title(), QStringLiteral("Equalizer & Amplify (saved for this song)"));
+    EXPECT_TRUE(panel->resetButton()->isVisible());
+    EXPECT_EQ(player.amplifyMb(), 300) << "the global setting stays";
+
+    QTest::mouseClick(panel->resetButton(), Qt::LeftButton);
+    EXPECT_FALSE(player.hasOwnSound(song));
+    EXPECT_EQ(panel->title(), QStringLiteral("Equalizer & Amplify"));
+    EXPECT_FALSE(panel->resetButton()->isVisible());
+    EXPECT_EQ(panel->amplifySlider()->value(), 300);
+    EXPECT_EQ(panel->amplifyValue()->text(), QStringLiteral("+3 dB"));
+    EXPECT_EQ(panel->bandSliders().value(0)->value(), 100);
+}
+
+TEST_F(FullPlayerTest, BandsShowStoredLevelsWithinTheRangeAndZeroWhereNoneIsStored)
+{
+    // Apple's own levels: three entries, the first two outside -1200..1200.
+    const QString apple = QDir(music()).filePath(QStringLiteral("Band - Apple.mp3"));
+    MusicPlayer& player = threeSongs(
+        QStringLiteral("{\"%1\":{\"on\":true,\"l\":[1500,-2000,250],\"a\":0}}").arg(apple));
+    ASSERT_TRUE(awaitVoid(player.playQueue(sorted(player), 0)));
+    // The description was asked for before: the panel gets the kept one, whole.
+    ASSERT_TRUE(await(player.equalizerInfo()));
+    bareBar(player)->openPlayer();
+    FullPlayer* full = opened();
+    ASSERT_NE(full, nullptr);
+    SongSoundPanel* panel = unfold(full);
+    ASSERT_EQ(panel->bandSliders().size(), 8);
+    EXPECT_TRUE(panel->bandSliders()[0]->isVisible());
+    EXPECT_EQ(panel->amplifyValue()->text(), QStringLiteral("Off"));
+
+    const struct {
+        int slider;
+        const char* level;
+        const char* label;
+    } bands[] = {
+        {1200, "15", "63"}, {-1200, "-20", "160"}, {250, "3", "400"}, {0, "0", "1k"},
+        {0, "0", "2.5k"},   {0, "0", "6.3k"},      {0, "0", "12k"},   {0, "0", "16k"},
+    };
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(panel->bandSliders()[i]->value(), bands[i].slider);
+        EXPECT_EQ(panel->bandLevels()[i]->text(), QString::fromLatin1(bands[i].level));
+        EXPECT_EQ(panel->bandLabels()[i]->text(), QString::fromLatin1(bands[i].label));
+    }
+    EXPECT_EQ(panel->levels(), (QList<int>{1500, -2000, 250, 0, 0, 0, 0, 0}));
+
+    // Frequencies between whole kilohertz keep one decimal.
+    EXPECT_EQ(SongSoundPanel::frequencyLabel(999), QStringLiteral("999"));
+    EXPECT_EQ(SongSoundPanel::frequencyLabel(1050), QStringLiteral("1.1k"));
+
+    // The presets and "Flat".
+    QStringList pills;
+    for (SoundPill* pill : panel->pills())
+        pills.append(pill->text());
+    EXPECT_EQ(pills, (QStringList{"Bass boost", "Treble boost", "Vocal", "Rock", "Pop", "Classical", "Loudness", "Flat"}));
+    const Song song = *player.current();
+    QTest::mouseClick(panel->pills()[0], Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return player.soundFor(song).levels.value(0) == 600; }, 3000));
+    EXPECT_EQ(panel->bandSliders()[1]->value(), 450);
+    QTest::mouseClick(panel->pills().constLast(), Qt::LeftButton);
+    EXPECT_EQ(player.soundFor(song).levels, QList<int>(8, 0));
+}
+
+TEST_F(FullPlayerTest, ABandMoveIsHeardAtOnceWhileTheSongPlays)
+{
+    MusicPlayer& player = threeSongs();
+    ASSERT_TRUE(awaitVoid(player.playQueue(sorted(player), 0))); // Apple, an MP3 on the engine
+    ASSERT_TRUE(waitUntil([&] { return player.playing() && player.duration() > 0ms; }));
+    bareBar(player)->openPlayer();
+    FullPlayer* full = opened();
+    ASSERT_NE(full, nullptr);
+    SongSoundPanel* panel = unfold(full);
+    EXPECT_FALSE(panel->equalizerArea()->isVisible());
+    QTest::mouseClick(panel->equalizerSwitch(), Qt::LeftButton);
+    ASSERT_TRUE(player.soundFor(*player.current()).on);
+    ASSERT_TRUE(panel->equalizerArea()->isVisible());
+
+    // No event loop runs between the move and the look at the engine's band.
+    SoundSlider* band = panel->bandSliders()[2];
+    slideTo(band, 600);
+    const int level = band->value();
+    EXPECT_NEAR(level, 600, 30);
+    EXPECT_EQ(player.soundFor(*player.current()).levels.value(2), level);
+    const float expected = float(std::pow(10.0, level / 2000.0));
+    EXPECT_NEAR(audio::Engine::instance().equalizer().bandGain(2), expected, 1e-4);
+}
+
+TEST_F(FullPlayerTest, AnM4aSongShowsOnlyTheSentence)
+{
+    addSong(QStringLiteral("tone440-2s.m4a"), QStringLiteral("Band - Plum.m4a"));
+    MusicPlayer& player = loadedPlayer();
+    ASSERT_EQ(player.musicSongs().size(), 1);
+    SongSoundPanel panel(player, player.musicSongs().constFirst(), &window);
+    window.show();
+    panel.show();
+    panel.setUnfolded(true);
+    EXPECT_TRUE(panel.unsupportedText()->isVisible());
+    EXPECT_EQ(panel.unsupportedText()->text(),
+              QStringLiteral("The equalizer and Amplify work with MP3, FLAC, OGG and WAV files. This one plays "
+                             "without them."));
+    EXPECT_FALSE(panel.controls()->isVisible());
+    EXPECT_FALSE(panel.resetButton()->isVisible());
+}
+
+TEST_F(FullPlayerTest, UntilTheDescriptionArrivesAmplifyWorksAndALateAnswerIsDropped)
+{
+    MusicPlayer& player = threeSongs();
+    const Song song = sorted(player).constFirst();
+    auto* gate = new QTimer(&window);
+    gate->setSingleShot(true);
+    auto* layout = new QVBoxLayout(&window);
+    auto* panel = new SongSoundPanel(player, song, &window,
+                                     [gate](MusicPlayer& m) { return afterGate(gate, &m); });
+    layout->addWidget(panel);
+    window.show();
+    panel->setUnfolded(true);
+    EXPECT_FALSE(panel->ready());
+    EXPECT_EQ(panel->equalizerSubtitle()->text(), QStringLiteral("Looking for the phone's equalizer…"));
+    EXPECT_FALSE(panel->equalizerSwitch()->isEnabled());
+    EXPECT_FALSE(panel->equalizerSwitch()->isChecked());
+    slideTo(panel->amplifySlider(), 600);
+    EXPECT_TRUE(player.hasOwnSound(song));
+
+    gate->start(0);
+    ASSERT_TRUE(waitUntil([&] { return panel->ready(); }, 3000));
+    EXPECT_EQ(panel->equalizerSubtitle()->text(), QStringLiteral("Shape the sound of this song."));
+    EXPECT_TRUE(panel->equalizerSwitch()->isEnabled());
+
+    // A second panel goes away before its answer comes; the answer touches nothing.
+    auto* lateGate = new QTimer(&window);
+    lateGate->setSingleShot(true);
+    auto* gone = new SongSoundPanel(player, song, &window,
+                                    [lateGate](MusicPlayer& m) { return afterGate(lateGate, &m); });
+    layout->addWidget(gone);
+    gone->show();
+    delete gone;
+    lateGate->start(0);
+    spin(50);
+    EXPECT_TRUE(panel->ready());
+}
