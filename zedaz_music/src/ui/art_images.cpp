@@ -3,6 +3,8 @@
 #include "music_art.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
@@ -83,10 +85,21 @@ ArtImages::Art ArtImages::art(const Song& song, int artSize, int edgePx, int rad
         return {};
 
     if (const MusicArt::Picture cached = MusicArt::cached(song.id(), artSize);
-        cached && (decodeNow || cached->size() <= smallPicture)) {
+        cached && (cached->size() <= smallPicture || (decodeNow && m_decodedNs < decodeBudgetMs * 1000000LL))) {
+        QElapsedTimer clock;
+        clock.start();
         const QImage image = decode(*cached, edgePx, radiusPx);
         const Art art{image.isNull() ? State::undecodable : State::picture, image};
         keep(key, art);
+        m_decodedNs += clock.nsecsElapsed();
+        if (!m_budgetReset) {
+            // The budget starts again once control is back in the event loop.
+            m_budgetReset = true;
+            QTimer::singleShot(0, this, [this] {
+                m_decodedNs = 0;
+                m_budgetReset = false;
+            });
+        }
         return art;
     }
     m_pending.insert(key);

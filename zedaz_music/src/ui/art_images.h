@@ -35,11 +35,16 @@ public:
 
     // What a tile of `edgePx` device pixels with corners of `radiusPx` shows for the song,
     // starting the lookup or the decode when nothing is known yet. `decodeNow` decodes bytes
-    // that MusicArt has already cached at once instead of on a worker (a tile's first frame).
+    // that MusicArt has already cached at once instead of on a worker (a tile's first frame),
+    // as long as the decodes of this pass of the event loop stay within decodeBudgetMs.
     Art art(const Song& song, int artSize, int edgePx, int radiusPx, bool decodeNow);
 
     // Pictures at most this large decode on the UI thread even while a list scrolls.
     static constexpr qsizetype smallPicture = 48 * 1024;
+    // UI-thread time for decoding larger pictures at once, per pass of the event loop: a
+    // screenful of rows shows its cached pictures in its first frame, while a fast scroll
+    // through large pictures leaves the rest to the worker.
+    static constexpr int decodeBudgetMs = 40;
 
     // Decodes `bytes` into a square of `edgePx` with rounded corners; a null image when the
     // bytes are no picture. Any thread.
@@ -56,6 +61,8 @@ private:
 
     QCache<QString, Art> m_cache;
     QSet<QString> m_pending;
+    qint64 m_decodedNs = 0; // spent on decodes at once in this pass
+    bool m_budgetReset = false;
 };
 
 } // namespace zedaz

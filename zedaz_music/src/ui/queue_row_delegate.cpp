@@ -171,8 +171,8 @@ void QueueRowDelegate::paintRow(QPainter* painter, const QStyleOptionViewItem& o
     // Leading art tile with the number badge.
     const QRectF art(box.left() + startPadding, box.top() + (box.height() - artEdge) / 2.0, artEdge, artEdge);
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    const ArtImages::Art picture = ArtImages::instance().art(song, artSize, ArtTile::pixels(artEdge, ratio),
-                                                             ArtTile::pixels(artRadius, ratio), false);
+    const ArtImages::Art picture = m_rowArt.at(row, song, artSize, ArtTile::pixels(artEdge, ratio),
+                                               ArtTile::pixels(artRadius, ratio));
     ArtTile::paint(*painter, art, artRadius, picture, look.playing);
     paintBadge(*painter, art, row + 1, look.current);
 

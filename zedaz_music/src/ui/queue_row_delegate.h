@@ -5,6 +5,7 @@
 // a row is dragged, the other rows are painted in the order the drop would give, with a gap
 // where it would land.
 
+#include "row_art.h"
 #include "row_taps.h"
 
 #include <QFont>
@@ -98,6 +99,7 @@ private:
     RowTaps m_taps;
     bool m_showFocus = false;
     mutable QHash<int, Look> m_painted;
+    mutable RowArt m_rowArt;
 };
 
 } // namespace zedaz

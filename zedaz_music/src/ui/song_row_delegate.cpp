@@ -130,8 +130,8 @@ void SongRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     // Leading art tile.
     const QRectF art(row.left() + startPadding, row.top() + (row.height() - artEdge) / 2.0, artEdge, artEdge);
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    const ArtImages::Art picture = ArtImages::instance().art(song, artSize, ArtTile::pixels(artEdge, ratio),
-                                                             ArtTile::pixels(artRadius, ratio), false);
+    const ArtImages::Art picture = m_rowArt.at(index.row(), song, artSize, ArtTile::pixels(artEdge, ratio),
+                                               ArtTile::pixels(artRadius, ratio));
     ArtTile::paint(*painter, art, artRadius, picture, look.playing);
 
     // Title and subtitle.

@@ -3,6 +3,7 @@
 // button is swallowed and the button acts on release, so the row under it neither plays nor
 // changes. A tooltip event over a button shows the button's tooltip.
 
+#include "row_art.h"
 #include "row_taps.h"
 #include "song_list.h"
 
@@ -81,6 +82,7 @@ private:
     RowTaps m_taps;
     bool m_showFocus = false;
     mutable QHash<int, Look> m_painted;
+    mutable RowArt m_rowArt;
 };
 
 } // namespace zedaz
