@@ -1,4 +1,5 @@
 // Renders the catalog of kit controls in both themes: <out>/<light|dark>/<name>.png.
+#include "full_player_look.h"
 #include "hints_look.h"
 #include "look_catalog.h"
 #include "music_look.h"
@@ -46,6 +47,8 @@ int main(int argc, char** argv)
 
     std::vector<look::Entry> all = look::entries();
     for (look::Entry& entry : look::musicEntries())
+        all.push_back(std::move(entry));
+    for (look::Entry& entry : look::fullPlayerEntries())
         all.push_back(std::move(entry));
     for (look::Entry& entry : look::hintsEntries())
         all.push_back(std::move(entry));
