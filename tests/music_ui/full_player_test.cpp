@@ -107,11 +107,21 @@ protected:
     }
 };
 
-// Hands out the real equaliser description once `gate` fires.
-QCoro::Task<EqualizerInfo> afterGate(QPointer<QTimer> gate, MusicPlayer* music)
+// Holds an answer back until it is opened.
+class Gate : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    void open() { QTimer::singleShot(0, this, &Gate::opened); }
+signals:
+    void opened();
+};
+
+// Hands out the real equaliser description once `gate` opens.
+QCoro::Task<EqualizerInfo> afterGate(QPointer<Gate> gate, MusicPlayer* music)
 {
     if (gate) {
-        auto fired = qCoro(gate.data(), &QTimer::timeout);
+        auto fired = qCoro(gate.data(), &Gate::opened);
         co_await std::move(fired);
     }
     auto info = music->equalizerInfo();
@@ -352,8 +362,7 @@ TEST_F(FullPlayerTest, UntilTheDescriptionArrivesAmplifyWorksAndALateAnswerIsDro
 {
     MusicPlayer& player = threeSongs();
     const Song song = sorted(player).constFirst();
-    auto* gate = new QTimer(&window);
-    gate->setSingleShot(true);
+    auto* gate = new Gate(&window);
     auto* layout = new QVBoxLayout(&window);
     auto* panel = new SongSoundPanel(player, song, &window,
                                      [gate](MusicPlayer& m) { return afterGate(gate, &m); });
@@ -367,20 +376,21 @@ TEST_F(FullPlayerTest, UntilTheDescriptionArrivesAmplifyWorksAndALateAnswerIsDro
     slideTo(panel->amplifySlider(), 600);
     EXPECT_TRUE(player.hasOwnSound(song));
 
-    gate->start(0);
+    gate->open();
     ASSERT_TRUE(waitUntil([&] { return panel->ready(); }, 3000));
     EXPECT_EQ(panel->equalizerSubtitle()->text(), QStringLiteral("Shape the sound of this song."));
     EXPECT_TRUE(panel->equalizerSwitch()->isEnabled());
 
     // A second panel goes away before its answer comes; the answer touches nothing.
-    auto* lateGate = new QTimer(&window);
-    lateGate->setSingleShot(true);
+    auto* lateGate = new Gate(&window);
     auto* gone = new SongSoundPanel(player, song, &window,
                                     [lateGate](MusicPlayer& m) { return afterGate(lateGate, &m); });
     layout->addWidget(gone);
     gone->show();
     delete gone;
-    lateGate->start(0);
+    lateGate->open();
     spin(50);
     EXPECT_TRUE(panel->ready());
 }
+
+#include "full_player_test.moc"
