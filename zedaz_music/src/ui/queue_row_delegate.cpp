@@ -44,9 +44,12 @@ QueueRowDelegate::QueueRowDelegate(MusicPlayer& music, const QueueListModel& mod
     m_badgeFont.setLetterSpacing(QFont::AbsoluteSpacing, 0);
 }
 
-QSize QueueRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+QSize QueueRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
-    return {option.rect.width() > 0 ? option.rect.width() : 360, rowHeight};
+    // No width of its own: the list makes each row as wide as its viewport. A width taken from
+    // the option would be the list's earlier width, which the layout then keeps, so after a
+    // narrowing the rows (and their buttons' hit areas) would stay wider than the list.
+    return {0, rowHeight};
 }
 
 QRect QueueRowDelegate::partRect(const QRect& row, Part part)

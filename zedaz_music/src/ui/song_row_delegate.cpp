@@ -45,9 +45,12 @@ SongRowDelegate::SongRowDelegate(MusicPlayer& music, const SongListModel& model,
 {
 }
 
-QSize SongRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+QSize SongRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
-    return {option.rect.width() > 0 ? option.rect.width() : 360, rowHeight};
+    // No width of its own: the list makes each row as wide as its viewport. A width taken from
+    // the option would be the list's earlier width, which the layout then keeps, so after a
+    // narrowing the rows (and their buttons' hit areas) would stay wider than the list.
+    return {0, rowHeight};
 }
 
 QRect SongRowDelegate::buttonRect(const QRect& row, Button button)
