@@ -10,6 +10,8 @@
 #include "song_list.h"
 #include "zedaz_modal_route.h"
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
@@ -164,5 +166,48 @@ TEST_F(RowButtonsTest, AfterNarrowingTheWindowAPlaylistRowsStarMarksItsSong)
         click(view, paintedButton(view, 3, 2));
         ASSERT_TRUE(waitUntil([&] { return music->isFavourite(song) != before; }, 2000));
         EXPECT_FALSE(music->current().has_value()) << "a click on the star played its row";
+    }
+}
+
+TEST_F(RowButtonsTest, ARowButtonsTooltipOpensAboveItWhenThereIsRoom)
+{
+    const QList<Song> songs = music->arranged(music->musicSongs(), SongOrder::title, QString());
+    ASSERT_TRUE(awaitVoid(music->playQueue(songs, 0)));
+    ASSERT_TRUE(awaitVoid(music->toggle()));
+    const auto shownTip = [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->inherits("QTipLabel") && top->isVisible())
+                return top;
+        return static_cast<QWidget*>(nullptr);
+    };
+    const struct {
+        const char* name;
+        MusicPage::Tab tab;
+        int fromEnd;
+        QString tip;
+    } cases[] = {
+        {"star", MusicPage::songsTab, 2, "Add to favorites"},
+        {"minus", MusicPage::songsTab, 1, "Move, remove or delete"},
+        {"plus", MusicPage::songsTab, 0, "Add to queue or playlist"},
+        {"take out", MusicPage::queueTab, 1, "Take out of the queue"},
+        {"handle", MusicPage::queueTab, 0, "Drag to move"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        page->setCurrentTab(c.tab);
+        QListView* view = c.tab == MusicPage::queueTab ? page->queue()->view() : page->songList(c.tab)->view();
+        ASSERT_TRUE(waitUntil([&] { return view->isVisible(); }));
+        spin(50);
+        const QPoint at = paintedButton(view, 0, c.fromEnd);
+        const QPoint global = view->viewport()->mapToGlobal(at);
+        ASSERT_GT(global.y(), 150) << "the first row leaves room above for a tooltip";
+        QHelpEvent help(QEvent::ToolTip, at, global);
+        QCoreApplication::sendEvent(view->viewport(), &help);
+        EXPECT_EQ(QToolTip::text(), c.tip);
+        QWidget* tip = shownTip();
+        ASSERT_NE(tip, nullptr);
+        EXPECT_LT(tip->geometry().bottom(), global.y() - buttonEdge / 2) << "the tooltip covers or sits below its button";
+        QToolTip::hideText();
+        ASSERT_TRUE(waitUntil([&] { return !shownTip(); }));
     }
 }

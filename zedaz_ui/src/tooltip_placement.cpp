@@ -3,7 +3,6 @@
 #include "zedaz_style.h"
 
 #include <QApplication>
-#include <QHelpEvent>
 #include <QScreen>
 #include <QToolTip>
 #include <QWidget>
@@ -33,6 +32,22 @@ QPoint TooltipPlacement::place(const QRect& target, const QSize& tipSize, const 
     return QPoint(left, panelTop - shadow);
 }
 
+void TooltipPlacement::showFor(QWidget* owner, const QRect& target, const QString& text, int msecDisplayTime)
+{
+    const QRect global(owner->mapToGlobal(target.topLeft()), target.size());
+    QToolTip::showText(global.center(), text, owner, target, msecDisplayTime);
+    if (text.isEmpty())
+        return;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->inherits("QTipLabel") || !top->isVisible())
+            continue;
+        QScreen* screen = owner->screen();
+        const QRect area = screen ? screen->availableGeometry() : QRect(global.topLeft() - QPoint(2000, 2000), QSize(4000, 4000));
+        const int shadow = ZedazStyle::tooltipShadow; // installed together with the kit's style
+        top->move(place(global, top->size(), area, shadow));
+    }
+}
+
 bool TooltipPlacement::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::ToolTip || !watched->isWidgetType())
@@ -41,17 +56,7 @@ bool TooltipPlacement::eventFilter(QObject* watched, QEvent* event)
     const QString tip = widget->toolTip();
     if (tip.isEmpty())
         return QObject::eventFilter(watched, event);
-    auto* help = static_cast<QHelpEvent*>(event);
-    QToolTip::showText(help->globalPos(), tip, widget, QRect(), widget->toolTipDuration());
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (!top->inherits("QTipLabel") || !top->isVisible())
-            continue;
-        const QRect target(widget->mapToGlobal(QPoint(0, 0)), widget->size());
-        QScreen* screen = widget->screen();
-        const QRect area = screen ? screen->availableGeometry() : QRect(target.topLeft() - QPoint(2000, 2000), QSize(4000, 4000));
-        const int shadow = ZedazStyle::tooltipShadow; // installed together with the kit's style
-        top->move(place(target, top->size(), area, shadow));
-    }
+    showFor(widget, widget->rect(), tip, widget->toolTipDuration());
     return true;
 }
 

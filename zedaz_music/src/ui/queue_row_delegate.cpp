@@ -6,6 +6,7 @@
 #include "queue_list_model.h"
 #include "soft_shadow.h"
 #include "theme.h"
+#include "tooltip_placement.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
@@ -261,7 +262,7 @@ bool QueueRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, con
 {
     if (event->type() == QEvent::ToolTip && index.isValid()) {
         if (const std::optional<Part> part = partAt(option.rect, event->pos())) {
-            QToolTip::showText(event->globalPos(), tooltip(*part), view->viewport(), partRect(option.rect, *part));
+            TooltipPlacement::showFor(view->viewport(), partRect(option.rect, *part), tooltip(*part));
             return true;
         }
         QToolTip::hideText();

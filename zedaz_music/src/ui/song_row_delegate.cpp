@@ -7,6 +7,7 @@
 #include "row_taps.h"
 #include "song_list_model.h"
 #include "theme.h"
+#include "tooltip_placement.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
@@ -216,8 +217,8 @@ bool SongRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, cons
 {
     if (event->type() == QEvent::ToolTip && index.isValid() && index.row() < m_model.rowCount()) {
         if (const std::optional<Button> button = buttonAt(option.rect, event->pos())) {
-            QToolTip::showText(event->globalPos(), tooltip(m_model.songAt(index.row()), *button), view->viewport(),
-                               buttonRect(option.rect, *button));
+            TooltipPlacement::showFor(view->viewport(), buttonRect(option.rect, *button),
+                                      tooltip(m_model.songAt(index.row()), *button));
             return true;
         }
         QToolTip::hideText();
