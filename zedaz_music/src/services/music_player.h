@@ -197,10 +197,15 @@ public:
     QCoro::Task<EqualizerInfo> equalizerInfo();
     // The levels of preset `i`, or an empty list when out of range.
     QCoro::Task<QList<int>> presetLevels(int i);
+    // How a change of the global sound settings is kept. `live` is for a control that is
+    // being dragged: the change is shown and heard at once but not written to the store,
+    // and the caller ends the drag with a `stored` change of the final value.
+    enum class SoundWrite { stored, live };
     // Global levels in millibels, stored as given; `on` switches the equaliser when given.
-    QCoro::Task<void> setEqualizer(QList<int> levels, std::optional<bool> on = std::nullopt);
+    QCoro::Task<void> setEqualizer(QList<int> levels, std::optional<bool> on = std::nullopt,
+                                   SoundWrite write = SoundWrite::stored);
     // Global amplify, clamped to 0..1500 millibels.
-    QCoro::Task<void> setAmplify(int mb);
+    QCoro::Task<void> setAmplify(int mb, SoundWrite write = SoundWrite::stored);
     // The song's own settings when it has them, else the global ones.
     SongSound soundFor(const Song& song) const;
     bool hasOwnSound(const Song& song) const;

@@ -65,12 +65,16 @@ QCoro::Task<QList<int>> MusicPlayer::presetLevels(int i)
     co_return QList<int>(levels.begin(), levels.end());
 }
 
-QCoro::Task<void> MusicPlayer::setEqualizer(QList<int> levels, std::optional<bool> on)
+QCoro::Task<void> MusicPlayer::setEqualizer(QList<int> levels, std::optional<bool> on, SoundWrite write)
 {
     if (on)
         m_eqOn = *on;
     m_eqLevels = std::move(levels);
     notify();
+    if (write == SoundWrite::live) {
+        co_await sendSoundSettings();
+        co_return;
+    }
     KeyValueStore::Transaction transaction(m_store);
     settings::eqOn.write(m_store, m_eqOn);
     settings::eqLevels.write(m_store, m_eqLevels);
@@ -78,11 +82,12 @@ QCoro::Task<void> MusicPlayer::setEqualizer(QList<int> levels, std::optional<boo
     co_await sendSoundSettings();
 }
 
-QCoro::Task<void> MusicPlayer::setAmplify(int mb)
+QCoro::Task<void> MusicPlayer::setAmplify(int mb, SoundWrite write)
 {
     m_amplifyMb = clampAmplify(mb);
     notify();
-    settings::amplify.write(m_store, m_amplifyMb);
+    if (write == SoundWrite::stored)
+        settings::amplify.write(m_store, m_amplifyMb);
     co_await sendSoundSettings();
 }
 

@@ -4,6 +4,7 @@
 #include "icon_button.h"
 #include "music_colors.h"
 #include "music_player.h"
+#include "music_settings_page.h"
 #include "nav_stack.h"
 #include "now_playing_bar.h"
 #include "order_chips.h"
@@ -256,25 +257,7 @@ void MusicPage::refreshSongList(Tab tab, const QList<Song>& source, SongOrder or
 
 void MusicPage::openSettings()
 {
-    NavStack* stack = NavStack::of(this);
-    if (!stack)
-        return;
-    // The settings screen is not built yet; a titled page stands in for it.
-    stack->push(
-        [] {
-        auto* page = new QWidget;
-        auto* column = new QVBoxLayout(page);
-        column->setContentsMargins(0, 0, 0, 0);
-        ZedazAppBarOptions options;
-        options.title = QStringLiteral("Music settings");
-        options.showNav = true;
-        options.hints = true;
-        column->addWidget(new ZedazAppBar(options, page));
-        column->addWidget(
-                new EmptyState(QStringLiteral("settings"), QStringLiteral("Your music folders will be listed here."), page), 1);
-        return page;
-        },
-        {QStringLiteral("settings"), {}});
+    MusicSettingsPage::open(this, m_music);
 }
 
 } // namespace zedaz

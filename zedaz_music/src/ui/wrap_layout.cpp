@@ -5,7 +5,7 @@
 namespace zedaz {
 
 WrapLayout::WrapLayout(int spacing, QWidget* parent)
-    : QLayout(parent), m_gap(spacing)
+    : QLayout(parent), m_gap(spacing), m_lineGap(spacing)
 {
 }
 
@@ -78,7 +78,7 @@ int WrapLayout::arrange(const QRect& rect, bool apply) const
         const QSize hint = item->sizeHint();
         if (x > area.left() && x + hint.width() > area.right() + 1) {
             x = area.left();
-            y += rowHeight + m_gap;
+            y += rowHeight + m_lineGap;
             rowHeight = 0;
         }
         if (apply)

@@ -1,6 +1,6 @@
 #pragma once
 // Lays its widgets out in a row from the left, `spacing` apart, and wraps them onto further
-// rows when the width runs short. Hidden widgets take no room.
+// rows (by default also `spacing` apart) when the width runs short. Hidden widgets take no room.
 
 #include <QLayout>
 #include <QList>
@@ -11,6 +11,9 @@ class WrapLayout : public QLayout {
 public:
     explicit WrapLayout(int spacing, QWidget* parent = nullptr);
     ~WrapLayout() override;
+
+    // The space between rows.
+    void setVerticalSpacing(int spacing) { m_lineGap = spacing; invalidate(); }
 
     void addItem(QLayoutItem* item) override;
     int count() const override { return int(m_items.size()); }
@@ -30,6 +33,7 @@ private:
 
     QList<QLayoutItem*> m_items;
     int m_gap;
+    int m_lineGap;
 };
 
 } // namespace zedaz

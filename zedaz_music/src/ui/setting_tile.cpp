@@ -1,0 +1,148 @@
+#include "setting_tile.h"
+
+#include "theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace zedaz {
+
+namespace {
+
+constexpr int sidePadding = 16;
+constexpr int iconSide = 24;
+constexpr int gap = 16;
+constexpr int titleLine = 24;
+constexpr int verticalPadding = 8;
+constexpr int minHeight = 56;
+
+QFont titleFont() { return AppTheme::font(TextStyle::bodyLarge, 500); }
+QFont subtitleFont() { return AppTheme::font(TextStyle::bodyMedium); }
+
+} // namespace
+
+SettingTile::SettingTile(const QString& icon, const QString& title, const QString& subtitle, QWidget* trailing,
+                         QWidget* parent)
+    : QAbstractButton(parent), m_icon(icon), m_subtitle(subtitle)
+{
+    setText(title);
+    setAccessibleName(title);
+    setAccessibleDescription(subtitle);
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setTrailing(trailing);
+    connect(&AppTheme::instance(), &AppTheme::changed, this, qOverload<>(&QWidget::update));
+}
+
+void SettingTile::setSubtitle(const QString& subtitle)
+{
+    if (subtitle == m_subtitle)
+        return;
+    m_subtitle = subtitle;
+    setAccessibleDescription(subtitle);
+    updateGeometry();
+    update();
+}
+
+void SettingTile::setTrailing(QWidget* trailing)
+{
+    if (m_trailing == trailing)
+        return;
+    if (m_trailing)
+        m_trailing->deleteLater();
+    m_trailing = trailing;
+    if (m_trailing) {
+        m_trailing->setParent(this);
+        m_trailing->show();
+    }
+    updateGeometry();
+    resizeEvent(nullptr);
+    update();
+}
+
+int SettingTile::textLeft() const
+{
+    return sidePadding + (m_icon.isEmpty() ? 0 : iconSide + gap);
+}
+
+int SettingTile::textWidth(int width) const
+{
+    const int trailing = m_trailing ? m_trailing->sizeHint().width() + gap : 0;
+    return std::max(40, width - textLeft() - trailing - sidePadding);
+}
+
+int SettingTile::subtitleHeight(int width) const
+{
+    if (m_subtitle.isEmpty())
+        return 0;
+    const QFontMetrics metrics(subtitleFont());
+    return metrics.boundingRect(QRect(0, 0, textWidth(width), 10000), Qt::TextWordWrap, m_subtitle).height();
+}
+
+int SettingTile::heightForWidth(int width) const
+{
+    const int trailing = m_trailing ? m_trailing->sizeHint().height() : 0;
+    const int column = titleLine + subtitleHeight(width);
+    return std::max({minHeight, column + 2 * verticalPadding, trailing + 2 * verticalPadding});
+}
+
+QSize SettingTile::sizeHint() const
+{
+    return {320, heightForWidth(320)};
+}
+
+QSize SettingTile::minimumSizeHint() const
+{
+    return {textLeft() + 40 + sidePadding, minHeight};
+}
+
+void SettingTile::resizeEvent(QResizeEvent*)
+{
+    if (!m_trailing)
+        return;
+    const QSize size = m_trailing->sizeHint();
+    m_trailing->setGeometry(width() - sidePadding - size.width(), (height() - size.height()) / 2, size.width(),
+                            size.height());
+}
+
+void SettingTile::paintEvent(QPaintEvent*)
+{
+    const ColorScheme& s = AppTheme::scheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool enabled = isEnabled();
+    if (enabled && (isDown() || underMouse())) {
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(rect()), 12, 12);
+        p.fillPath(clip, AppTheme::withAlpha(s.onSurface, isDown() ? 0.10 : 0.06));
+    }
+    const auto ink = [enabled](const QColor& c) { return enabled ? c : AppTheme::withAlpha(c, 0.38); };
+    const int w = textWidth(width());
+    const int column = titleLine + subtitleHeight(width());
+    int y = (height() - column) / 2;
+    if (!m_icon.isEmpty())
+        AppTheme::drawIcon(p, QRectF(sidePadding, (height() - iconSide) / 2.0, iconSide, iconSide), m_icon,
+                           ink(s.onSurfaceVariant));
+    const QFont title = titleFont();
+    p.setFont(title);
+    p.setPen(ink(s.onSurface));
+    p.drawText(QRect(textLeft(), y, w, titleLine), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetrics(title).elidedText(text(), Qt::ElideRight, w));
+    y += titleLine;
+    if (!m_subtitle.isEmpty()) {
+        p.setFont(subtitleFont());
+        p.setPen(ink(s.onSurfaceVariant));
+        p.drawText(QRect(textLeft(), y, w, column - titleLine), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+                   m_subtitle);
+    }
+    if (hasFocus()) {
+        p.setPen(QPen(s.primary, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+    }
+}
+
+} // namespace zedaz
