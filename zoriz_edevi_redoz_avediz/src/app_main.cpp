@@ -1,6 +1,9 @@
 #include "app_main.h"
 
+#include "app_permissions.h"
 #include "clean_exit.h"
+#include "command_line.h"
+#include "music_player.h"
 #include "nav_stack.h"
 #include "platform_registrant.h"
 #include "store_banner.h"
@@ -8,6 +11,9 @@
 #include "zoriz_edevi_redoz_avediz_app.h"
 
 #include <QApplication>
+#include <QDebug>
+
+#include <cstdio>
 
 namespace zedaz {
 
@@ -25,7 +31,8 @@ bool mediaNeedsRuntimePermissions()
 int appMain()
 {
     // The permissions card hook stays empty where the answer is no.
-    Q_UNUSED(mediaNeedsRuntimePermissions());
+    if (mediaNeedsRuntimePermissions())
+        installAppPermissionsCard();
     CleanExit cleanExit;
     ZorizEdeviRedozAvedizApp root;
     root.showWhenReady();
@@ -46,8 +53,18 @@ int runApp(int argc, char** argv)
         QApplication::setApplicationName(QStringLiteral("zoriz_edevi_redoz_avediz"));
         QApplication::setOrganizationName(QStringLiteral("zoriz_edevi_redoz_avediz"));
         QApplication::setApplicationDisplayName(QStringLiteral("Zoriz Edevi Redoz Avediz"));
-        registerPlatformComponents(desktopPlatformComponents());
-        code = appMain();
+        CommandLine options;
+        if (!options.parse(QApplication::arguments(), QProcessEnvironment::systemEnvironment())) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(QApplication::applicationName()), qPrintable(options.error()));
+            code = 2;
+        } else {
+            for (const QString& warning : options.warnings())
+                qDebug().noquote() << QStringLiteral("zedaz: ") + warning;
+            registerPlatformComponents(desktopPlatformComponents());
+            if (const std::optional<QUrl> catalog = options.catalog())
+                MusicPlayer::instance().setCatalog(*catalog);
+            code = appMain();
+        }
     }
     windows_host::uninitializeCom();
     return code;

@@ -1,0 +1,84 @@
+// The start-up options: the catalog server's address from the command line, from the
+// environment, or the build's; wrong arguments stop the start with a reason.
+#include "command_line.h"
+
+#include <gtest/gtest.h>
+
+using namespace zedaz;
+
+namespace {
+
+QProcessEnvironment environmentWith(const QString& catalog = {})
+{
+    QProcessEnvironment environment;
+    if (!catalog.isNull())
+        environment.insert(QString::fromLatin1(CommandLine::catalogVariable), catalog);
+    return environment;
+}
+
+TEST(CommandLine, catalogAddressComesFromTheOptionThenTheEnvironment)
+{
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        QString environment;
+        std::optional<QString> catalog;
+    };
+    const QString program = QStringLiteral("zoriz_edevi_redoz_avediz");
+    const Case cases[] = {
+        {"neither", {program}, QString(), std::nullopt},
+        {"option", {program, "--catalog-url", "https://songs.example.org/api"}, QString(), "https://songs.example.org/api"},
+        {"optionWithEquals", {program, "--catalog-url=https://songs.example.org:8443"}, QString(), "https://songs.example.org:8443"},
+        {"environment", {program}, "https://mirror.example.net", "https://mirror.example.net"},
+        {"optionWinsOverEnvironment", {program, "--catalog-url", "https://a.example"}, "https://b.example", "https://a.example"},
+        {"malformedEnvironmentIsIgnored", {program}, "ftp://b.example", std::nullopt},
+        {"localPlainHttp", {program, "--catalog-url", "http://127.0.0.1:8080"}, QString(), "http://127.0.0.1:8080"},
+        {"positionalArgumentsAreLeftAlone", {program, "song.mp3"}, QString(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandLine line;
+        ASSERT_TRUE(line.parse(c.arguments, environmentWith(c.environment))) << qPrintable(line.error());
+        EXPECT_EQ(line.catalog().has_value(), c.catalog.has_value());
+        if (c.catalog && line.catalog()) {
+            EXPECT_EQ(line.catalog()->toString(), *c.catalog);
+        }
+    }
+    CommandLine ignored;
+    ASSERT_TRUE(ignored.parse({program}, environmentWith(QStringLiteral("ftp://b.example"))));
+    ASSERT_EQ(ignored.warnings().size(), 1);
+    EXPECT_TRUE(ignored.warnings().first().startsWith(QStringLiteral("ZEDAZ_CATALOG_URL ignored")));
+}
+
+TEST(CommandLine, wrongArgumentsStopTheStart)
+{
+    const QString program = QStringLiteral("zoriz_edevi_redoz_avediz");
+    const QStringList bad[] = {
+        {program, "--catalog-url"},
+        {program, "--catalog-url", ""},
+        {program, "--catalog-url", "songs.example.org"},
+        {program, "--catalog-url", "http://songs.example.org"},
+        {program, "--catalog-url", "https://user:secret@songs.example.org"},
+        {program, "--catalog-url", "https://songs.example.org/?x=1"},
+        {program, "--catalog-url", "file:///etc/passwd"},
+        {program, "--no-such-option"},
+    };
+    for (const QStringList& arguments : bad) {
+        SCOPED_TRACE(qPrintable(arguments.join(u' ')));
+        CommandLine line;
+        EXPECT_FALSE(line.parse(arguments, environmentWith(QStringLiteral("https://b.example"))));
+        EXPECT_FALSE(line.error().isEmpty());
+    }
+}
+
+TEST(CommandLine, plainHttpOnlyForThisMachine)
+{
+    for (const char* local : {"http://localhost:8080", "http://127.0.0.1", "http://[::1]:9000", "HTTP://LOCALHOST"})
+        EXPECT_TRUE(CommandLine::catalogAddress(QString::fromLatin1(local)).has_value()) << local;
+    for (const char* remote : {"http://10.0.0.2", "http://catalog.example", "http://localhost.example"})
+        EXPECT_FALSE(CommandLine::catalogAddress(QString::fromLatin1(remote)).has_value()) << remote;
+    EXPECT_EQ(CommandLine::catalogAddress(QStringLiteral("https://Catalog.Example/a/../b"))->toString(),
+              QStringLiteral("https://catalog.example/b"));
+}
+
+} // namespace
