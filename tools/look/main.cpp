@@ -3,6 +3,7 @@
 #include "hints_look.h"
 #include "look_catalog.h"
 #include "music_look.h"
+#include "settings_look.h"
 #include "video_look.h"
 
 #include "always_scrollbar.h"
@@ -53,6 +54,8 @@ int main(int argc, char** argv)
     for (look::Entry& entry : look::hintsEntries())
         all.push_back(std::move(entry));
     for (look::Entry& entry : look::videoEntries())
+        all.push_back(std::move(entry));
+    for (look::Entry& entry : look::settingsEntries())
         all.push_back(std::move(entry));
 
     int written = 0;
