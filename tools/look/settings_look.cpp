@@ -4,6 +4,7 @@
 #include "key_value_store.h"
 #include "music_player.h"
 #include "music_settings_page.h"
+#include "zedaz_fold_card.h"
 #include "zedaz_folds.h"
 #include "zedaz_slider.h"
 
