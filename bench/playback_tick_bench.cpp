@@ -2,6 +2,7 @@
 // 100,000 songs in the library and a 10,000-song queue: the position poll, the notification
 // and everything it sets off in the service, including the queue save every sixth tick.
 // Goals: under 1 ms per tick on average; the save of the 10,000-entry record under 5 ms.
+#include "engine_music.h"
 #include "key_value_store.h"
 #include "music_player.h"
 
@@ -92,9 +93,9 @@ void writeTone(const QString& path)
         file.write(wav);
 }
 
-QTimer* timerOf(zedaz::MusicPlayer& player, int intervalMs)
+QTimer* timerOf(QObject& owner, int intervalMs)
 {
-    for (QTimer* timer : player.findChildren<QTimer*>())
+    for (QTimer* timer : owner.findChildren<QTimer*>())
         if (timer->interval() == intervalMs)
             return timer;
     return nullptr;
@@ -150,7 +151,8 @@ int main(int argc, char** argv)
     std::printf("library %lld songs, queue %lld songs, playing on the engine\n", qlonglong(songs.size()),
                 qlonglong(player.queue().size()));
 
-    QTimer* ticker = timerOf(player, 500);
+    // The position poll belongs to the engine adapter, the queue's save to the service.
+    QTimer* ticker = timerOf(zedaz::EngineMusic::instance(), 500);
     QTimer* keep = timerOf(player, 3000);
     if (!ticker || !keep) {
         std::printf("the service's timers were not found\n");

@@ -12,13 +12,9 @@ namespace {
 
 QCoro::Task<std::string> playError(EngineMusic& music, QString path)
 {
-    std::string error;
-    try {
-        co_await music.play(path);
-    } catch (const std::exception& failure) {
-        error = failure.what();
-    }
-    co_return error;
+    QCoro::Task<PlayResult> playing = music.play(PlaybackSource::file(path)); // named: GCC 12
+    const PlayResult result = co_await std::move(playing);
+    co_return result.error.toStdString();
 }
 
 TEST(EngineMusicStart, AFailedStartUpFailsThePlayAndTheNextPlayStartsAgain)

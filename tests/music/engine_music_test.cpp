@@ -23,30 +23,30 @@ using test::fixture;
 constexpr int kRate = 44100;
 constexpr float kCentres[] = {63, 160, 400, 1000, 2500, 6300, 12000, 16000};
 
-struct PlayResult
+// What a play came to, in the terms the tests check.
+struct Played
 {
     std::optional<std::chrono::milliseconds> length;
     std::string error;
     bool superseded = false;
 };
 
-QCoro::Task<PlayResult> tryPlay(EngineMusic& music, QString path)
+QCoro::Task<Played> tryPlay(EngineMusic& music, QString path)
 {
-    PlayResult result;
-    try {
-        result.length = co_await music.play(path); // not inside a braced initialiser: GCC 12 miscompiles that
-    } catch (const EngineMusic::Superseded& error) {
-        result.error = error.what();
-        result.superseded = true;
-    } catch (const std::exception& error) {
-        result.error = error.what();
+    QCoro::Task<PlayResult> playing = music.play(PlaybackSource::file(path)); // named: GCC 12
+    const PlayResult result = co_await std::move(playing);
+    Played played;
+    switch (result.status) {
+    case PlayResult::Status::playing: played.length = result.length; break;
+    case PlayResult::Status::superseded: played.superseded = true; break;
+    case PlayResult::Status::failed: played.error = result.error.toStdString(); break;
     }
-    co_return result;
+    co_return played;
 }
 
-QCoro::Task<void> playInto(EngineMusic& music, QString path, std::optional<PlayResult>* result)
+QCoro::Task<void> playInto(EngineMusic& music, QString path, std::optional<Played>* result)
 {
-    PlayResult played = co_await tryPlay(music, path);
+    Played played = co_await tryPlay(music, path);
     *result = played;
 }
 
@@ -69,9 +69,9 @@ struct LogCapture
     QtMessageHandler previous;
 };
 
-PlayResult play(EngineMusic& music, const QString& path)
+Played play(EngineMusic& music, const QString& path)
 {
-    return test::await(tryPlay(music, path)).value_or(PlayResult{std::nullopt, "timed out"});
+    return test::await(tryPlay(music, path)).value_or(Played{std::nullopt, "timed out"});
 }
 
 QList<int> onlyBand(int band, int level)
@@ -137,7 +137,7 @@ TEST_F(OfflineMusic, TheFortyMebibyteBoundaryHoldsForRealFiles)
         padded.write(mp3);
         ASSERT_TRUE(padded.resize(size)); // zeros after the last frame
         padded.close();
-        const PlayResult played = play(music, path);
+        const Played played = play(music, path);
         ASSERT_TRUE(played.length) << played.error;
         EXPECT_NEAR(double(played.length->count()), 2000.0, 30.0);
         EXPECT_EQ(music.loadedMode(), mode);
@@ -229,11 +229,12 @@ TEST_F(OfflineMusic, ApplyBeforeTheFirstPlayWaitsForItAndApplyDuringPlaybackChan
     EXPECT_NEAR(double(music.position().count()), 1000.0, 10.0) << "no restart";
 }
 
-TEST_F(OfflineMusic, OnEndComesOnceAtTheNaturalEndAndNeverAfterStopOrANewPlay)
+TEST_F(OfflineMusic, EndedComesOnceAtTheNaturalEndAndNeverAfterStopOrANewPlay)
 {
     int ends = 0;
     std::optional<std::uint32_t> handleAtEnd = 1;
-    music.onEnd = [&] { ++ends, handleAtEnd = music.handle(); };
+    QObject context; // ends the connection before the counters go
+    QObject::connect(&music, &PlaybackBackend::ended, &context, [&] { ++ends, handleAtEnd = music.handle(); });
 
     ASSERT_TRUE(play(music, tone(440, 0.5)).length);
     render(0.6);
@@ -279,18 +280,19 @@ TEST_F(OfflineMusic, DamagedOrMissingFilesFailCleanlyAndTheNextPlayWorks)
                              dir.filePath("missing.ogg")};
     for (const QString& path : cases) {
         SCOPED_TRACE(path.toStdString());
-        const PlayResult failed = play(music, path);
+        const Played failed = play(music, path);
         EXPECT_FALSE(failed.length);
         EXPECT_NE(failed.error.find(path.toStdString()), std::string::npos) << failed.error;
         EXPECT_EQ(music.handle(), std::nullopt);
-        const PlayResult next = play(music, fixture("audio/tone440-2s-44k-stereo.ogg"));
+        const Played next = play(music, fixture("audio/tone440-2s-44k-stereo.ogg"));
         ASSERT_TRUE(next.length) << next.error;
         EXPECT_NEAR(double(next.length->count()), 2000.0, 5.0);
         EXPECT_NEAR(test::frequencyHz(render(0.5), 0, kRate, 2205, 22050), 440.0, 1.0);
     }
     // A cut-off MP3 plays the frames it holds, then ends.
     int ends = 0;
-    music.onEnd = [&] { ++ends; };
+    QObject context; // ends the connection before the counter goes
+    QObject::connect(&music, &PlaybackBackend::ended, &context, [&] { ++ends; });
     ASSERT_TRUE(play(music, fixture("audio/truncated.mp3")).length);
     render(2.5);
     EXPECT_TRUE(test::waitUntil([&] { return ends == 1; }, 2000));
@@ -299,8 +301,9 @@ TEST_F(OfflineMusic, DamagedOrMissingFilesFailCleanlyAndTheNextPlayWorks)
 TEST_F(OfflineMusic, OverlappingPlaysLeaveOnlyTheLastOneSounding)
 {
     int ends = 0;
-    music.onEnd = [&] { ++ends; };
-    std::optional<PlayResult> first, second;
+    QObject context; // ends the connection before the counter goes
+    QObject::connect(&music, &PlaybackBackend::ended, &context, [&] { ++ends; });
+    std::optional<Played> first, second;
     auto a = playInto(music, tone(440), &first);
     auto b = playInto(music, tone(1000), &second);
     ASSERT_TRUE(test::waitUntil([&] { return first && second; }));
@@ -319,9 +322,10 @@ TEST(EngineMusicDevice, PlaysInRealTimeAndEndsOnce)
 {
     EngineMusic& music = EngineMusic::instance();
     int ends = 0;
-    music.onEnd = [&] { ++ends; };
+    QObject context; // ends the connection before the counter goes
+    QObject::connect(&music, &PlaybackBackend::ended, &context, [&] { ++ends; });
     music.apply(true, onlyBand(3, 300), 300);
-    const PlayResult played = play(music, fixture("audio/tone440-2s-44k-stereo.flac"));
+    const Played played = play(music, fixture("audio/tone440-2s-44k-stereo.flac"));
     ASSERT_TRUE(played.length) << played.error;
     EXPECT_EQ(*played.length, 2000ms);
     ASSERT_TRUE(test::waitUntil([&] { return music.position() >= 500ms; }, 3000));
@@ -336,7 +340,6 @@ TEST(EngineMusicDevice, PlaysInRealTimeAndEndsOnce)
     EXPECT_EQ(music.handle(), std::nullopt);
     EXPECT_TRUE(test::awaitVoid(music.stop()));
     EXPECT_TRUE(test::awaitVoid(music.stop()));
-    music.onEnd = nullptr;
 }
 
 } // namespace

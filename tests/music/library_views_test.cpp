@@ -12,7 +12,7 @@ using namespace zedaz::test;
 
 namespace {
 
-class LibraryViews : public MusicTest {};
+class MusicViews : public MusicTest {};
 
 bool sortedBy(const QList<Song>& songs, const std::function<int(const Song&, const Song&)>& compare)
 {
@@ -55,7 +55,7 @@ TEST(LibraryUnder, FolderCoversItselfAndBelowInAnyCaseAndSeparator)
     }
 }
 
-TEST_F(LibraryViews, ViewsFollowExclusionRemovalKindsAndFavourites)
+TEST_F(MusicViews, ViewsFollowExclusionRemovalKindsAndFavourites)
 {
     touch(QStringLiteral("Music/Queen - Song.mp3"));
     touch(QStringLiteral("Music/Ringtones/Tone.mp4"));
@@ -106,7 +106,7 @@ TEST_F(LibraryViews, ViewsFollowExclusionRemovalKindsAndFavourites)
     EXPECT_TRUE(player.hiddenSongs().isEmpty());
 }
 
-TEST_F(LibraryViews, SearchLooksAtTitleArtistAndAlbumOnly)
+TEST_F(MusicViews, SearchLooksAtTitleArtistAndAlbumOnly)
 {
     touch(QStringLiteral("Queen/Queen - Bohemian Rhapsody.mp3"));
     touch(QStringLiteral("Queen/Other - Song.mp3"));
@@ -132,7 +132,7 @@ TEST_F(LibraryViews, SearchLooksAtTitleArtistAndAlbumOnly)
     }
 }
 
-TEST_F(LibraryViews, OrderingsOfTheEdgeCases)
+TEST_F(MusicViews, OrderingsOfTheEdgeCases)
 {
     const QString apple = touch(QStringLiteral("b/apple.mp3"), 10, QDateTime::fromSecsSinceEpoch(1000));
     const QString banana = touch(QStringLiteral("a/Banana.mp3"), 30, QDateTime::fromSecsSinceEpoch(3000));
@@ -178,7 +178,7 @@ std::function<int(const Song&, const Song&)> plainComparer(const MusicPlayer& pl
 
 // The fast sort and the comparison must agree with the plain comparison of texts, for any mix
 // of songs.
-TEST_F(LibraryViews, ArrangedAgreesWithTheComparison)
+TEST_F(MusicViews, ArrangedAgreesWithTheComparison)
 {
     QRandomGenerator random(7);
     const QStringList words{QStringLiteral("alpha"), QStringLiteral("Alpha"), QStringLiteral("beta"), QStringLiteral("Ärger"),

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -21,6 +22,7 @@ namespace {
 constexpr std::array<float, 8> kBandCentres{63, 160, 400, 1000, 2500, 6300, 12000, 16000};
 constexpr qint64 kMemoryLoadLimit = 41'943'040; // 40 MiB
 constexpr int kStopWaitMs = 300;
+constexpr std::chrono::milliseconds kTickInterval{500};
 
 void logLine(const char* tag, const char* text)
 {
@@ -46,7 +48,12 @@ EngineMusic& EngineMusic::instance()
     return *music;
 }
 
-EngineMusic::EngineMusic(audio::Engine& engine) : m_engine(engine) {}
+EngineMusic::EngineMusic(audio::Engine& engine, QObject* parent)
+    : PlaybackBackend(parent), m_engine(engine), m_ticker(new QTimer(this))
+{
+    m_ticker->setInterval(kTickInterval);
+    connect(m_ticker, &QTimer::timeout, this, [this] { emit positionChanged(position()); });
+}
 
 EngineMusic::~EngineMusic()
 {
@@ -86,7 +93,7 @@ double EngineMusic::volume() const
 
 QCoro::Task<void> EngineMusic::ready()
 {
-    // A failing start-up is not caught: it reaches play()'s caller, and the next play tries again.
+    // A failing start-up throws; play() turns it into its failure, and the next play tries again.
     if (!m_engine.isInitialised())
         m_engine.init();
     if (m_filtersReady)
@@ -106,7 +113,7 @@ QCoro::Task<void> EngineMusic::ready()
         check(m_engine.limiter().setThreshold(-1.0f), "the limiter threshold");
         check(m_engine.limiter().setCeiling(-0.5f), "the limiter ceiling");
     } catch (const std::exception& error) {
-        logLine("music soloud filters: ", error.what());
+        logLine("music engine filters: ", error.what());
     }
     applyEq();
 }
@@ -123,7 +130,7 @@ void EngineMusic::applyEq()
                 throw std::runtime_error("band " + std::to_string(band) + " gain " + std::to_string(gain) + " refused");
         }
     } catch (const std::exception& error) {
-        logLine("music soloud eq: ", error.what());
+        logLine("music engine eq: ", error.what());
     }
 }
 
@@ -137,17 +144,28 @@ void EngineMusic::apply(bool on, const QList<int>& levels, int amplifyMb)
         m_engine.setVolume(*m_handle, static_cast<float>(volume()));
 }
 
-QCoro::Task<std::chrono::milliseconds> EngineMusic::play(QString path)
+QCoro::Task<PlayResult> EngineMusic::play(PlaybackSource source)
 {
     const std::uint64_t generation = ++m_playGeneration;
     co_await stopVoice();
     if (generation != m_playGeneration)
-        throw Superseded();
-    co_await ready();
+        co_return PlayResult::overtaken();
+    if (!source.isFile)
+        co_return PlayResult::failure(source.location + QStringLiteral(": not a file"));
+    std::string startFailure;
+    try {
+        co_await ready();
+    } catch (const std::exception& error) {
+        // The engine could not start; the next play tries again.
+        startFailure = error.what();
+    }
+    if (!startFailure.empty())
+        co_return PlayResult::failure(QString::fromStdString(startFailure));
     if (generation != m_playGeneration)
-        throw Superseded();
+        co_return PlayResult::overtaken();
 
     audio::Engine* engine = &m_engine;
+    const QString path = source.location;
     // The future is named: GCC 12 destroys a temporary awaited in place one time too many.
     QFuture<Loaded> loading = QtConcurrent::run([engine, path]() -> Loaded {
         const QFileInfo info(path);
@@ -162,21 +180,22 @@ QCoro::Task<std::chrono::milliseconds> EngineMusic::play(QString path)
     Loaded loaded = co_await loading;
     if (generation != m_playGeneration) {
         loaded.source.reset(); // an overtaken play releases what it loaded, once
-        throw Superseded();
+        co_return PlayResult::overtaken();
     }
     if (!loaded.source)
-        throw audio::EngineError(loaded.error);
+        co_return PlayResult::failure(QString::fromStdString(loaded.error));
 
     m_source = loaded.source;
-    m_events = QObject::connect(&m_engine, &audio::Engine::voiceEnded, &m_engine, [this](quint32 ended) {
+    m_events = QObject::connect(&m_engine, &audio::Engine::voiceEnded, this, [this](quint32 ended) {
         if (!m_handle || *m_handle != ended)
             return;
         m_handle.reset();
-        if (onEnd)
-            onEnd();
+        m_ticker->stop();
+        emit this->ended();
     });
     m_handle = m_engine.play(m_source, static_cast<float>(volume()));
-    co_return std::chrono::milliseconds(std::llround(m_source->lengthSeconds() * 1000.0));
+    m_ticker->start();
+    co_return PlayResult::started(std::chrono::milliseconds(std::llround(m_source->lengthSeconds() * 1000.0)));
 }
 
 QCoro::Task<void> EngineMusic::stop()
@@ -187,10 +206,11 @@ QCoro::Task<void> EngineMusic::stop()
 
 QCoro::Task<void> EngineMusic::stopVoice()
 {
+    m_ticker->stop();
     const std::optional<std::uint32_t> handle = std::exchange(m_handle, std::nullopt);
     std::shared_ptr<audio::Source> source = std::exchange(m_source, nullptr);
     if (m_events) {
-        QObject::disconnect(*m_events); // before the voice stops, so stop never leads to onEnd
+        QObject::disconnect(*m_events); // before the voice stops, so stop never leads to ended()
         m_events.reset();
     }
     try {
@@ -203,20 +223,26 @@ QCoro::Task<void> EngineMusic::stopVoice()
         }
         source.reset(); // the engine keeps its own reference until the mixer lets go
     } catch (const std::exception& error) {
-        logLine("music soloud stop: ", error.what());
+        logLine("music engine stop: ", error.what());
     }
 }
 
 void EngineMusic::pause()
 {
-    if (m_handle && m_engine.isInitialised() && m_engine.isValidVoiceHandle(*m_handle))
-        m_engine.setPause(*m_handle, true);
+    if (!m_handle || !m_engine.isInitialised() || !m_engine.isValidVoiceHandle(*m_handle))
+        return;
+    m_engine.setPause(*m_handle, true);
+    m_ticker->stop();
+    emit playingChanged(false);
 }
 
 void EngineMusic::resume()
 {
-    if (m_handle && m_engine.isInitialised() && m_engine.isValidVoiceHandle(*m_handle))
-        m_engine.setPause(*m_handle, false);
+    if (!m_handle || !m_engine.isInitialised() || !m_engine.isValidVoiceHandle(*m_handle))
+        return;
+    m_engine.setPause(*m_handle, false);
+    m_ticker->start();
+    emit playingChanged(true);
 }
 
 void EngineMusic::seek(std::chrono::milliseconds position)

@@ -3,27 +3,28 @@
 // our audio engine (zedaz_audio), with the eight-band equaliser, amplify and the limiter on the
 // output. It holds at most one loaded file and one live voice, and knows nothing of songs.
 //
-// Contract for MusicPlayer (every call on the UI thread):
+// Contract (every call on the UI thread; no call throws):
 // - opens(path) decides the backend: true for a path ending in .mp3/.flac/.ogg/.wav (any case)
 //   whose last dot is not its first character. Everything else goes to the platform player.
-// - Before each play(): set onEnd, then call apply() with the song's sound settings. apply() may
-//   come before the engine ever started; its values take effect at the first play().
-// - play(path) stops what played before, starts the engine on first use, loads the file (MP3 up
-//   to 40 MiB whole into memory, everything else streamed) and returns once the voice runs, with
-//   the file's length (zero when unknown). It THROWS std::exception (what() = the error text)
-//   when the engine cannot start or the file is missing, unreadable or not decodable; the caller
-//   logs and handles it. After a failure handle() is empty and the next play() works.
-// - onEnd is called exactly once, on the UI thread, for a voice that plays to its end, after
-//   handle() was cleared; never for a voice ended by stop() or replaced by a later play().
+// - apply() sets the sound settings; it may come before the engine ever started, and its
+//   values take effect at the first play().
+// - play(file) stops what played before, starts the engine on first use, loads the file (MP3 up
+//   to 40 MiB whole into memory, everything else streamed) and finishes once the voice runs,
+//   with the file's length (zero when unknown). It fails with the error text when the engine
+//   cannot start or the file is missing, unreadable or not decodable; after a failure
+//   handle() is empty and the next play() works. Only the play() that started last keeps its
+//   voice: an overtaken one releases what it loaded and finishes superseded.
+// - ended() comes exactly once for a voice that plays to its end, after handle() was cleared;
+//   never for a voice ended by stop() or replaced by a later play().
 // - stop() is always safe: twice in a row, or with nothing loaded, it does nothing and logs
 //   nothing. It waits at most about 300 ms for the engine to release the voice.
 // - pause(), resume(), seek() and position() never wait and are safe at any time: without a live
-//   voice they do nothing or answer zero. position() is polled; no position updates are pushed.
+//   voice they do nothing or answer zero. While a voice plays unpaused, positionChanged() comes
+//   every 500 ms; pause and resume report themselves through playingChanged().
 // - handle() is empty after the voice ended by itself (start the song again on a toggle instead
 //   of resuming) and after stop().
-// - Overlapping play() calls: only the play() that started last keeps its voice; an overtaken
-//   play() stops and releases what it loaded and then throws EngineMusic::Superseded, which the
-//   caller may ignore (it is not a playback failure).
+
+#include "playback_backend.h"
 
 #include <QList>
 #include <QMetaObject>
@@ -33,10 +34,10 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
+
+class QTimer;
 
 namespace zedaz::audio {
 class Engine;
@@ -46,21 +47,16 @@ enum class LoadMode;
 
 namespace zedaz {
 
-class EngineMusic
+class EngineMusic : public PlaybackBackend
 {
+    Q_OBJECT
 public:
-    // Thrown by a play() that a later play() or stop() overtook before its voice started.
-    struct Superseded : std::runtime_error
-    {
-        Superseded() : std::runtime_error("superseded by a later play") {}
-    };
-
     // The process-wide adapter over the process-wide engine (default output device).
     static EngineMusic& instance();
 
     // An adapter over an engine of the caller's (tests render offline or use the dummy driver).
-    explicit EngineMusic(audio::Engine& engine);
-    ~EngineMusic();
+    explicit EngineMusic(audio::Engine& engine, QObject* parent = nullptr);
+    ~EngineMusic() override;
     EngineMusic(const EngineMusic&) = delete;
     EngineMusic& operator=(const EngineMusic&) = delete;
 
@@ -71,19 +67,19 @@ public:
     // 41,943,040 bytes, streamed in every other case.
     static audio::LoadMode loadModeFor(const QString& path, qint64 sizeBytes);
 
-    QCoro::Task<std::chrono::milliseconds> play(QString path);
-    QCoro::Task<void> stop();
-    void pause();
-    void resume();
-    void seek(std::chrono::milliseconds position);
-    std::chrono::milliseconds position() const;
+    // Files that opens() takes; an address is never one.
+    bool handles(const PlaybackSource& source) const override { return source.isFile && opens(source.location); }
+    QCoro::Task<PlayResult> play(PlaybackSource source) override;
+    QCoro::Task<void> stop() override;
+    void pause() override;
+    void resume() override;
+    void seek(std::chrono::milliseconds position) override;
+    std::chrono::milliseconds position() const override;
+    bool canResume() const override { return m_handle.has_value(); }
 
     // Equaliser switch, levels in millibels (index = band; only the first eight count, each
     // clamped to -1200..1200) and amplify in millibels (factor 10^(mB/2000), not clamped here).
     void apply(bool on, const QList<int>& levels, int amplifyMb);
-
-    // Called when the live voice ends by itself; set by MusicPlayer before each play().
-    std::function<void()> onEnd;
 
     // The live voice, if any.
     std::optional<std::uint32_t> handle() const { return m_handle; }
@@ -92,7 +88,9 @@ public:
     std::optional<audio::LoadMode> loadedMode() const;
 
 private:
+    // Throws what keeps the engine from starting.
     QCoro::Task<void> ready();
+    QCoro::Task<PlayResult> start(QString path);
     QCoro::Task<void> stopVoice();
     void applyEq();
     double volume() const;
@@ -106,6 +104,7 @@ private:
     QList<int> m_levels;
     int m_amplifyMb = 0;
     std::uint64_t m_playGeneration = 0; // bumped by every play() and stop(); overtakes older plays
+    QTimer* m_ticker = nullptr;          // the position poll while a voice plays unpaused
 };
 
 } // namespace zedaz

@@ -1,14 +1,40 @@
 #include "music_player.h"
-#include "music_view_cache.h"
 
+#include "engine_music.h"
+#include "excluded_folders.h"
+#include "file_picker.h"
 #include "key_value_store.h"
+#include "platform_playback.h"
+#include "song_ranks.h"
+#include "song_search.h"
+
+#include <QCoro/QCoroFuture>
+#include <QDateTime>
+#include <QDebug>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <vector>
 
 namespace zedaz {
 
 MusicPlayer::MusicPlayer(KeyValueStore& store, QObject* parent)
-    : QObject(parent), m_store(store)
+    : MusicPlayer(store, EngineMusic::instance(), nullptr, parent)
 {
-    connect(this, &MusicPlayer::changed, this, &MusicPlayer::keepQueueSoon, Qt::DirectConnection);
+}
+
+MusicPlayer::MusicPlayer(KeyValueStore& store, EngineMusic& engine, PlaybackBackend* platform, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_ownPlatform(platform ? nullptr : std::make_unique<PlatformPlayback>())
+    , m_library(store, [this] { notify(); })
+    , m_views(m_library)
+    , m_sound(store, engine, [this] { notify(); })
+    , m_queue(store, [this] { return m_playback.savedPosition(); }, [this] { notify(); }, this)
+    , m_playback(m_queue, engine, platform ? *platform : *m_ownPlatform, store,
+                 [this](const Song& song, bool counted) { songStarting(song, counted); }, [this] { notify(); }, this)
+    , m_catalog(store, m_library, [this] { return m_views.rankInBackground(); }, [this] { notify(); })
+{
+    connect(this, &MusicPlayer::changed, &m_queue, &PlayQueue::keepSoon, Qt::DirectConnection);
 }
 
 MusicPlayer::~MusicPlayer() = default;
@@ -20,27 +46,352 @@ MusicPlayer& MusicPlayer::instance()
     return *player;
 }
 
-std::optional<Song> MusicPlayer::current() const
+bool MusicPlayer::matchesSearch(const Song& song, QStringView query)
 {
-    if (m_index < 0 || m_index >= m_order.size())
-        return std::nullopt;
-    const int at = m_order[m_index];
-    if (at < 0 || at >= m_queue.size())
-        return std::nullopt;
-    return m_queue[at];
+    return zedaz::matchesSearch(song, query);
 }
 
-MusicKind MusicPlayer::kindOf(const Song& song) const
+bool MusicPlayer::under(const QString& path, const QString& folder)
 {
-    if (!m_soundIds.isEmpty() && m_soundIds.contains(song.id()))
-        return MusicKind::sound;
-    if (!m_songIds.isEmpty() && m_songIds.contains(song.id()))
-        return MusicKind::song;
-    if (song.isVideo() || (!m_videoIds.isEmpty() && m_videoIds.contains(song.id())))
-        return MusicKind::video;
-    if (song.isSound())
-        return MusicKind::sound;
-    return MusicKind::song;
+    return isUnder(path, folder);
+}
+
+// ---- Settings and loading ---------------------------------------------------------------
+
+std::optional<QString> MusicPlayer::readSettings()
+{
+    if (m_settingsRead)
+        return std::nullopt;
+    m_settingsRead = true;
+    // The parts read in this order; the first key of the wrong type ends the reading.
+    for (const auto& read : std::initializer_list<std::function<std::optional<QString>()>>{
+             [this] { return m_playback.readSettings(); }, [this] { return m_library.readSettings(); },
+             [this] { return m_sound.readSettings(); }, [this] { return m_catalog.readSettings(); }}) {
+        if (std::optional<QString> failure = read())
+            return failure;
+    }
+    m_sound.send();
+    return std::nullopt;
+}
+
+QCoro::Task<void> MusicPlayer::load()
+{
+    if (m_loading)
+        co_return;
+    m_loading = true;
+    notify();
+
+    if (const auto failure = readSettings()) {
+        qDebug().noquote() << "music: " + *failure;
+    } else {
+        const QStringList chosen = m_library.folders().isEmpty() ? QStringList{musicFolder()} : m_library.folders();
+        // The worker also ranks the songs for sorting, so the first sorted list after a load
+        // costs the UI thread no text comparisons.
+        struct Scanned {
+            ScanResult result;
+            std::vector<SongRanks> ranks;
+        };
+        const QList<Song> added = m_library.added();
+        const QList<Song> catalog = m_library.catalogSongs();
+        // Named rather than built inside the co_await: g++ 12 destroys temporaries of a co_await
+        // expression twice.
+        const auto job = [chosen, added, catalog] {
+            Scanned s{scanFolders(chosen), {}};
+            if (s.result.error.isEmpty())
+                s.ranks = computeRanks(dataOf({&s.result.songs, &added, &catalog}));
+            return s;
+        };
+        QFuture<Scanned> running = QtConcurrent::run(job);
+        Scanned scanned = co_await running;
+        if (!scanned.result.error.isEmpty()) {
+            qDebug().noquote() << "music: " + scanned.result.error;
+            if (scanned.result.refused)
+                m_accessDenied = true; // for the rest of the run
+        } else {
+            m_library.setScanned(std::move(scanned.result.songs));
+            m_views.adoptRanks(m_library.scanned(), added, catalog, scanned.ranks);
+            m_loaded = true;
+            // Hidden songs and songs in excluded folders are found too; a later list wins.
+            const std::optional<std::chrono::milliseconds> resumeAt =
+                m_queue.restore({&m_library.scanned(), &m_library.added(), &m_library.catalogSongs()});
+            if (resumeAt) {
+                m_playback.restoredAt(*resumeAt);
+                notify();
+            }
+            if (m_catalog.enabled())
+                syncDevovEzezoSongs(); // runs on by itself; the load does not wait for it
+        }
+    }
+
+    m_loading = false;
+    notify();
+}
+
+QCoro::Task<void> MusicPlayer::loadFirst()
+{
+    co_await load();
+}
+
+QCoro::Task<void> MusicPlayer::setFolders(QStringList folders)
+{
+    m_library.setFolders(std::move(folders));
+    co_await load();
+}
+
+QCoro::Task<void> MusicPlayer::setExcluded(QStringList excluded)
+{
+    m_library.setExcluded(std::move(excluded));
+    co_return;
+}
+
+QCoro::Task<int> MusicPlayer::addFiles()
+{
+    FilePicker::Filter music;
+    music.label = QStringLiteral("Music");
+    music.mimeTypes = QStringList{QStringLiteral("audio/*")};
+    music.extensions = audioExtensions();
+    QCoro::Task<QStringList> picking = FilePicker::instance().pickFiles(music);
+    const QStringList picked = co_await std::move(picking);
+    if (picked.isEmpty())
+        co_return 0;
+    QList<Song> added;
+    for (const QString& path : picked)
+        added.append(Song::fromFile(path, QDateTime::currentDateTime()));
+    m_library.addFiles(added);
+    QCoro::Task<void> ranking = m_views.rankInBackground();
+    co_await std::move(ranking);
+    notify();
+    co_return static_cast<int>(picked.size());
+}
+
+// ---- Library edits ----------------------------------------------------------------------
+
+QCoro::Task<void> MusicPlayer::createPlaylist(QString name)
+{
+    m_library.createPlaylist(name);
+    co_return;
+}
+
+QCoro::Task<void> MusicPlayer::deletePlaylist(QString name)
+{
+    m_library.deletePlaylist(name);
+    co_return;
+}
+
+QCoro::Task<void> MusicPlayer::addToPlaylist(QString name, Song song)
+{
+    m_library.addToPlaylist(name, song);
+    co_return;
+}
+
+QCoro::Task<void> MusicPlayer::removeFromPlaylist(QString name, Song song)
+{
+    m_library.removeFromPlaylist(name, song);
+    co_return;
+}
+
+QCoro::Task<void> MusicPlayer::toggleFavourite(Song song)
+{
+    m_library.toggleFavourite(song);
+    co_return;
+}
+
+QCoro::Task<void> MusicPlayer::renameTitle(Song song, QString title)
+{
+    m_library.renameTitle(song, title);
+    co_return;
+}
+
+QCoro::Task<void> MusicPlayer::moveTo(Song song, MusicKind kind)
+{
+    m_library.moveTo(song, kind);
+    co_return;
+}
+
+QCoro::Task<void> MusicPlayer::removeFromLibrary(Song song)
+{
+    m_library.hide(song);
+    co_return;
+}
+
+QCoro::Task<void> MusicPlayer::restoreToLibrary(Song song)
+{
+    m_library.restore(song);
+    co_return;
+}
+
+QCoro::Task<void> MusicPlayer::restoreAllToLibrary()
+{
+    m_library.restoreAll();
+    co_return;
+}
+
+QCoro::Task<bool> MusicPlayer::deleteFromDevice(Song song)
+{
+    co_return m_library.deleteFromDevice(song);
+}
+
+// ---- Playback and queue -----------------------------------------------------------------
+
+void MusicPlayer::songStarting(const Song& song, bool counted)
+{
+    if (counted)
+        m_library.countPlay(song);
+    m_sound.songStarted(song);
+}
+
+QCoro::Task<void> MusicPlayer::playQueue(QList<Song> songs, int start)
+{
+    if (songs.isEmpty())
+        co_return;
+    m_queue.replace(std::move(songs), start);
+    co_await m_playback.playCurrent();
+}
+
+QCoro::Task<void> MusicPlayer::toggle()
+{
+    if (!current()) {
+        QList<Song> all = songs();
+        if (!all.isEmpty()) {
+            // Tasks whose arguments are objects are made before they are awaited: GCC 12
+            // destroys temporaries of a co_await expression twice.
+            QCoro::Task<void> started = playQueue(std::move(all));
+            co_await std::move(started);
+        }
+        co_return;
+    }
+    co_await m_playback.toggle();
+}
+
+QCoro::Task<void> MusicPlayer::next()
+{
+    co_await m_playback.next();
+}
+
+QCoro::Task<void> MusicPlayer::previous()
+{
+    co_await m_playback.previous();
+}
+
+QCoro::Task<void> MusicPlayer::seek(std::chrono::milliseconds position)
+{
+    co_await m_playback.seek(position);
+}
+
+QCoro::Task<void> MusicPlayer::seekBy(std::chrono::milliseconds delta)
+{
+    co_await m_playback.seekBy(delta);
+}
+
+QCoro::Task<void> MusicPlayer::stop()
+{
+    co_await m_playback.stop();
+    m_queue.clear();
+    notify();
+}
+
+QCoro::Task<void> MusicPlayer::jumpTo(int i)
+{
+    if (!m_queue.setIndex(i))
+        co_return;
+    co_await m_playback.playCurrent();
+}
+
+QCoro::Task<void> MusicPlayer::setMode(PlayMode mode)
+{
+    m_playback.setMode(mode);
+    co_return;
+}
+
+QCoro::Task<void> MusicPlayer::addToQueue(Song song)
+{
+    if (!current()) {
+        QList<Song> alone;
+        alone.append(std::move(song));
+        QCoro::Task<void> started = playQueue(std::move(alone)); // made first: see toggle()
+        co_await std::move(started);
+        co_return;
+    }
+    m_queue.addNext(std::move(song));
+}
+
+QCoro::Task<void> MusicPlayer::removeFromQueue(int i)
+{
+    switch (m_queue.removeAt(i)) {
+    case PlayQueue::Removal::none:
+        co_return;
+    case PlayQueue::Removal::other:
+        notify();
+        co_return;
+    case PlayQueue::Removal::current:
+        if (m_queue.isEmpty())
+            co_await stop();
+        else
+            co_await m_playback.playCurrent();
+        co_return;
+    }
+}
+
+// ---- Sound settings ---------------------------------------------------------------------
+
+QCoro::Task<EqualizerInfo> MusicPlayer::equalizer()
+{
+    co_return SoundSettings::equalizer();
+}
+
+QCoro::Task<EqualizerInfo> MusicPlayer::equalizerInfo()
+{
+    if (!m_equalizerInfo)
+        m_equalizerInfo = SoundSettings::equalizer();
+    // A copy: co_return of a non-const lvalue moves from it, which would empty the cache.
+    co_return EqualizerInfo(*m_equalizerInfo);
+}
+
+QCoro::Task<QList<int>> MusicPlayer::presetLevels(int i)
+{
+    co_return SoundSettings::presetLevels(i);
+}
+
+QCoro::Task<void> MusicPlayer::setEqualizer(QList<int> levels, std::optional<bool> on, SoundWrite write)
+{
+    m_sound.setEqualizer(std::move(levels), on, write == SoundWrite::stored);
+    co_return;
+}
+
+QCoro::Task<void> MusicPlayer::setAmplify(int mb, SoundWrite write)
+{
+    m_sound.setAmplify(mb, write == SoundWrite::stored);
+    co_return;
+}
+
+QCoro::Task<void> MusicPlayer::setSongSound(Song song, std::optional<int> amplifyMb, std::optional<QList<int>> levels,
+                                            std::optional<bool> on)
+{
+    const std::optional<Song> playing = current();
+    m_sound.setSongSound(song, amplifyMb, std::move(levels), on, playing && playing->id() == song.id());
+    co_return;
+}
+
+QCoro::Task<void> MusicPlayer::resetSongSound(Song song)
+{
+    const std::optional<Song> playing = current();
+    m_sound.resetSongSound(song, playing && playing->id() == song.id());
+    co_return;
+}
+
+// ---- Catalog sync -----------------------------------------------------------------------
+
+QCoro::Task<int> MusicPlayer::syncDevovEzezoSongs()
+{
+    QCoro::Task<int> syncing = m_catalog.sync();
+    const int changes = co_await std::move(syncing);
+    co_return changes;
+}
+
+QCoro::Task<void> MusicPlayer::setGetDevovEzezoSongs(bool value)
+{
+    m_catalog.setEnabled(value);
+    co_return;
 }
 
 } // namespace zedaz

@@ -1,24 +1,30 @@
 #pragma once
-// The one music service: the library (scan, settings, views, edits), playback and queue,
-// sound settings and catalog sync. Screens read its state and views and call its operations;
-// every operation that changes what a screen shows ends by emitting changed(), which listeners
+// The one music service the screens call and listen to. It is a front over small widget-free
+// parts, each of which can be used and tested alone:
+//   Library        the songs and the user's organisation of them, play counts (library.h)
+//   LibraryViews   the visible views, orderings and search (library_views.h)
+//   PlayQueue      the queue, its order and current entry, and its record (play_queue.h)
+//   Playback       the transport over one playback backend interface (playback.h)
+//   SoundSettings  equaliser, amplify and notification settings (sound_settings.h)
+//   CatalogSync    the download of the maker's catalog songs (catalog_sync.h)
+// Every operation that changes what a screen shows ends by emitting changed(), which listeners
 // receive synchronously (direct connections) in the order they connected. UI thread only;
-// blocking work (the scan) runs on background workers that share no state with the service.
-//
-// The implementation is split by concern: music_player.cpp (core), _settings, _scan, _views,
-// _edits, _playback, _queue, _sound and _sync.
+// blocking work (the scan, ranking, MD5s) runs on background workers that share no state with
+// the service.
 
-#include "queue_record_writer.h"
+#include "catalog_sync.h"
+#include "library.h"
+#include "library_scan.h"
+#include "library_views.h"
+#include "play_queue.h"
+#include "playback.h"
 #include "song.h"
+#include "sound_settings.h"
 
 #include <QCoro/QCoroTask>
 
-#include <QFuture>
-#include <QHash>
 #include <QList>
-#include <QMetaObject>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -27,32 +33,24 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
-
-class QTimer;
 
 namespace zedaz {
 
-class CatalogClient;
+class EngineMusic;
 class KeyValueStore;
-class PlatformAudioPlayer;
-struct SongRanks;
-
-// A named playlist: song ids in playlist order.
-struct Playlist {
-    QString name;
-    QStringList ids;
-
-    bool operator==(const Playlist&) const = default;
-};
+class PlaybackBackend;
 
 class MusicPlayer : public QObject {
     Q_OBJECT
 
 public:
-    // A service over the given store; the program uses instance(). Tests make their own,
-    // and a second one over the same store file sees what the first one wrote.
+    // A service over the given store, the process-wide engine adapter and a platform audio
+    // player of its own; the program uses instance(). Tests make their own, and a second one
+    // over the same store file sees what the first one wrote.
     explicit MusicPlayer(KeyValueStore& store, QObject* parent = nullptr);
+    // A service over the given store and engine adapter, and the given platform backend (or
+    // one of its own when none is given).
+    MusicPlayer(KeyValueStore& store, EngineMusic& engine, PlaybackBackend* platform, QObject* parent = nullptr);
     ~MusicPlayer() override;
 
     // The program's service over KeyValueStore::instance(), made on first use, never freed.
@@ -62,27 +60,21 @@ public:
     bool loading() const { return m_loading; }
     bool loaded() const { return m_loaded; }
     bool accessDenied() const { return m_accessDenied; }
-    const QStringList& folders() const { return m_folders; }
-    const QStringList& excluded() const { return m_excluded; }
-    bool duckOnNotifications() const { return m_duckOnNotifications; }
-    bool silenceNotifications() const { return m_silenceNotifications; }
+    const QStringList& folders() const { return m_library.folders(); }
+    const QStringList& excluded() const { return m_library.excluded(); }
+    bool duckOnNotifications() const { return m_sound.duckOnNotifications(); }
+    bool silenceNotifications() const { return m_sound.silenceNotifications(); }
 
     // The current song: queue()[order[index]] when index lies within the play order.
-    std::optional<Song> current() const;
+    std::optional<Song> current() const { return m_queue.current(); }
     // The user's choice first, then a video extension, then the sound rules.
-    MusicKind kindOf(const Song& song) const;
+    MusicKind kindOf(const Song& song) const { return m_library.kindOf(song); }
 
     // Operations that run asynchronously take their arguments by value: a task may outlive
     // the caller's objects.
 
     // ---- Scan and file intake ----------------------------------------------------------
-    struct ScanResult {
-        QList<Song> songs;
-        QString error; // empty unless the scan failed as a whole
-        // The operating system refused to let the player look at a chosen folder. On the
-        // desktop this is how the platform withholds access to media.
-        bool refused = false;
-    };
+    using ScanResult = zedaz::ScanResult;
 
     // Reads the settings (first time only), scans, restores the queue (first time only)
     // and starts the catalog sync. A call while a load runs returns at once.
@@ -93,40 +85,43 @@ public:
     // Asks the user for audio files and adds them for this run; gives how many were picked.
     QCoro::Task<int> addFiles();
     // The user's Music folder with the platform's separator.
-    static QString musicFolder();
+    static QString musicFolder() { return defaultMusicFolder(); }
     // Lists the media files below the folders without following links. Any thread; blocking.
-    static ScanResult scan(const QStringList& folders);
+    static ScanResult scan(const QStringList& folders) { return scanFolders(folders); }
 
     // ---- Views, orderings and search ---------------------------------------------------
     // Views are built on demand and kept until what they depend on changes.
-    QList<Song> songs() const;
-    QList<Song> musicSongs() const;
-    QList<Song> sounds() const;
-    QList<Song> videos() const;
-    QList<Song> favouriteSongs() const;
-    QList<Song> hiddenSongs() const;
-    QString titleOf(const Song& song) const;
-    int timesPlayed(const Song& song) const;
+    QList<Song> songs() const { return m_views.songs(); }
+    QList<Song> musicSongs() const { return m_views.musicSongs(); }
+    QList<Song> sounds() const { return m_views.sounds(); }
+    QList<Song> videos() const { return m_views.videos(); }
+    QList<Song> favouriteSongs() const { return m_views.favouriteSongs(); }
+    QList<Song> hiddenSongs() const { return m_views.hiddenSongs(); }
+    QString titleOf(const Song& song) const { return m_library.titleOf(song); }
+    int timesPlayed(const Song& song) const { return m_library.timesPlayed(song); }
     // Keeps the songs whose title, artist or album holds the trimmed query (any case), sorted
     // by the order with this service's play counts.
-    QList<Song> arranged(const QList<Song>& songs, SongOrder order, const QString& query) const;
+    QList<Song> arranged(const QList<Song>& songs, SongOrder order, const QString& query) const
+    {
+        return m_views.arranged(songs, order, query);
+    }
     // Whether arranged() keeps the song for `query`, already trimmed and lower-cased.
     static bool matchesSearch(const Song& song, QStringView query);
     // Negative, zero or positive, as `a` sorts before, with or after `b`.
-    std::function<int(const Song& a, const Song& b)> comparer(SongOrder order) const;
+    std::function<int(const Song& a, const Song& b)> comparer(SongOrder order) const { return m_views.comparer(order); }
     // The path lies in the folder or is the folder, in any letter case and separator style.
     static bool under(const QString& path, const QString& folder);
 
     // ---- Playlists, favourites and library edits ---------------------------------------
-    const QList<Playlist>& playlists() const { return m_playlists; }
+    const QList<Playlist>& playlists() const { return m_library.playlists(); }
     QCoro::Task<void> createPlaylist(QString name);
     QCoro::Task<void> deletePlaylist(QString name);
     QCoro::Task<void> addToPlaylist(QString name, Song song);
     QCoro::Task<void> removeFromPlaylist(QString name, Song song);
     // The visible songs of the playlist, in playlist order.
-    QList<Song> playlist(const QString& name) const;
+    QList<Song> playlist(const QString& name) const { return m_views.playlist(name); }
     QCoro::Task<void> toggleFavourite(Song song);
-    bool isFavourite(const Song& song) const;
+    bool isFavourite(const Song& song) const { return m_library.isFavourite(song); }
     QCoro::Task<void> renameTitle(Song song, QString title);
     QCoro::Task<void> moveTo(Song song, MusicKind kind);
     QCoro::Task<void> removeFromLibrary(Song song);
@@ -136,12 +131,12 @@ public:
     QCoro::Task<bool> deleteFromDevice(Song song);
 
     // ---- Playback and queue ------------------------------------------------------------
-    const QList<Song>& queue() const { return m_queue; }
-    int index() const { return m_index; }
-    bool playing() const { return m_playing; }
-    std::chrono::milliseconds position() const { return m_position; }
-    std::chrono::milliseconds duration() const { return m_duration; }
-    PlayMode mode() const { return m_mode; }
+    const QList<Song>& queue() const { return m_queue.songs(); }
+    int index() const { return m_queue.index(); }
+    bool playing() const { return m_playback.playing(); }
+    std::chrono::milliseconds position() const { return m_playback.position(); }
+    std::chrono::milliseconds duration() const { return m_playback.duration(); }
+    PlayMode mode() const { return m_playback.mode(); }
 
     // Replaces the queue with the songs in their given order and plays from `start`
     // (clamped); an empty list changes nothing.
@@ -156,7 +151,7 @@ public:
     QCoro::Task<void> seek(std::chrono::milliseconds position);
     // Seeks by `delta`, kept within zero and the known length.
     QCoro::Task<void> seekBy(std::chrono::milliseconds delta);
-    // Stops both backends and empties the queue.
+    // Stops playback and empties the queue.
     QCoro::Task<void> stop();
     // Plays entry `i` of the play order; out of range does nothing.
     QCoro::Task<void> jumpTo(int i);
@@ -166,31 +161,31 @@ public:
     // order) that are out of range.
     // Plays the song next, after the current one; plays it alone when nothing is current.
     QCoro::Task<void> addToQueue(Song song);
-    void moveInQueue(int from, int to);
+    void moveInQueue(int from, int to) { m_queue.move(from, to); }
     // Removing the current entry plays the one that takes its place; the last one stops.
     QCoro::Task<void> removeFromQueue(int i);
-    void clearUpNext();
+    void clearUpNext() { m_queue.clearUpNext(); }
     // The current entry first, then the others (played ones included) in random order.
-    void shuffleQueue();
-    void sortQueue(SongOrder order, bool reversed);
-    void reverseQueue();
+    void shuffleQueue() { m_queue.shuffle(); }
+    void sortQueue(SongOrder order, bool reversed) { m_queue.sort(comparer(order), reversed); }
+    void reverseQueue() { m_queue.reverse(); }
     // Every entry in play order.
-    QList<Song> playOrder() const;
+    QList<Song> playOrder() const { return m_queue.playOrder(); }
     // The positions in queue() of the entries in play order. A caller that keeps a copy can
     // tell a change of the play order from a new address: a change never writes into a list
     // that is shared.
-    const QList<int>& playPositions() const { return m_order; }
+    const QList<int>& playPositions() const { return m_queue.order(); }
     // The entries after the current one, in play order.
-    QList<Song> upNext() const;
+    QList<Song> upNext() const { return m_queue.upNext(); }
 
     // Saves at once what waits for its timer (the queue record with the current position)
     // and returns when it is written or has failed for good; for the end of the run.
-    void savePending();
+    void savePending() { m_queue.savePending(); }
 
     // ---- Sound settings ----------------------------------------------------------------
-    bool eqOn() const { return m_eqOn; }
-    const QList<int>& eqLevels() const { return m_eqLevels; }
-    int amplifyMb() const { return m_amplifyMb; }
+    bool eqOn() const { return m_sound.eqOn(); }
+    const QList<int>& eqLevels() const { return m_sound.eqLevels(); }
+    int amplifyMb() const { return m_sound.amplifyMb(); }
 
     // The eight bands, their range and the preset names (equalizerInfo() keeps it).
     QCoro::Task<EqualizerInfo> equalizer();
@@ -207,10 +202,10 @@ public:
     // Global amplify, clamped to 0..1500 millibels.
     QCoro::Task<void> setAmplify(int mb, SoundWrite write = SoundWrite::stored);
     // The song's own settings when it has them, else the global ones.
-    SongSound soundFor(const Song& song) const;
-    bool hasOwnSound(const Song& song) const;
+    SongSound soundFor(const Song& song) const { return m_sound.soundFor(song); }
+    bool hasOwnSound(const Song& song) const { return m_sound.hasOwnSound(song); }
     // Whether the settings are heard for the song: it plays on the engine.
-    bool soundSettingsWorkFor(const Song& song) const;
+    bool soundSettingsWorkFor(const Song& song) const { return SoundSettings::workFor(song); }
     // Gives the song own settings, starting from those in force for it; amplify is clamped.
     QCoro::Task<void> setSongSound(Song song, std::optional<int> amplifyMb = std::nullopt,
                                    std::optional<QList<int>> levels = std::nullopt,
@@ -219,146 +214,51 @@ public:
     QCoro::Task<void> resetSongSound(Song song);
 
     // ---- Catalog sync ------------------------------------------------------------------
-    bool getDevovEzezoSongs() const { return m_getDevovEzezoSongs; }
+    bool getDevovEzezoSongs() const { return m_catalog.enabled(); }
     // The downloaded catalog songs, in the order they came.
-    const QList<Song>& devovEzezoSongs() const { return m_suiteSongs; }
+    const QList<Song>& devovEzezoSongs() const { return m_library.catalogSongs(); }
     // Number of changes; 0 when switched off or nothing changed; -1 on failure. One sync
     // runs at a time: a call while one runs waits for it and gets its result.
     QCoro::Task<int> syncDevovEzezoSongs();
     // Switching off only stops future downloads; downloaded songs stay in the library.
     QCoro::Task<void> setGetDevovEzezoSongs(bool value);
     // The name key of a path, file name or title: "C:\Music\My  Song (2).MP3" -> "my song".
-    static QString sameSong(const QString& name);
+    static QString sameSong(const QString& name) { return CatalogSync::sameSong(name); }
     // The catalog server (the build's address unless set) and the application-support
     // folder that holds the download folder (the per-user one unless set).
-    void setCatalog(const QUrl& base, const QString& supportFolder = QString());
-    QUrl catalogBase() const;
-    QString downloadFolder() const;
+    void setCatalog(const QUrl& base, const QString& supportFolder = QString())
+    {
+        m_catalog.setCatalog(base, supportFolder);
+    }
+    QUrl catalogBase() const { return m_catalog.catalogBase(); }
+    QString downloadFolder() const { return m_catalog.downloadFolder(); }
 
 signals:
     void changed();
 
 private:
     void notify() { emit changed(); }
+    // Reads every part's stored settings once per run; a failure text when a key held a
+    // value of the wrong type (the fields read before it keep their values).
+    std::optional<QString> readSettings();
+    // A song starts: its play is counted (unless it resumes a restored queue) and its sound
+    // settings come into force.
+    void songStarting(const Song& song, bool counted);
 
-    // ---- Settings ----------------------------------------------------------------------
-    // Reads every stored setting once per run; a failure text when a key held a value of
-    // the wrong type (the fields read before it keep their values).
-    QCoro::Task<std::optional<QString>> readSettings();
-    static QHash<QString, qint64> readCounts(const KeyValueStore& store, const QString& key);
-
-    // ---- Views -------------------------------------------------------------------------
-    struct ViewCache;
-    bool wanted(const Song& song) const;
-    const ViewCache& views() const;
-    // Takes the sort ranks that the load computed off the UI thread for these songs.
-    void adoptRanks(const QList<Song>& library, const QList<Song>& added, const QList<Song>& suite,
-                    const std::vector<SongRanks>& ranks);
-    // Ranks the songs of the library, the added files and the downloads on the background
-    // worker and takes the ranks if those lists are still the same, so the first sorted view
-    // after they changed costs the UI thread no text comparisons.
-    QCoro::Task<void> rankInBackground();
-
-    // ---- Edits -------------------------------------------------------------------------
-    QCoro::Task<void> savePlaylists();
-    QCoro::Task<void> saveKinds();
-
-    // ---- Playback and queue ------------------------------------------------------------
-    QCoro::Task<void> playCurrent(bool count = true);
-    // The end of a song on either backend: goes on by the play mode.
-    QCoro::Task<void> finished();
-    QCoro::Task<void> countPlay(Song song);
-    // The platform audio player with its four subscriptions, made on first use.
-    PlatformAudioPlayer& audio();
-    // The 500 ms position poll of the engine.
-    void tickEngine();
-    void engineTicked();
-    void stopTicker();
-    QCoro::Task<void> restoreQueue();
-    void keepQueueSoon();
-    QCoro::Task<void> keepQueue();
-    // The "music.queue" record of the current state: {"ids":[...],"at":n,"ms":n}.
-    QueueSnapshot queueSnapshot() const;
-
-    // ---- Sound settings ----------------------------------------------------------------
-    SongSound defaults() const;
-    QCoro::Task<void> saveSongSound();
-    QCoro::Task<void> sendSoundSettings();
-
-    // ---- Catalog sync ------------------------------------------------------------------
-    QCoro::Task<int> runSync();
-    QHash<QString, QStringList> filesByName() const;
-    QCoro::Task<std::optional<QString>> md5Of(QString path);
-    QCoro::Task<bool> anyIs(QStringList paths, QString md5);
-    CatalogClient& catalog();
-    QString supportFolder() const;
-
-    // ---- State -------------------------------------------------------------------------
     KeyValueStore& m_store;
+    std::unique_ptr<PlaybackBackend> m_ownPlatform; // when no platform backend was handed in
+    Library m_library;
+    LibraryViews m_views;
+    SoundSettings m_sound;
+    PlayQueue m_queue;
+    Playback m_playback;
+    CatalogSync m_catalog;
 
-    // Library
     bool m_loading = false;
     bool m_loaded = false;
     bool m_accessDenied = false;
-    QList<Song> m_library;
-    QList<Song> m_added;
-    QList<Song> m_suiteSongs;
-    QStringList m_folders;
-    QStringList m_excluded;
     bool m_settingsRead = false;
-    bool m_duckOnNotifications = true;
-    bool m_silenceNotifications = false;
-
-    // Playback and queue
-    QList<Song> m_queue;
-    QList<int> m_order;
-    int m_index = -1;
-    bool m_playing = false;
-    std::chrono::milliseconds m_position{0};
-    std::chrono::milliseconds m_duration{0};
-    PlayMode m_mode = PlayMode::inOrder;
-    std::optional<std::chrono::milliseconds> m_resumeAt;
-    bool m_onEngine = false;
-    PlatformAudioPlayer* m_player = nullptr;
-    QList<QMetaObject::Connection> m_subscriptions;
-    QTimer* m_ticker = nullptr;
-    QHash<QString, qint64> m_plays;
-    QHash<QString, qint64> m_lastPlayed;
-    // The queue as last handed to the writer, and the record restored at start.
-    std::optional<QueueSnapshot> m_keptSnapshot;
-    std::optional<QString> m_restoredRecord;
-    QTimer* m_keepTimer = nullptr;
-    bool m_queueRestored = false;
-    std::shared_ptr<QueueRecordWriter> m_queueWriter; // made at the first save
-    quint64 m_starts = 0; // counts song starts and stops; tells a late end of a song apart
-
-    // Playlists, favourites and library edits
-    QSet<QString> m_soundIds;
-    QSet<QString> m_songIds;
-    QSet<QString> m_videoIds;
-    QSet<QString> m_hidden;
-    QSet<QString> m_favourites;
-    QList<Playlist> m_playlists;
-    QHash<QString, QString> m_titleOverrides;
-
-    // Sound settings
-    bool m_eqOn = false;
-    QList<int> m_eqLevels;
-    int m_amplifyMb = 0;
-    QHash<QString, SongSound> m_songSounds;
-    std::optional<SongSound> m_currentSound;
     std::optional<EqualizerInfo> m_equalizerInfo;
-
-    // Catalog sync
-    bool m_getDevovEzezoSongs = true;
-    QHash<QString, qint64> m_suiteSizes;
-    QHash<QString, QString> m_md5Cache;
-    std::shared_ptr<CatalogClient> m_catalog;
-    QString m_supportFolder;
-    std::optional<QFuture<int>> m_runningSync;
-
-    // Views built from the state above (see music_player_views.cpp).
-    mutable std::unique_ptr<ViewCache> m_viewCache;
 };
 
 } // namespace zedaz

@@ -115,6 +115,14 @@ struct SongSound {
     bool operator==(const SongSound&) const = default;
 };
 
+// A named playlist: song ids in playlist order.
+struct Playlist {
+    QString name;
+    QStringList ids;
+
+    bool operator==(const Playlist&) const = default;
+};
+
 struct EqualizerInfo {
     QList<int> bands;
     int minMb = 0;

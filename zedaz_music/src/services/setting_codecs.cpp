@@ -1,4 +1,4 @@
-#include "music_settings.h"
+#include "setting_codecs.h"
 #include "music_json.h"
 
 #include <QJsonArray>
@@ -62,6 +62,11 @@ QJsonObject numbersObject(const QHash<QString, qint64>& numbers)
 }
 
 } // namespace
+
+QString wrongTypeAt(const QString& key)
+{
+    return QStringLiteral("setting %1 holds a value of the wrong type").arg(key);
+}
 
 StoreRead<QHash<QString, qint64>> CountsCodec::read(const KeyValueStore& store, const QString& key)
 {

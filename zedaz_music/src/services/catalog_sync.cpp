@@ -1,11 +1,10 @@
-// Catalog sync: downloads the catalog songs the user does not have yet into a folder of
-// their own, recognises the user's copies by name key and MD5, and deletes earlier
-// downloads that turn out to duplicate the user's own files.
-#include "music_player.h"
+#include "catalog_sync.h"
 
 #include "catalog_client.h"
+#include "excluded_folders.h"
 #include "file_digest.h"
-#include "music_settings.h"
+#include "library.h"
+#include "setting_codecs.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -24,6 +23,10 @@
 namespace zedaz {
 
 namespace {
+
+const Setting<bool> enabledSetting{QStringLiteral("music.getDevovEzezoSongs"), true};
+const Setting<QHash<QString, qint64>, SizesCodec> sizesSetting{QStringLiteral("music.devovEzezoSizes")};
+const Setting<QStringList> pathsSetting{QStringLiteral("music.devovEzezoPaths")};
 
 const QString downloadFolderName = QStringLiteral("DevovEzezoMusic");
 
@@ -48,7 +51,36 @@ void appendNew(QStringList& list, const QStringList& more)
 
 } // namespace
 
-QString MusicPlayer::sameSong(const QString& name)
+CatalogSync::CatalogSync(KeyValueStore& store, Library& library, std::function<QCoro::Task<void>()> ranked,
+                         std::function<void()> changed)
+    : m_store(store), m_library(library), m_ranked(std::move(ranked)), m_changed(std::move(changed))
+{
+}
+
+CatalogSync::~CatalogSync() = default;
+
+std::optional<QString> CatalogSync::readSettings()
+{
+    const StoreRead<bool> enabled = enabledSetting.read(m_store);
+    if (enabled.wrongType)
+        return wrongTypeAt(enabledSetting.key());
+    if (enabled.value)
+        m_enabled = *enabled.value;
+    m_sizes = sizesSetting.value(m_store);
+    const StoreRead<QStringList> paths = pathsSetting.read(m_store);
+    if (paths.wrongType)
+        return wrongTypeAt(pathsSetting.key());
+    // Downloads deleted outside the player are gone from the library at the next start.
+    QList<Song> downloads;
+    for (const QString& path : paths.valueOr({})) {
+        if (QFileInfo::exists(path))
+            downloads.append(Song::fromFile(path));
+    }
+    m_library.setCatalogSongs(downloads);
+    return std::nullopt;
+}
+
+QString CatalogSync::sameSong(const QString& name)
 {
     static const QRegularExpression copyNumber(QStringLiteral("\\s*\\(\\d+\\)\\z"));
     QString key = lastPiece(name);
@@ -59,47 +91,46 @@ QString MusicPlayer::sameSong(const QString& name)
     return key.simplified().toLower();
 }
 
-void MusicPlayer::setCatalog(const QUrl& base, const QString& supportFolder)
+void CatalogSync::setCatalog(const QUrl& base, const QString& supportFolder)
 {
-    m_catalog = std::make_shared<CatalogClient>(base);
+    m_client = std::make_shared<CatalogClient>(base);
     m_supportFolder = supportFolder;
 }
 
-CatalogClient& MusicPlayer::catalog()
+CatalogClient& CatalogSync::client()
 {
-    if (!m_catalog)
-        m_catalog = std::make_shared<CatalogClient>(QUrl(QStringLiteral(ZEDAZ_CATALOG_URL)));
-    return *m_catalog;
+    if (!m_client)
+        m_client = std::make_shared<CatalogClient>(QUrl(QStringLiteral(ZEDAZ_CATALOG_URL)));
+    return *m_client;
 }
 
-QUrl MusicPlayer::catalogBase() const
+QUrl CatalogSync::catalogBase() const
 {
-    return m_catalog ? m_catalog->base() : QUrl(QStringLiteral(ZEDAZ_CATALOG_URL));
+    return m_client ? m_client->base() : QUrl(QStringLiteral(ZEDAZ_CATALOG_URL));
 }
 
-QString MusicPlayer::supportFolder() const
+QString CatalogSync::supportFolder() const
 {
     return m_supportFolder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
                                      : m_supportFolder;
 }
 
-QString MusicPlayer::downloadFolder() const
+QString CatalogSync::downloadFolder() const
 {
     return QDir::toNativeSeparators(QDir(supportFolder()).filePath(downloadFolderName));
 }
 
-QCoro::Task<void> MusicPlayer::setGetDevovEzezoSongs(bool value)
+void CatalogSync::setEnabled(bool enabled)
 {
-    m_getDevovEzezoSongs = value;
-    notify();
-    settings::getDevovEzezoSongs.write(m_store, value);
-    co_return;
+    m_enabled = enabled;
+    m_changed();
+    enabledSetting.write(m_store, enabled);
 }
 
-QHash<QString, QStringList> MusicPlayer::filesByName() const
+QHash<QString, QStringList> CatalogSync::filesByName() const
 {
     QHash<QString, QStringList> byName;
-    for (const QList<Song>* songs : {&m_library, &m_added}) {
+    for (const QList<Song>* songs : {&m_library.scanned(), &m_library.added()}) {
         for (const Song& song : *songs) {
             const std::optional<QString> path = song.path();
             if (!path)
@@ -114,7 +145,7 @@ QHash<QString, QStringList> MusicPlayer::filesByName() const
     return byName;
 }
 
-QCoro::Task<std::optional<QString>> MusicPlayer::md5Of(QString path)
+QCoro::Task<std::optional<QString>> CatalogSync::md5Of(QString path)
 {
     const QFileInfo info(path);
     const QString key = QStringLiteral("%1|%2|%3")
@@ -141,7 +172,7 @@ QCoro::Task<std::optional<QString>> MusicPlayer::md5Of(QString path)
     co_return digest.hex;
 }
 
-QCoro::Task<bool> MusicPlayer::anyIs(QStringList paths, QString md5)
+QCoro::Task<bool> CatalogSync::anyIs(QStringList paths, QString md5)
 {
     for (const QString& path : paths) {
         if (co_await md5Of(path) == md5)
@@ -150,29 +181,29 @@ QCoro::Task<bool> MusicPlayer::anyIs(QStringList paths, QString md5)
     co_return false;
 }
 
-QCoro::Task<int> MusicPlayer::syncDevovEzezoSongs()
+QCoro::Task<int> CatalogSync::sync()
 {
-    if (!m_getDevovEzezoSongs)
+    if (!m_enabled)
         co_return 0;
-    if (m_runningSync) {
-        const QFuture<int> running = *m_runningSync;
+    if (m_running) {
+        const QFuture<int> running = *m_running;
         const int shared = co_await running;
         co_return shared;
     }
     QPromise<int> promise;
     promise.start();
-    m_runningSync = promise.future();
-    const int result = co_await runSync();
-    m_runningSync.reset();
+    m_running = promise.future();
+    const int result = co_await run();
+    m_running.reset();
     promise.addResult(result);
     promise.finish();
     co_return result;
 }
 
-QCoro::Task<int> MusicPlayer::runSync()
+QCoro::Task<int> CatalogSync::run()
 {
     try {
-        CatalogClient& client = catalog();
+        CatalogClient& client = this->client();
         const CatalogClient::Listing listing = co_await client.catalog();
         if (listing.status != 200)
             co_return -1;
@@ -186,9 +217,9 @@ QCoro::Task<int> MusicPlayer::runSync()
 
         // First pass: earlier downloads that duplicate one of the user's own files.
         QList<Song> duplicates;
-        for (const Song& song : QList<Song>(m_suiteSongs)) {
+        for (const Song& song : QList<Song>(m_library.catalogSongs())) {
             const std::optional<QString> path = song.path();
-            if (!path || !under(*path, support))
+            if (!path || !isUnder(*path, support))
                 continue;
             QStringList candidates;
             appendNew(candidates, byName.value(sameSong(*path)));
@@ -203,7 +234,7 @@ QCoro::Task<int> MusicPlayer::runSync()
         }
         int changes = 0;
         if (!duplicates.isEmpty()) {
-            QHash<QString, qint64> sizes = m_suiteSizes;
+            QHash<QString, qint64> sizes = m_sizes;
             for (const Song& duplicate : duplicates) {
                 const QString path = *duplicate.path();
                 QFile file(path);
@@ -211,15 +242,15 @@ QCoro::Task<int> MusicPlayer::runSync()
                     qDebug().noquote() << QStringLiteral("music: duplicate %1: %2").arg(path, file.errorString());
                 sizes.remove(lastPiece(path));
             }
-            m_suiteSizes = sizes;
+            m_sizes = sizes;
             QList<Song> kept;
-            for (const Song& song : m_suiteSongs) {
+            for (const Song& song : m_library.catalogSongs()) {
                 const bool duplicate = std::any_of(duplicates.begin(), duplicates.end(),
                                                    [&](const Song& d) { return d.isSameObject(song); });
                 if (!duplicate)
                     kept.append(song);
             }
-            m_suiteSongs = kept;
+            m_library.setCatalogSongs(kept);
             changes = 1;
         }
 
@@ -238,7 +269,7 @@ QCoro::Task<int> MusicPlayer::runSync()
                 continue;
             }
             const qint64 size = qint64(std::trunc(std::clamp(sizeNumber, -9.0e18, 9.0e18)));
-            if (const auto known = m_suiteSizes.constFind(name); known != m_suiteSizes.constEnd() && known.value() == size)
+            if (const auto known = m_sizes.constFind(name); known != m_sizes.constEnd() && known.value() == size)
                 continue;
             const QJsonValue md5Value = entry.toObject().value(QStringLiteral("md5"));
             const QString md5 = md5Value.isString() ? md5Value.toString() : QString();
@@ -257,30 +288,31 @@ QCoro::Task<int> MusicPlayer::runSync()
                 logSync(QStringLiteral("%1: %2").arg(name, fetched.refused));
                 continue;
             }
-            QHash<QString, qint64> sizes = m_suiteSizes;
+            QHash<QString, qint64> sizes = m_sizes;
             sizes.insert(name, size);
-            m_suiteSizes = sizes;
+            m_sizes = sizes;
             const Song song = Song::fromFile(path, QDateTime::currentDateTime());
-            QList<Song> suite = m_suiteSongs;
+            QList<Song> suite = m_library.catalogSongs();
             const auto same = std::find_if(suite.begin(), suite.end(), [&](const Song& s) { return s.path() == path; });
             if (same != suite.end())
                 *same = song;
             else
                 suite.append(song);
-            m_suiteSongs = suite;
+            m_library.setCatalogSongs(suite);
             ++changes;
         }
 
         if (changes > 0) {
-            co_await rankInBackground();
-            notify();
+            QCoro::Task<void> ranking = m_ranked(); // named first: GCC 12 destroys co_await temporaries twice
+            co_await std::move(ranking);
+            m_changed();
             QStringList paths;
-            for (const Song& song : m_suiteSongs)
+            for (const Song& song : m_library.catalogSongs())
                 paths.append(song.path().value_or(song.id()));
             // The sizes tell which files are already here; they and the paths go together.
             KeyValueStore::Transaction transaction(m_store);
-            settings::devovEzezoSizes.write(m_store, m_suiteSizes);
-            settings::devovEzezoPaths.write(m_store, paths);
+            sizesSetting.write(m_store, m_sizes);
+            pathsSetting.write(m_store, paths);
             transaction.commit();
         }
         co_return changes;

@@ -1,11 +1,8 @@
-// The queue: edits of the play order that keep the current song current, the views of the
-// queue, and its record under "music.queue", saved a few seconds after each change and
-// restored once after the first scan.
-#include "music_player.h"
+#include "play_queue.h"
 
+#include "key_value_store.h"
 #include "music_json.h"
-#include "music_settings.h"
-#include "queue_record_writer.h"
+#include "stored_setting.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -24,10 +21,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// {"ids":[...],"at":n,"ms":n}; written by the queue record writer over its own connection.
+const Setting<QString> queueSetting{QStringLiteral("music.queue")};
+
 constexpr auto keepDelay = 3s;
 
 // Uniform Fisher-Yates, from the last element down, on a freshly seeded generator.
-void shuffle(QList<int>& values)
+void shuffled(QList<int>& values)
 {
     std::mt19937 generator(std::random_device{}());
     for (qsizetype k = values.size(); k >= 2; --k) {
@@ -46,42 +46,80 @@ int truncatedInt(double number)
 
 } // namespace
 
-QList<Song> MusicPlayer::playOrder() const
+PlayQueue::PlayQueue(KeyValueStore& store, std::function<std::chrono::milliseconds()> savedPosition,
+                     std::function<void()> changed, QObject* parent)
+    : QObject(parent), m_store(store), m_savedPosition(std::move(savedPosition)), m_changed(std::move(changed))
+{
+}
+
+PlayQueue::~PlayQueue() = default;
+
+std::optional<Song> PlayQueue::current() const
+{
+    if (m_index < 0 || m_index >= m_order.size())
+        return std::nullopt;
+    const int at = m_order[m_index];
+    if (at < 0 || at >= m_songs.size())
+        return std::nullopt;
+    return m_songs[at];
+}
+
+QList<Song> PlayQueue::playOrder() const
 {
     QList<Song> songs;
     songs.reserve(m_order.size());
     for (const int at : m_order)
-        songs.append(m_queue[at]);
+        songs.append(m_songs[at]);
     return songs;
 }
 
-QList<Song> MusicPlayer::upNext() const
+QList<Song> PlayQueue::upNext() const
 {
     QList<Song> songs;
     for (qsizetype i = std::max(m_index + 1, 0); i < m_order.size(); ++i)
-        songs.append(m_queue[m_order[i]]);
+        songs.append(m_songs[m_order[i]]);
     return songs;
 }
 
-QCoro::Task<void> MusicPlayer::addToQueue(Song song)
+void PlayQueue::replace(QList<Song> songs, int start)
 {
-    if (!current()) {
-        QList<Song> alone;
-        alone.append(std::move(song));
-        QCoro::Task<void> started = playQueue(std::move(alone)); // made first: see playCurrent
-        co_await std::move(started);
-        co_return;
-    }
-    QList<Song> queue = m_queue;
-    queue.append(std::move(song));
-    QList<int> order = m_order;
-    order.insert(m_index + 1, int(queue.size()) - 1);
-    m_queue = std::move(queue);
+    if (songs.isEmpty())
+        return;
+    start = std::clamp(start, 0, int(songs.size()) - 1);
+    QList<int> order(songs.size());
+    std::iota(order.begin(), order.end(), 0);
+    m_songs = std::move(songs);
     m_order = std::move(order);
-    notify();
+    m_index = start;
 }
 
-void MusicPlayer::moveInQueue(int from, int to)
+bool PlayQueue::setIndex(int i)
+{
+    if (i < 0 || i >= m_order.size())
+        return false;
+    m_index = i;
+    return true;
+}
+
+void PlayQueue::clear()
+{
+    m_songs = {};
+    m_order = {};
+    m_index = -1;
+}
+
+void PlayQueue::addNext(Song song)
+{
+    QList<Song> songs = m_songs;
+    songs.append(std::move(song));
+    QList<int> order = m_order;
+    order.insert(m_index + 1, int(songs.size()) - 1);
+    m_songs = std::move(songs);
+    m_order = std::move(order);
+    m_changed();
+}
+
+void PlayQueue::move(int from, int to)
 {
     const int count = m_order.size();
     if (from < 0 || from >= count || to < 0 || to >= count || from == to)
@@ -95,76 +133,70 @@ void MusicPlayer::moveInQueue(int from, int to)
         --m_index;
     else if (to <= m_index && m_index < from)
         ++m_index;
-    notify();
+    m_changed();
 }
 
-QCoro::Task<void> MusicPlayer::removeFromQueue(int i)
+PlayQueue::Removal PlayQueue::removeAt(int i)
 {
     if (i < 0 || i >= m_order.size())
-        co_return;
+        return Removal::none;
     const bool wasCurrent = i == m_index;
     QList<int> order = m_order;
     order.removeAt(i);
     m_order = std::move(order);
     if (i < m_index)
         --m_index;
-    if (!wasCurrent) {
-        notify();
-        co_return;
-    }
-    if (m_order.isEmpty()) {
-        co_await stop();
-        co_return;
-    }
-    m_index = std::min(m_index, int(m_order.size()) - 1);
-    co_await playCurrent();
+    if (!wasCurrent)
+        return Removal::other;
+    if (!m_order.isEmpty())
+        m_index = std::min(m_index, int(m_order.size()) - 1);
+    return Removal::current;
 }
 
-void MusicPlayer::clearUpNext()
+void PlayQueue::clearUpNext()
 {
     if (m_index < 0 || m_index + 1 >= m_order.size())
         return;
     m_order = m_order.first(m_index + 1);
-    notify();
+    m_changed();
 }
 
-void MusicPlayer::shuffleQueue()
+void PlayQueue::shuffle()
 {
     if (m_order.size() < 2)
         return;
     QList<int> order = m_order;
     if (m_index < 0) {
-        shuffle(order);
+        shuffled(order);
     } else {
         const int current = order.takeAt(m_index);
-        shuffle(order);
+        shuffled(order);
         order.prepend(current);
         m_index = 0;
     }
     m_order = std::move(order);
-    notify();
+    m_changed();
 }
 
-void MusicPlayer::sortQueue(SongOrder by, bool reversed)
+void PlayQueue::sort(const std::function<int(const Song&, const Song&)>& compare, bool reversed)
 {
     if (m_order.size() < 2)
         return;
     const bool hasCurrent = m_index >= 0 && m_index < m_order.size();
     const int current = hasCurrent ? m_order[m_index] : -1;
-    const auto compare = comparer(by);
-    const QList<Song>& queue = m_queue;
+    const QList<Song>& songs = m_songs;
     QList<int> order = m_order;
     std::sort(order.begin(), order.end(), [&](int a, int b) {
-        const int result = compare(queue[a], queue[b]);
+        const int result = compare(songs[a], songs[b]);
         return reversed ? result > 0 : result < 0;
     });
     m_order = std::move(order);
     if (hasCurrent)
         m_index = int(m_order.indexOf(current));
-    notify();
+    m_changed();
 }
 
-void MusicPlayer::reverseQueue()
+void PlayQueue::reverse()
 {
     if (m_order.size() < 2)
         return;
@@ -172,93 +204,93 @@ void MusicPlayer::reverseQueue()
     m_order = std::move(order);
     if (m_index >= 0 && m_index < m_order.size())
         m_index = int(m_order.size()) - 1 - m_index;
-    notify();
+    m_changed();
 }
 
-void MusicPlayer::keepQueueSoon()
+void PlayQueue::keepSoon()
 {
-    if (!m_queueRestored)
+    if (!m_restored)
         return;
     if (!m_keepTimer) {
         m_keepTimer = new QTimer(this);
         m_keepTimer->setSingleShot(true);
         m_keepTimer->setInterval(keepDelay);
-        connect(m_keepTimer, &QTimer::timeout, this, [this] { keepQueue(); });
+        connect(m_keepTimer, &QTimer::timeout, this, &PlayQueue::keep);
     }
     if (!m_keepTimer->isActive())
         m_keepTimer->start();
 }
 
-void MusicPlayer::savePending()
+void PlayQueue::savePending()
 {
     if (m_keepTimer)
         m_keepTimer->stop();
     // Before the restore nothing is saved, so an early end cannot wipe the stored queue.
-    if (m_queueRestored)
-        keepQueue();
+    if (m_restored)
+        keep();
     // The writer finishes the record it was handed. A later save makes a new writer, which
     // cannot know what the store holds by then, so it writes whatever it is given.
-    m_queueWriter.reset();
+    m_writer.reset();
     m_restoredRecord = QString();
 }
 
-QueueSnapshot MusicPlayer::queueSnapshot() const
+QueueSnapshot PlayQueue::snapshot() const
 {
-    return {m_queue, m_order, m_index, (m_resumeAt ? *m_resumeAt : m_position).count()};
+    return {m_songs, m_order, m_index, m_savedPosition().count()};
 }
 
-QCoro::Task<void> MusicPlayer::keepQueue()
+void PlayQueue::keep()
 {
     // Only the snapshot is taken here; the writer encodes the record on its own thread.
-    QueueSnapshot snapshot = queueSnapshot();
-    if (m_keptSnapshot && m_keptSnapshot->sameAs(snapshot))
-        co_return;
-    m_keptSnapshot = snapshot;
+    QueueSnapshot snapshot = this->snapshot();
+    if (m_kept && m_kept->sameAs(snapshot))
+        return;
+    m_kept = snapshot;
     if (!m_store.persistent()) {
         // A store kept in memory for this run has no file another connection could share.
         if (snapshot.order.isEmpty())
-            settings::queue.remove(m_store);
+            queueSetting.remove(m_store);
         else
-            settings::queue.write(m_store, QueueRecordEncoder().record(snapshot));
-        co_return;
+            queueSetting.write(m_store, QueueRecordEncoder().record(snapshot));
+        return;
     }
-    if (!m_queueWriter)
-        m_queueWriter = std::make_shared<QueueRecordWriter>(m_store.filePath(), settings::queue.key(), m_restoredRecord);
-    m_queueWriter->write(std::move(snapshot));
+    if (!m_writer)
+        m_writer = std::make_shared<QueueRecordWriter>(m_store.filePath(), queueSetting.key(), m_restoredRecord);
+    m_writer->write(std::move(snapshot));
 }
 
-QCoro::Task<void> MusicPlayer::restoreQueue()
+std::optional<std::chrono::milliseconds> PlayQueue::restore(const QList<const QList<Song>*>& known)
 {
-    if (m_queueRestored)
-        co_return;
-    m_queueRestored = true;
-    if (!m_queue.isEmpty())
-        co_return;
+    if (m_restored)
+        return std::nullopt;
+    m_restored = true;
+    if (!m_songs.isEmpty())
+        return std::nullopt;
 
     const auto fail = [](const QString& error) {
         qDebug().noquote() << QStringLiteral("music: queue not restored: ") + error;
     };
-    const StoreRead<QString> stored = settings::queue.read(m_store);
+    const StoreRead<QString> stored = queueSetting.read(m_store);
     // What the store holds, so the writer leaves an equal record alone; a value of the wrong
     // type is held as a text no record equals, so the next save replaces it.
     m_restoredRecord = stored.wrongType ? std::optional(QString()) : stored.value;
     if (stored.wrongType) {
         fail(QStringLiteral("\"music.queue\" holds a value that is not a text"));
-        co_return;
+        return std::nullopt;
     }
     if (!stored.value)
-        co_return;
+        return std::nullopt;
     const QString& text = *stored.value;
 
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         fail(parseError.errorString());
-        co_return;
+        return std::nullopt;
     }
     if (!document.isObject()) {
         fail(QStringLiteral("the record is not a JSON object"));
-        co_return;
+        return std::nullopt;
     }
     const QJsonObject record = document.object();
     const QJsonValue atValue = record.value(QStringLiteral("at"));
@@ -266,19 +298,21 @@ QCoro::Task<void> MusicPlayer::restoreQueue()
     const QJsonValue msValue = record.value(QStringLiteral("ms"));
     if (!atValue.isUndefined() && !atValue.isDouble()) {
         fail(QStringLiteral("\"at\" is not a number"));
-        co_return;
+        return std::nullopt;
     }
     if (!idsValue.isUndefined() && !idsValue.isArray()) {
         fail(QStringLiteral("\"ids\" is not an array"));
-        co_return;
+        return std::nullopt;
     }
     const int at = atValue.isDouble() ? truncatedInt(atValue.toDouble()) : 0;
     const QJsonArray ids = idsValue.toArray();
 
-    // Hidden songs and songs in excluded folders are found too; a later list wins.
     QHash<QString, Song> byId;
-    byId.reserve(m_library.size() + m_added.size() + m_suiteSongs.size());
-    for (const QList<Song>* list : {&m_library, &m_added, &m_suiteSongs})
+    qsizetype total = 0;
+    for (const QList<Song>* list : known)
+        total += list->size();
+    byId.reserve(total);
+    for (const QList<Song>* list : known)
         for (const Song& song : *list)
             byId.insert(song.id(), song);
 
@@ -293,7 +327,7 @@ QCoro::Task<void> MusicPlayer::restoreQueue()
         restored.append(*found);
     }
     if (restored.isEmpty())
-        co_return;
+        return std::nullopt;
 
     const qsizetype savedAt = std::clamp<qsizetype>(at, 0, ids.size() - 1);
     const bool same = json::toText(ids[savedAt]) == restored[currentAt].id();
@@ -302,13 +336,10 @@ QCoro::Task<void> MusicPlayer::restoreQueue()
 
     QList<int> order(restored.size());
     std::iota(order.begin(), order.end(), 0);
-    m_duration = restored[currentAt].duration();
-    m_queue = std::move(restored);
+    m_songs = std::move(restored);
     m_order = std::move(order);
     m_index = currentAt;
-    m_position = resumeAt;
-    m_resumeAt = resumeAt;
-    notify();
+    return resumeAt;
 }
 
 } // namespace zedaz

@@ -1,19 +1,9 @@
-// Filling the library: the load sequence, the scan of the music folders on a background
-// worker, the default music folder and the files the user picks.
-#include "music_player.h"
-#include "music_settings.h"
-#include "music_view_cache.h"
-#include "song_data.h"
+#include "library_scan.h"
 
-#include "file_picker.h"
-
-#include <QCoro/QCoroFuture>
-#include <algorithm>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentRun>
 
 #ifdef Q_OS_WIN
 #include <QDirIterator>
@@ -133,7 +123,7 @@ void walkFolder(Walk& walk, int dirFd, const QString& prefix)
 
 } // namespace
 
-QString MusicPlayer::musicFolder()
+QString defaultMusicFolder()
 {
     QString home = qEnvironmentVariable("USERPROFILE");
     if (home.isNull())
@@ -141,7 +131,7 @@ QString MusicPlayer::musicFolder()
     return home + QDir::separator() + QStringLiteral("Music");
 }
 
-MusicPlayer::ScanResult MusicPlayer::scan(const QStringList& folders)
+ScanResult scanFolders(const QStringList& folders)
 {
     ScanResult result;
     QSet<QString> seen;
@@ -196,93 +186,6 @@ MusicPlayer::ScanResult MusicPlayer::scan(const QStringList& folders)
     }
 #endif
     return result;
-}
-
-QCoro::Task<void> MusicPlayer::load()
-{
-    if (m_loading)
-        co_return;
-    m_loading = true;
-    notify();
-
-    if (const auto failure = co_await readSettings()) {
-        qDebug().noquote() << "music: " + *failure;
-    } else {
-        const QStringList chosen = m_folders.isEmpty() ? QStringList{musicFolder()} : m_folders;
-        // The worker also ranks the songs for sorting, so the first sorted list after a load
-        // costs the UI thread no text comparisons.
-        struct Scanned {
-            ScanResult result;
-            std::vector<SongRanks> ranks;
-        };
-        const QList<Song> added = m_added;
-        const QList<Song> suite = m_suiteSongs;
-        // Named rather than built inside the co_await: g++ 12 destroys temporaries of a co_await
-        // expression twice.
-        const auto job = [chosen, added, suite] {
-            Scanned s{scan(chosen), {}};
-            if (s.result.error.isEmpty())
-                s.ranks = computeRanks(dataOf({&s.result.songs, &added, &suite}));
-            return s;
-        };
-        QFuture<Scanned> running = QtConcurrent::run(job);
-        Scanned scanned = co_await running;
-        if (!scanned.result.error.isEmpty()) {
-            qDebug().noquote() << "music: " + scanned.result.error;
-            if (scanned.result.refused)
-                m_accessDenied = true; // for the rest of the run
-        } else {
-            m_library = std::move(scanned.result.songs);
-            adoptRanks(m_library, added, suite, scanned.ranks);
-            m_loaded = true;
-            co_await restoreQueue();
-            if (m_getDevovEzezoSongs)
-                syncDevovEzezoSongs(); // runs on by itself; the load does not wait for it
-        }
-    }
-
-    m_loading = false;
-    notify();
-}
-
-QCoro::Task<void> MusicPlayer::loadFirst()
-{
-    co_await load();
-}
-
-QCoro::Task<void> MusicPlayer::setFolders(QStringList folders)
-{
-    m_folders = folders;
-    notify();
-    settings::folders.write(m_store, m_folders);
-    co_await load();
-}
-
-QCoro::Task<void> MusicPlayer::setExcluded(QStringList excluded)
-{
-    m_excluded = excluded;
-    notify();
-    settings::excluded.write(m_store, m_excluded);
-    co_return;
-}
-
-QCoro::Task<int> MusicPlayer::addFiles()
-{
-    FilePicker::Filter music;
-    music.label = QStringLiteral("Music");
-    music.mimeTypes = QStringList{QStringLiteral("audio/*")};
-    music.extensions = audioExtensions();
-    QCoro::Task<QStringList> picking = FilePicker::instance().pickFiles(music);
-    const QStringList picked = co_await std::move(picking);
-    if (picked.isEmpty())
-        co_return 0;
-    QList<Song> added = m_added;
-    for (const QString& path : picked)
-        added.append(Song::fromFile(path, QDateTime::currentDateTime()));
-    m_added = added;
-    co_await rankInBackground();
-    notify();
-    co_return static_cast<int>(picked.size());
 }
 
 } // namespace zedaz

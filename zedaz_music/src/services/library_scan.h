@@ -1,0 +1,29 @@
+#pragma once
+// Finding the media files of the library: the scan of the music folders and the default
+// music folder. The scan is the library's one way in from the file system; it blocks, touches
+// no shared state, and runs on a background worker.
+
+#include "song.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace zedaz {
+
+struct ScanResult {
+    QList<Song> songs;
+    QString error; // empty unless the scan failed as a whole
+    // The operating system refused to let the player look at a chosen folder. On the
+    // desktop this is how the platform withholds access to media.
+    bool refused = false;
+};
+
+// Lists the media files below the folders without following links; a file below two of the
+// folders is listed once. Any thread; blocking.
+ScanResult scanFolders(const QStringList& folders);
+
+// The user's Music folder with the platform's separator.
+QString defaultMusicFolder();
+
+} // namespace zedaz

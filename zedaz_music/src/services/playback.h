@@ -1,0 +1,86 @@
+#pragma once
+// The transport: plays the current entry of the play queue on the backend that opens it (the
+// engine adapter for MP3, FLAC, OGG and WAV files, the platform audio player for everything
+// else), follows that backend's state, position and length, and goes on at the end of a song
+// by the play mode. Only the backend that holds the current song is listened to. UI thread only.
+
+#include "playback_backend.h"
+#include "song.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace zedaz {
+
+class KeyValueStore;
+class PlayQueue;
+
+class Playback : public QObject {
+    Q_OBJECT
+public:
+    // `starting` is called as a song starts (with whether its play counts), before the change
+    // is reported; `changed` after every change of state.
+    Playback(PlayQueue& queue, PlaybackBackend& engine, PlaybackBackend& platform, KeyValueStore& store,
+             std::function<void(const Song& song, bool counted)> starting, std::function<void()> changed,
+             QObject* parent = nullptr);
+
+    // Reads the stored play mode; a failure text when its key held a value of the wrong type.
+    std::optional<QString> readSettings();
+
+    bool playing() const { return m_playing; }
+    std::chrono::milliseconds position() const { return m_position; }
+    std::chrono::milliseconds duration() const { return m_duration; }
+    PlayMode mode() const { return m_mode; }
+    // Where a restored queue starts on the first Play, until then.
+    std::optional<std::chrono::milliseconds> resumeAt() const { return m_resumeAt; }
+    // The position the queue's record keeps.
+    std::chrono::milliseconds savedPosition() const { return m_resumeAt.value_or(m_position); }
+
+    // The queue's current entry was restored: it starts at `at` on the first Play.
+    void restoredAt(std::chrono::milliseconds at);
+
+    // Plays the queue's current entry from its start.
+    QCoro::Task<void> playCurrent(bool count = true);
+    // Play or pause the current entry; a restored queue starts at its saved position without
+    // counting a play. The queue must have a current entry.
+    QCoro::Task<void> toggle();
+    QCoro::Task<void> next();
+    QCoro::Task<void> previous();
+    QCoro::Task<void> seek(std::chrono::milliseconds position);
+    QCoro::Task<void> seekBy(std::chrono::milliseconds delta);
+    // Stops the backend that plays; the queue is left to the caller.
+    QCoro::Task<void> stop();
+    void setMode(PlayMode mode);
+
+private:
+    // Makes `backend` the one that speaks for the current song, stopping the one before.
+    QCoro::Task<void> use(PlaybackBackend& backend);
+    // Stops listening to the backend (another transport took it).
+    void release();
+    // The end of the current song: goes on by the play mode.
+    QCoro::Task<void> finished();
+
+    PlayQueue& m_queue;
+    PlaybackBackend& m_engine;
+    PlaybackBackend& m_platform;
+    KeyValueStore& m_store;
+    std::function<void(const Song&, bool)> m_starting;
+    std::function<void()> m_changed;
+
+    PlaybackBackend* m_backend = nullptr; // the one that holds the current song
+    QList<QMetaObject::Connection> m_subscriptions;
+    bool m_playing = false;
+    std::chrono::milliseconds m_position{0};
+    std::chrono::milliseconds m_duration{0};
+    PlayMode m_mode = PlayMode::inOrder;
+    std::optional<std::chrono::milliseconds> m_resumeAt;
+};
+
+} // namespace zedaz

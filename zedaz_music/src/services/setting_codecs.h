@@ -1,0 +1,70 @@
+#pragma once
+// How the music service keeps its structured settings in the store: the codecs of the values
+// kept as JSON texts or as lists. Each setting is declared (Setting<T, Codec>) beside the class
+// that owns it. A damaged JSON text reads as nothing, so the field starts from its fallback and
+// the text stays until the field is next written. Internal to the music service.
+
+#include "song.h"
+#include "stored_setting.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+
+namespace zedaz {
+
+// Play counts and times by song id: {"id": number, ...}. Numbers are truncated; entries that
+// are not numbers are left out.
+struct CountsCodec {
+    static StoreRead<QHash<QString, qint64>> read(const KeyValueStore& store, const QString& key);
+    static bool write(KeyValueStore& store, const QString& key, const QHash<QString, qint64>& counts);
+};
+
+// Sizes of downloaded files by name: {"name": integer, ...}; any entry that is not a whole
+// number makes the whole text unreadable.
+struct SizesCodec {
+    static StoreRead<QHash<QString, qint64>> read(const KeyValueStore& store, const QString& key);
+    static bool write(KeyValueStore& store, const QString& key, const QHash<QString, qint64>& sizes);
+};
+
+// A set of ids, stored as a list of texts in ascending order.
+struct IdSetCodec {
+    static StoreRead<QSet<QString>> read(const KeyValueStore& store, const QString& key);
+    static bool write(KeyValueStore& store, const QString& key, const QSet<QString>& ids);
+};
+
+// Playlists in the order they were made: {"name": ["id", ...], ...}.
+struct PlaylistsCodec {
+    static StoreRead<QList<Playlist>> read(const KeyValueStore& store, const QString& key);
+    static bool write(KeyValueStore& store, const QString& key, const QList<Playlist>& playlists);
+};
+
+// Texts by song id: {"id": "text", ...}.
+struct TextsCodec {
+    static StoreRead<QHash<QString, QString>> read(const KeyValueStore& store, const QString& key);
+    static bool write(KeyValueStore& store, const QString& key, const QHash<QString, QString>& texts);
+};
+
+// Songs' own sound settings by id: {"id": {"on":..,"l":[..],"a":..}, ...}; one bad entry
+// makes the whole text unreadable.
+struct SongSoundsCodec {
+    static StoreRead<QHash<QString, SongSound>> read(const KeyValueStore& store, const QString& key);
+    static bool write(KeyValueStore& store, const QString& key, const QHash<QString, SongSound>& sounds);
+};
+
+// Equaliser levels as a list of texts; a text that is not a number reads as 0.
+struct LevelsCodec {
+    static StoreRead<QList<int>> read(const KeyValueStore& store, const QString& key);
+    static bool write(KeyValueStore& store, const QString& key, const QList<int>& levels);
+};
+
+// An int kept as the store's integer, clamped into the range of int on reading.
+struct IntCodec {
+    static StoreRead<int> read(const KeyValueStore& store, const QString& key);
+    static bool write(KeyValueStore& store, const QString& key, int value);
+};
+
+// The failure text of a setting whose key holds a value of another store type.
+QString wrongTypeAt(const QString& key);
+
+} // namespace zedaz
