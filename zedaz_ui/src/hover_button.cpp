@@ -1,6 +1,9 @@
 #include "hover_button.h"
 
+#include "focus_ring.h"
+
 #include <QFocusEvent>
+#include <QPainter>
 
 namespace zedaz {
 
@@ -21,16 +24,31 @@ void HoverButton::leaveEvent(QEvent* event)
 void HoverButton::focusInEvent(QFocusEvent* event)
 {
     QAbstractButton::focusInEvent(event);
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
-        || event->reason() == Qt::ShortcutFocusReason;
+    if (!FocusRing::restored(event->reason()))
+        m_keyboardFocus = FocusRing::byKeyboard(event->reason());
     update();
 }
 
 void HoverButton::focusOutEvent(QFocusEvent* event)
 {
     QAbstractButton::focusOutEvent(event);
-    m_keyboardFocus = false;
     update();
+}
+
+qreal HoverButton::focusRingRadius() const
+{
+    const QRectF box = focusRingRect();
+    return qMin(box.width(), box.height()) / 2;
+}
+
+bool HoverButton::event(QEvent* event)
+{
+    const bool handled = QAbstractButton::event(event);
+    if (event->type() == QEvent::Paint && keyboardFocus() && isEnabled()) {
+        QPainter painter(this);
+        FocusRing::paint(painter, focusRingRect(), focusRingRadius());
+    }
+    return handled;
 }
 
 } // namespace zedaz

@@ -1,7 +1,7 @@
 #pragma once
 // A button that knows whether the pointer is over it and whether focus reached it from the
 // keyboard, and repaints when either changes. The kit's painted buttons draw their hover,
-// press and focus layers from these.
+// press and focus layers from these; the focus ring is drawn here, over what they paint.
 
 #include <QAbstractButton>
 
@@ -13,10 +13,17 @@ public:
     using QAbstractButton::QAbstractButton;
 
     bool hovered() const { return m_hovered; }
-    // Focus given by Tab, Backtab or a shortcut; a click leaves no mark.
-    bool keyboardFocus() const { return m_keyboardFocus; }
+    // Focus given by Tab, Backtab, a shortcut or an arrow key; a click leaves no mark. Focus
+    // that comes back (a menu or dialog closed, the window raised) shows as it did before.
+    bool keyboardFocus() const { return m_keyboardFocus && hasFocus(); }
 
 protected:
+    bool event(QEvent* event) override;
+    // Where the focus ring goes, and the rounding of its outer edge: by default the whole
+    // button, as round as its shorter side allows.
+    virtual QRectF focusRingRect() const { return rect(); }
+    virtual qreal focusRingRadius() const;
+
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;

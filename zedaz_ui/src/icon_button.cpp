@@ -48,6 +48,12 @@ QSize IconButton::sizeHint() const
     return {m_size, m_size};
 }
 
+QRectF IconButton::focusRingRect() const
+{
+    const qreal side = qMin(width(), height());
+    return {QPointF((width() - side) / 2, (height() - side) / 2), QSizeF(side, side)};
+}
+
 void IconButton::paintEvent(QPaintEvent*)
 {
     const ColorScheme& s = AppTheme::scheme();

@@ -25,6 +25,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    QRectF focusRingRect() const override;
 
 private:
     QString m_icon;

@@ -13,6 +13,7 @@
 #include "queue_list.h"
 #include "shared_list.h"
 #include "song_list.h"
+#include "tab_stops.h"
 #include "top_tab_bar.h"
 #include "video_list.h"
 #include "zedaz_app_bar.h"
@@ -129,9 +130,26 @@ void MusicPage::build()
     m_tabs->setCurrentIndex(queueTab);
 }
 
+QList<QWidget*> MusicPage::tabStops() const
+{
+    QList<QWidget*> stops = TabStops::leftToRight(m_appBar);
+    stops += TabStops::within(m_search);
+    if (m_clear->isVisible() && !stops.contains(m_clear))
+        stops.append(m_clear);
+    stops += TabStops::within(m_pages->currentWidget());
+    stops += TabStops::within(m_bar);
+    return stops;
+}
+
+bool MusicPage::focusNextPrevChild(bool next)
+{
+    return TabStops::move(tabStops(), next) || QWidget::focusNextPrevChild(next);
+}
+
 void MusicPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    TabStops::chain(tabStops());
     if (!m_loadStarted) {
         m_loadStarted = true;
         if (!m_music.loaded())

@@ -66,8 +66,13 @@ public:
     QWidget* allowBar() const { return m_allowBar; }
     NowPlayingBar* nowPlayingBar() const { return m_bar; }
 
+    // The page's Tab stops in reading order: the app bar left to right, the search field, the
+    // shown tab, the now-playing bar.
+    QList<QWidget*> tabStops() const;
+
 protected:
     void showEvent(QShowEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // What a tab's rows were last computed from.

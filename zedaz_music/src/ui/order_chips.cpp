@@ -4,6 +4,7 @@
 #include "theme.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -29,6 +30,7 @@ OrderChip::OrderChip(SongOrder order, QWidget* parent)
     setText(label(order));
     setToolTip(hint(order));
     setAccessibleName(label(order));
+    setAccessibleDescription(hint(order));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -74,6 +76,7 @@ OrderChips::OrderChips(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::NoFocus); // the chips take the focus, not the strip around them
 
     auto* strip = new QWidget(this);
     strip->setAutoFillBackground(false);
@@ -87,6 +90,7 @@ OrderChips::OrderChips(QWidget* parent)
             setOrder(order);
             emit chosen(order);
         });
+        chip->installEventFilter(this);
         m_chips.append(chip);
         row->addWidget(chip);
     }
@@ -117,6 +121,59 @@ void OrderChips::setOrder(SongOrder order)
 {
     for (OrderChip* chip : std::as_const(m_chips))
         chip->setChecked(chip->order() == order);
+    setTabStop(tabStop());
+}
+
+OrderChip* OrderChips::tabStop() const
+{
+    OrderChip* stop = nullptr;
+    for (OrderChip* chip : m_chips) {
+        if (chip->hasFocus())
+            return chip;
+        if (chip->isChecked())
+            stop = chip;
+    }
+    return stop ? stop : m_chips.value(0);
+}
+
+void OrderChips::setTabStop(OrderChip* stop)
+{
+    for (OrderChip* chip : std::as_const(m_chips))
+        chip->setFocusPolicy(chip == stop ? Qt::TabFocus : Qt::NoFocus);
+}
+
+bool OrderChips::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* chip = qobject_cast<OrderChip*>(watched);
+    if (!chip)
+        return QScrollArea::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusIn) {
+        setTabStop(chip);
+        ensureWidgetVisible(chip, 16, 0);
+    } else if (event->type() == QEvent::FocusOut && !chip->isChecked()) {
+        // Leaving the row: Tab comes back to the selected chip.
+        setTabStop(tabStop());
+    } else if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        const int at = m_chips.indexOf(chip);
+        int to = -1;
+        if (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right) {
+            const bool forward = (key->key() == Qt::Key_Right) != (layoutDirection() == Qt::RightToLeft);
+            to = forward ? at + 1 : at - 1;
+            if (to >= 0 && to < m_chips.size()) {
+                setTabStop(m_chips.at(to));
+                m_chips.at(to)->setFocus(Qt::TabFocusReason);
+            }
+            return true;
+        }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            chip->click();
+            return true;
+        }
+    }
+    return false;
 }
 
 OrderChip* OrderChips::chip(SongOrder order) const

@@ -10,6 +10,7 @@
 #include "queue_row_delegate.h"
 #include "queue_sheets.h"
 #include "queue_view.h"
+#include "row_focus.h"
 #include "shuffle_queue_button.h"
 #include "visible_rows.h"
 #include "wrap_layout.h"
@@ -91,6 +92,21 @@ QueueList::QueueList(MusicPlayer& music, bool inSheet, QWidget* parent)
     m_stack->addWidget(m_empty);
     m_stack->addWidget(m_content);
 
+    RowFocus::Buttons buttons;
+    buttons.count = 2; // the remove button, then the handle
+    buttons.rect = [this](int row, int part) {
+        return QueueRowDelegate::partRect(m_view->visualRect(m_model->index(row)), QueueRowDelegate::Part(part));
+    };
+    buttons.tooltip = [](int, int part) { return QueueRowDelegate::tooltip(QueueRowDelegate::Part(part)); };
+    buttons.press = [this](int row, int part) {
+        if (QueueRowDelegate::Part(part) == QueueRowDelegate::Part::remove)
+            remove(row);
+    };
+    m_focus = std::make_unique<RowFocus>(m_view, std::move(buttons));
+    m_delegate->setRowFocus(m_focus.get());
+    m_view->setRowFocus(m_focus.get());
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { m_focus->rowChanged(); });
+
     connect(m_delegate, &QueueRowDelegate::rowTapped, this, &QueueList::jump);
     connect(m_delegate, &QueueRowDelegate::removeClicked, this, &QueueList::remove);
     connect(m_view, &QueueView::moved, this, [this](int from, int to) { m_music.moveInQueue(from, to); });
@@ -103,7 +119,11 @@ QueueList::QueueList(MusicPlayer& music, bool inSheet, QWidget* parent)
     refresh();
 }
 
-QueueList::~QueueList() = default;
+QueueList::~QueueList()
+{
+    m_delegate->setRowFocus(nullptr);
+    m_view->setRowFocus(nullptr);
+}
 
 QWidget* QueueList::buildHeader()
 {

@@ -14,6 +14,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QLabel;
 class QListView;
 class QStackedLayout;
@@ -26,6 +28,7 @@ class MusicPlayer;
 class QueueListModel;
 class QueueRowDelegate;
 class QueueView;
+class RowFocus;
 
 class QueueList : public QWidget, public PaintedControls {
     Q_OBJECT
@@ -65,6 +68,8 @@ public:
     RowLook rowLook(int row) const;
     QRect removeRect(int row) const;
     QRect handleRect(int row) const;
+    // The keyboard's place in the rows.
+    RowFocus* rowFocus() const { return m_focus.get(); }
 
     // The rows' remove buttons and drag handles for the hints overlay, on the list's viewport.
     QWidget* paintedSurface() const override;
@@ -102,6 +107,7 @@ private:
     MusicButton* m_sort = nullptr;
     MusicButton* m_shuffle = nullptr;
     MusicButton* m_clear = nullptr;
+    std::unique_ptr<RowFocus> m_focus;
 };
 
 } // namespace zedaz

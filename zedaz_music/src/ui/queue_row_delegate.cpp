@@ -4,6 +4,7 @@
 #include "music_colors.h"
 #include "music_player.h"
 #include "queue_list_model.h"
+#include "row_focus.h"
 #include "soft_shadow.h"
 #include "theme.h"
 #include "tooltip_placement.h"
@@ -166,11 +167,6 @@ void QueueRowDelegate::paintRow(QPainter* painter, const QStyleOptionViewItem& o
         painter->fillRect(box, AppTheme::withAlpha(orange, 0.08));
     if (!m_drag && row == m_hoverRow && !m_hoverPart)
         painter->fillRect(box, AppTheme::withAlpha(scheme.onSurface, 0.04));
-    if (m_showFocus && (option.state & QStyle::State_HasFocus) && option.widget && option.widget->hasFocus()) {
-        painter->setPen(QPen(AppTheme::withAlpha(scheme.primary, 0.6), 1));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5));
-    }
 
     // Leading art tile with the number badge.
     const QRectF art(box.left() + startPadding, box.top() + (box.height() - artEdge) / 2.0, artEdge, artEdge);
@@ -211,6 +207,10 @@ void QueueRowDelegate::paintRow(QPainter* painter, const QStyleOptionViewItem& o
         const QRectF icon(area.center() - QPointF(iconSize / 2, iconSize / 2), QSizeF(iconSize, iconSize));
         AppTheme::drawIcon(*painter, icon, part == Part::remove ? QStringLiteral("close") : QStringLiteral("drag_handle"),
                            ink);
+    }
+    if (m_focus && !lifted) {
+        painter->setOpacity(1.0);
+        m_focus->paint(*painter, box, row, option.state & QStyle::State_HasFocus);
     }
     painter->restore();
 }

@@ -18,6 +18,7 @@ namespace zedaz {
 
 class MusicPlayer;
 class QueueListModel;
+class RowFocus;
 class Song;
 
 class QueueRowDelegate : public QStyledItemDelegate {
@@ -55,8 +56,8 @@ public:
     // The entry painted at a row: another one while a row is dragged.
     int entryAt(int row) const;
     void setHover(int row, std::optional<Part> part);
-    // Whether the focused row shows its frame: only while the keyboard moves through rows.
-    void setShowFocus(bool show) { m_showFocus = show; }
+    // The keyboard's place in the list, drawn over the rows.
+    void setRowFocus(const RowFocus* focus) { m_focus = focus; }
     int hoverRow() const { return m_hoverRow; }
     std::optional<Part> hoverPart() const { return m_hoverPart; }
 
@@ -97,7 +98,7 @@ private:
     int m_hoverRow = -1;
     std::optional<Part> m_hoverPart;
     RowTaps m_taps;
-    bool m_showFocus = false;
+    const RowFocus* m_focus = nullptr;
     mutable QHash<int, Look> m_painted;
     mutable RowArt m_rowArt;
 };

@@ -1,7 +1,9 @@
 #include "queue_view.h"
 
 #include "queue_row_delegate.h"
+#include "row_focus.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -65,7 +67,10 @@ int QueueView::rowAt(int y) const
 
 void QueueView::mousePressEvent(QMouseEvent* event)
 {
-    m_delegate.setShowFocus(false);
+    if (m_focus) {
+        m_focus->setShown(false);
+        m_focus->setButton(-1);
+    }
     const QPoint point = event->position().toPoint();
     const QModelIndex index = indexAt(point);
     if (event->button() == Qt::LeftButton && index.isValid()
@@ -124,21 +129,63 @@ void QueueView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    m_delegate.setShowFocus(true);
     const QModelIndex current = currentIndex();
-    if (current.isValid())
-        update(current);
-    if (current.isValid() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        emit playRequested(current.row());
+    if (!m_focus || !current.isValid()) {
+        QListView::keyPressEvent(event);
+        return;
+    }
+    m_focus->setShown(true);
+    const int row = current.row();
+    const int count = model()->rowCount();
+    switch (RowFocus::keyOf(event)) {
+    case RowFocus::Key::activate:
+        if (m_focus->button() < 0)
+            emit playRequested(row);
+        else if (m_focus->button() == int(QueueRowDelegate::Part::remove))
+            emit removeRequested(row);
+        event->accept();
+        return;
+    case RowFocus::Key::previous:
+    case RowFocus::Key::next:
+        m_focus->step(RowFocus::keyOf(event) == RowFocus::Key::next ? 1 : -1);
+        event->accept();
+        return;
+    case RowFocus::Key::moveUp:
+    case RowFocus::Key::moveDown: {
+        const int to = RowFocus::keyOf(event) == RowFocus::Key::moveUp ? row - 1 : row + 1;
+        if (to >= 0 && to < count) {
+            emit moved(row, to);
+            // The rows are new after a move: the moved row stays the current one.
+            setCurrentIndex(model()->index(to, 0));
+            scrollTo(currentIndex());
+        }
         event->accept();
         return;
     }
-    if (current.isValid() && event->key() == Qt::Key_Delete) {
-        emit removeRequested(current.row());
+    case RowFocus::Key::menu:
+    case RowFocus::Key::none:
+        break;
+    }
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+        emit removeRequested(row);
         event->accept();
         return;
     }
     QListView::keyPressEvent(event);
+}
+
+void QueueView::focusInEvent(QFocusEvent* event)
+{
+    QListView::focusInEvent(event);
+    if (m_focus)
+        m_focus->focusIn(event->reason());
+}
+
+void QueueView::focusOutEvent(QFocusEvent* event)
+{
+    QListView::focusOutEvent(event);
+    if (m_focus)
+        m_focus->focusOut();
 }
 
 void QueueView::leaveEvent(QEvent* event)

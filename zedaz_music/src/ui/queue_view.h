@@ -3,8 +3,10 @@
 // handle): the rows make room under the pointer as it moves, the view scrolls when the pointer
 // nears its top or bottom edge, and the drop reports where the row was and where it is now,
 // both counted in the list after the move. Escape, or a change of the rows, cancels a drag.
-// A sheet that holds the view leaves drags from a handle to it. From the keyboard, Enter plays
-// the focused row and Delete takes it out.
+// A sheet that holds the view leaves drags from a handle to it. From the keyboard, Up and Down
+// move the current row, Enter or Space plays it, Delete takes it out, Alt+Up and Alt+Down move
+// it as a drag does, and Left and Right move onto its remove button and handle (Enter or
+// Space presses the remove button).
 
 #include "zedaz_sheets.h"
 
@@ -16,6 +18,7 @@
 namespace zedaz {
 
 class QueueRowDelegate;
+class RowFocus;
 
 class QueueView : public QListView, public ZedazOwnDrags {
     Q_OBJECT
@@ -32,6 +35,7 @@ public:
 
     // Ends a drag without moving anything.
     void cancelDrag();
+    void setRowFocus(RowFocus* focus) { m_focus = focus; }
 
 signals:
     void moved(int from, int to);
@@ -43,6 +47,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -63,6 +69,7 @@ private:
     void hover(const QPoint& point);
 
     QueueRowDelegate& m_delegate;
+    RowFocus* m_focus = nullptr;
     std::optional<Drag> m_drag;
     QTimer m_scroll;
     bool m_fitRows = false;

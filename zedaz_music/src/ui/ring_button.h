@@ -25,6 +25,7 @@ public:
 
 protected:
     void paintNatural(QPainter& painter) override;
+    qreal focusRingRadius() const override { return 12; }
 
 private:
     QString m_icon;

@@ -1,10 +1,12 @@
 #include "seek_bar.h"
 
 #include "clock_text.h"
+#include "focus_ring.h"
 #include "music_player.h"
 #include "theme.h"
 
 #include <QHBoxLayout>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -165,6 +167,24 @@ void SeekSlider::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
     painter.drawEllipse(QPointF(x, t.center().y()), thumbRadius, thumbRadius);
+    if (hasFocus() && m_keyboardFocus) {
+        const qreal ring = qMin<qreal>(thumbRadius + 5, height() / 2.0);
+        FocusRing::paint(painter, QRectF(x - ring, t.center().y() - ring, 2 * ring, 2 * ring), ring);
+    }
+}
+
+void SeekSlider::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if (!FocusRing::restored(event->reason()))
+        m_keyboardFocus = FocusRing::byKeyboard(event->reason());
+    update();
+}
+
+void SeekSlider::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void SeekSlider::mousePressEvent(QMouseEvent* event)

@@ -63,6 +63,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QRectF track() const;
@@ -73,6 +75,7 @@ private:
     int m_maximum = 1;
     int m_value = 0;
     bool m_dragging = false;
+    bool m_keyboardFocus = false;
 };
 
 } // namespace zedaz

@@ -5,11 +5,13 @@
 #include "empty_state.h"
 #include "minus_button.h"
 #include "music_player.h"
+#include "row_focus.h"
 #include "song_list_model.h"
 #include "song_row_delegate.h"
 #include "theme.h"
 #include "visible_rows.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
@@ -65,6 +67,19 @@ SongList::SongList(MusicPlayer& music, QWidget* parent)
     m_view->installEventFilter(this);
     m_view->verticalScrollBar()->setSingleStep(SongRowDelegate::rowHeight / 2);
 
+    RowFocus::Buttons buttons;
+    buttons.count = 3;
+    buttons.rect = [this](int row, int button) {
+        return SongRowDelegate::buttonRect(m_view->visualRect(m_model->index(row)), Button(button));
+    };
+    buttons.tooltip = [this](int row, int button) {
+        return row < m_model->rowCount() ? m_delegate->tooltip(m_model->songAt(row), Button(button)) : QString();
+    };
+    buttons.press = [this](int row, int button) { press(row, Button(button)); };
+    m_focus = std::make_unique<RowFocus>(m_view, std::move(buttons));
+    m_delegate->setRowFocus(m_focus.get());
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { m_focus->rowChanged(); });
+
     m_empty = new EmptyState(QStringLiteral("library_music"), QString(), this);
 
     m_stack = new QStackedLayout(this);
@@ -81,7 +96,10 @@ SongList::SongList(MusicPlayer& music, QWidget* parent)
     refresh();
 }
 
-SongList::~SongList() = default;
+SongList::~SongList()
+{
+    m_delegate->setRowFocus(nullptr);
+}
 
 void SongList::setSongs(const QList<Song>& songs, const QString& emptyText, std::optional<QString> playlistName)
 {
@@ -227,19 +245,19 @@ QList<PaintedControls::Control> SongList::paintedControls() const
 
 bool SongList::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_view && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        m_delegate->setShowFocus(true);
-        if (m_view->currentIndex().isValid())
-            m_view->update(m_view->currentIndex());
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && m_view->currentIndex().isValid()) {
-            play(m_view->currentIndex().row());
+    if (watched == m_view) {
+        if (event->type() == QEvent::KeyPress && keyPress(static_cast<QKeyEvent*>(event)))
             return true;
-        }
+        if (event->type() == QEvent::FocusIn)
+            m_focus->focusIn(static_cast<QFocusEvent*>(event)->reason());
+        else if (event->type() == QEvent::FocusOut)
+            m_focus->focusOut();
     }
     if (watched == m_view->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress)
-            m_delegate->setShowFocus(false);
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_focus->setShown(false);
+            m_focus->setButton(-1);
+        }
         const int before = m_delegate->hoverRow();
         int row = -1;
         std::optional<Button> button;
@@ -263,6 +281,37 @@ bool SongList::eventFilter(QObject* watched, QEvent* event)
             m_view->update(m_model->index(row));
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool SongList::keyPress(const QKeyEvent* key)
+{
+    m_focus->setShown(true);
+    const QModelIndex current = m_view->currentIndex();
+    if (!current.isValid())
+        return false;
+    const int row = current.row();
+    switch (RowFocus::keyOf(key)) {
+    case RowFocus::Key::activate:
+        if (m_focus->button() >= 0)
+            press(row, Button(m_focus->button()));
+        else
+            play(row);
+        return true;
+    case RowFocus::Key::menu:
+        press(row, Button::minus);
+        return true;
+    case RowFocus::Key::previous:
+        m_focus->step(-1);
+        return true;
+    case RowFocus::Key::next:
+        m_focus->step(1);
+        return true;
+    case RowFocus::Key::moveUp:
+    case RowFocus::Key::moveDown:
+    case RowFocus::Key::none:
+        break;
+    }
+    return false;
 }
 
 } // namespace zedaz

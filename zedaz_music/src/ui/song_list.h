@@ -4,6 +4,10 @@
 // are painted by a delegate (no widget per row) with uniform heights, so only visible rows cost
 // anything and the list stays fast with 100,000 songs. A notification of the service repaints
 // only the visible rows whose look changed; the model is reset only when the rows change.
+//
+// From the keyboard: Up and Down move the current row, Enter or Space plays it, Left and Right
+// move onto its star, minus and plus, Enter or Space presses the focused one, and the Menu key
+// or Shift+F10 opens the row's minus sheet.
 
 #include "painted_controls.h"
 #include "song.h"
@@ -13,9 +17,11 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
+class QKeyEvent;
 class QListView;
 class QStackedLayout;
 
@@ -23,6 +29,7 @@ namespace zedaz {
 
 class EmptyState;
 class MusicPlayer;
+class RowFocus;
 class SongListModel;
 class SongRowDelegate;
 
@@ -66,6 +73,8 @@ public:
     QRect rowRect(int row) const;
 
     QListView* view() const { return m_view; }
+    // The keyboard's place in the rows.
+    RowFocus* rowFocus() const { return m_focus.get(); }
     EmptyState* emptyState() const { return m_empty; }
 
     // The row buttons for the hints overlay, on the list's viewport.
@@ -74,6 +83,7 @@ public:
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool keyPress(const QKeyEvent* key);
 
     void refresh();
     void play(int row);
@@ -95,6 +105,7 @@ private:
     QStackedLayout* m_stack = nullptr;
     QString m_emptyText;
     std::optional<QString> m_playlist;
+    std::unique_ptr<RowFocus> m_focus;
 };
 
 } // namespace zedaz

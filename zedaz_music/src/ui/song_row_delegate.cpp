@@ -4,6 +4,7 @@
 #include "clock_text.h"
 #include "music_colors.h"
 #include "music_player.h"
+#include "row_focus.h"
 #include "row_taps.h"
 #include "song_list_model.h"
 #include "theme.h"
@@ -125,11 +126,6 @@ void SongRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->fillRect(row, withAlpha(orange, 0.08));
     if (index.row() == m_hoverRow && !m_hoverButton)
         painter->fillRect(row, withAlpha(scheme.onSurface, 0.04));
-    if (m_showFocus && (option.state & QStyle::State_HasFocus) && option.widget && option.widget->hasFocus()) {
-        painter->setPen(QPen(withAlpha(scheme.primary, 0.6), 1));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRect(QRectF(row).adjusted(0.5, 0.5, -0.5, -0.5));
-    }
 
     // Leading art tile.
     const QRectF art(row.left() + startPadding, row.top() + (row.height() - artEdge) / 2.0, artEdge, artEdge);
@@ -187,6 +183,8 @@ void SongRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         const QRectF icon(box.center() - QPointF(iconSize / 2, iconSize / 2), QSizeF(iconSize, iconSize));
         AppTheme::drawIcon(*painter, icon, glyph, ink);
     }
+    if (m_focus)
+        m_focus->paint(*painter, row, index.row(), option.state & QStyle::State_HasFocus);
     painter->restore();
 }
 

@@ -16,6 +16,7 @@
 namespace zedaz {
 
 class MusicPlayer;
+class RowFocus;
 class SongListModel;
 
 class SongRowDelegate : public QStyledItemDelegate {
@@ -47,8 +48,8 @@ public:
     void setNow(const QString& currentId, bool playing);
     // The hovered row and button, for their hover layers.
     void setHover(int row, std::optional<Button> button);
-    // Whether the current row shows its focus frame: only while the keyboard moves through rows.
-    void setShowFocus(bool show) { m_showFocus = show; }
+    // The keyboard's place in the list, drawn over the rows.
+    void setRowFocus(const RowFocus* focus) { m_focus = focus; }
     int hoverRow() const { return m_hoverRow; }
     std::optional<Button> hoverButton() const { return m_hoverButton; }
 
@@ -80,7 +81,7 @@ private:
     int m_hoverRow = -1;
     std::optional<Button> m_hoverButton;
     RowTaps m_taps;
-    bool m_showFocus = false;
+    const RowFocus* m_focus = nullptr;
     mutable QHash<int, Look> m_painted;
     mutable RowArt m_rowArt;
 };

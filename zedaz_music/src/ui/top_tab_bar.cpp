@@ -1,8 +1,10 @@
 #include "top_tab_bar.h"
 
+#include "focus_ring.h"
 #include "music_colors.h"
 #include "theme.h"
 
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
@@ -77,8 +79,24 @@ void TopTabBar::paintEvent(QPaintEvent*)
             QPainterPath line;
             line.addRoundedRect(QRectF(box.left(), box.bottom() + 1 - indicator, box.width(), indicator), 1.5, 1.5);
             painter.fillPath(line, orange);
+            if (hasFocus() && m_keyboardFocus)
+                FocusRing::paint(painter, box, 8);
         }
     }
+}
+
+void TopTabBar::focusInEvent(QFocusEvent* event)
+{
+    QTabBar::focusInEvent(event);
+    if (!FocusRing::restored(event->reason()))
+        m_keyboardFocus = FocusRing::byKeyboard(event->reason());
+    update();
+}
+
+void TopTabBar::focusOutEvent(QFocusEvent* event)
+{
+    QTabBar::focusOutEvent(event);
+    update();
 }
 
 } // namespace zedaz

@@ -1,7 +1,8 @@
 #pragma once
 // The music page's strip of tabs: each tab shows a 22-pixel icon above its label in bold
 // 10-pixel type, 46 pixels high; the selected tab is orange with an orange indicator under
-// the whole tab. The strip scrolls when it does not fit and draws no divider.
+// the whole tab. The strip scrolls when it does not fit and draws no divider. From the
+// keyboard it is one Tab stop; Left and Right choose the tab, which shows the focus ring.
 
 #include <QTabBar>
 
@@ -19,8 +20,11 @@ protected:
     QSize tabSizeHint(int index) const override;
     QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    bool m_keyboardFocus = false;
     static QFont labelFont();
     QStringList m_icons;
 };

@@ -1,0 +1,67 @@
+#include "tab_stops.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace zedaz::TabStops {
+
+namespace {
+
+bool isStop(const QWidget* widget)
+{
+    return widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus)
+           && !widget->focusProxy();
+}
+
+} // namespace
+
+QList<QWidget*> within(const QWidget* part)
+{
+    QList<QWidget*> stops;
+    if (!part || !part->isVisible())
+        return stops;
+    for (QWidget* widget = part->nextInFocusChain(); widget && widget != part; widget = widget->nextInFocusChain()) {
+        if (part->isAncestorOf(widget) && isStop(widget) && !stops.contains(widget))
+            stops.append(widget);
+    }
+    if (isStop(part))
+        stops.prepend(const_cast<QWidget*>(part));
+    return stops;
+}
+
+QList<QWidget*> leftToRight(const QWidget* part)
+{
+    QList<QWidget*> stops = within(part);
+    std::stable_sort(stops.begin(), stops.end(), [part](const QWidget* a, const QWidget* b) {
+        return a->mapTo(part, QPoint()).x() < b->mapTo(part, QPoint()).x();
+    });
+    return stops;
+}
+
+bool move(const QList<QWidget*>& stops, bool next)
+{
+    const QWidget* focused = QApplication::focusWidget();
+    if (!focused || stops.isEmpty())
+        return false;
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < stops.size(); ++i) {
+        if (stops.at(i) == focused || stops.at(i)->isAncestorOf(focused))
+            at = i;
+    }
+    if (at < 0)
+        return false;
+    const qsizetype count = stops.size();
+    QWidget* to = stops.at((at + (next ? 1 : count - 1)) % count);
+    to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void chain(const QList<QWidget*>& stops)
+{
+    for (qsizetype i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops.at(i - 1), stops.at(i));
+}
+
+} // namespace zedaz::TabStops
