@@ -244,7 +244,7 @@ TEST_F(KeyboardAccessTest, KeyboardOnlyFavouriteASongOpenItsMinusSheetAndPlayIt)
     const QRect starInView = list->buttonRect(1, SongList::Button::star).translated(-view->viewport()->mapTo(list, QPoint()));
     int ring = 0;
     for (int x = starInView.left(); x <= starInView.right(); ++x) {
-        const QColor c = shot.pixelColor(x, starInView.top() + 1);
+        const QColor c = shot.pixelColor(x, starInView.top() + 2);
         ring += qAbs(c.red() - FocusRing::color().red()) + qAbs(c.blue() - FocusRing::color().blue()) < 40;
     }
     EXPECT_GT(ring, 5) << "the star is drawn focused";

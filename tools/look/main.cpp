@@ -1,6 +1,7 @@
 // Renders the catalog of kit controls in both themes: <out>/<light|dark>/<name>.png.
 #include "full_player_look.h"
 #include "hints_look.h"
+#include "keyboard_look.h"
 #include "look_catalog.h"
 #include "music_look.h"
 #include "settings_look.h"
@@ -54,6 +55,8 @@ int main(int argc, char** argv)
     for (look::Entry& entry : look::hintsEntries())
         all.push_back(std::move(entry));
     for (look::Entry& entry : look::videoEntries())
+        all.push_back(std::move(entry));
+    for (look::Entry& entry : look::keyboardEntries())
         all.push_back(std::move(entry));
     for (look::Entry& entry : look::settingsEntries())
         all.push_back(std::move(entry));

@@ -15,12 +15,17 @@ void paint(QPainter& painter, const QRectF& box, qreal radius)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(color(), width));
     painter.setBrush(Qt::NoBrush);
-    const qreal half = width / 2;
-    const QRectF ring = box.adjusted(half, half, -half, -half);
-    const qreal r = qMax<qreal>(0, qMin(radius, qMin(ring.width(), ring.height()) / 2 + half) - half);
-    painter.drawRoundedRect(ring, r, r);
+    // A thin line of the surface colour around the ring keeps it clear of the background where
+    // the control sits on colour (the now-playing bar's gradient).
+    const auto rounded = [&](qreal inset, qreal pen, const QColor& color) {
+        const QRectF line = box.adjusted(inset, inset, -inset, -inset);
+        const qreal r = qMax<qreal>(0, qMin(radius, qMin(box.width(), box.height()) / 2) - inset);
+        painter.setPen(QPen(color, pen));
+        painter.drawRoundedRect(line, r, r);
+    };
+    rounded(0.5, 1, AppTheme::withAlpha(AppTheme::scheme().surface, 0.9));
+    rounded(1 + width / 2, width, color());
     painter.restore();
 }
 

@@ -2,7 +2,8 @@
 // The kit's keyboard focus indicator: a ring 2 pixels wide in the theme's primary colour
 // around the control that has the focus, or around the painted part of a control (a button
 // drawn inside a list row). It shows only while the focus came from the keyboard; a click
-// gives focus without it.
+// gives focus without it. A thin line of the surface colour around the ring keeps it visible
+// on coloured backgrounds.
 
 #include <QRectF>
 #include <Qt>
@@ -15,7 +16,8 @@ namespace zedaz::FocusRing {
 inline constexpr qreal width = 2;
 
 QColor color();
-// Draws the ring just inside `box`, its outer edge rounded with `radius`.
+// Draws the ring just inside `box` (one pixel of surface colour, then the two-pixel ring), its
+// outer edge rounded with `radius`.
 void paint(QPainter& painter, const QRectF& box, qreal radius);
 // Whether focus given for `reason` came from the keyboard.
 bool byKeyboard(Qt::FocusReason reason);

@@ -1,0 +1,11 @@
+#pragma once
+// Keyboard focus in the look tool: the focus ring on an order chip, on a song row's star (the
+// row button reached with Right) and on the play button of the now-playing bar.
+
+#include "look_catalog.h"
+
+namespace zedaz::look {
+
+std::vector<Entry> keyboardEntries();
+
+} // namespace zedaz::look
