@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace std::chrono_literals;
 using zedaz::MediaVideoPlayer;
 using zedaz::VideoPlayer;
@@ -23,6 +25,20 @@ VideoPlayer::Result initialize(VideoPlayer& player)
     auto result = await(player.initialize(), 40000);
     EXPECT_TRUE(result.has_value()) << "initialise did not finish";
     return result.value_or(VideoPlayer::Result{false, "timed out"});
+}
+
+// The mean difference of two pictures of one size, per colour channel (0 … 255).
+double meanDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 255;
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * a.width() * a.height());
 }
 
 void run(QCoro::Task<void> task)
@@ -53,6 +69,11 @@ TEST_P(VideoFormats, OpensShowsPicturesAndPlaysToItsEnd)
     ASSERT_TRUE(waitUntil([&] { return player.value().position > 300ms; }, 5000)) << "the position runs";
     ASSERT_TRUE(waitUntil([&] { return !player.picture().isNull(); }, 5000));
     EXPECT_EQ(player.picture().size(), QSize(320, 180));
+    // The picture made at the size it is painted at shows what the whole one shows scaled.
+    const QImage whole = player.picture();
+    const QImage small = player.picture(QSize(161, 91));
+    EXPECT_EQ(small.size(), QSize(161, 91));
+    EXPECT_LT(meanDifference(small, whole.scaled(small.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)), 10.0);
     EXPECT_NEAR(player.value().aspectRatio, 16.0 / 9.0, 0.01);
 
     // The end leaves it stopped at its length.

@@ -44,11 +44,16 @@ void VideoPicture::paintEvent(QPaintEvent*)
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setClipPath(shape);
     }
-    const QImage picture = m_player ? m_player->picture() : QImage();
+    // Made at the size it covers on the screen, so painting is a plain copy.
+    const qreal scale = devicePixelRatioF();
+    const QSize pixels(qRound(width() * scale), qRound(height() * scale));
+    const QImage picture = m_player ? m_player->picture(pixels) : QImage();
     if (picture.isNull()) {
         painter.fillRect(area, Qt::black);
     } else {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        // One picture pixel to each device pixel needs no filtering; only a picture that could
+        // not be made at the size is scaled here.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, picture.size() != pixels);
         painter.drawImage(area, picture);
         if (m_player->picturesReceived() != m_lastPicture) {
             m_lastPicture = m_player->picturesReceived();

@@ -261,16 +261,24 @@ QCoro::Task<void> MediaVideoPlayer::setVolume(double volume)
     co_return;
 }
 
-QImage MediaVideoPlayer::picture()
+QImage MediaVideoPlayer::picture(QSize size)
 {
-    if (m_pictureOf != m_frames && m_frame.isValid()) {
-        m_picture = m_frame.toImage();
-        // Video pictures are opaque: said so, painting them copies pixels instead of blending.
-        if (opaque(m_frame.pixelFormat())
-            && (m_picture.format() == QImage::Format_ARGB32_Premultiplied || m_picture.format() == QImage::Format_ARGB32))
-            m_picture.reinterpretAsFormat(QImage::Format_RGB32);
-        m_pictureOf = m_frames;
+    if (!m_frame.isValid() || (m_pictureOf == m_frames && m_pictureSize == size))
+        return m_picture;
+    m_pictureOf = m_frames;
+    m_pictureSize = size;
+    // Let go of the last picture first: the scaler writes the next one into its memory.
+    m_picture = {};
+    if (!size.isEmpty()) {
+        m_picture = m_scaler.scale(m_frame, size);
+        if (!m_picture.isNull())
+            return m_picture;
     }
+    m_picture = m_frame.toImage();
+    // Video pictures are opaque: said so, painting them copies pixels instead of blending.
+    if (opaque(m_frame.pixelFormat())
+        && (m_picture.format() == QImage::Format_ARGB32_Premultiplied || m_picture.format() == QImage::Format_ARGB32))
+        m_picture.reinterpretAsFormat(QImage::Format_RGB32);
     return m_picture;
 }
 

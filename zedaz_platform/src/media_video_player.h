@@ -3,6 +3,7 @@
 // sink whose frames become pictures that the program paints itself, so rounded corners,
 // symbols drawn over the picture, screen grabs and hit tests all see the video.
 
+#include "video_frame_scaler.h"
 #include "video_player.h"
 
 #include <QVideoFrame>
@@ -24,7 +25,7 @@ public:
     QCoro::Task<void> pause() override;
     QCoro::Task<void> seekTo(std::chrono::microseconds position) override;
     QCoro::Task<void> setVolume(double volume) override;
-    QImage picture() override;
+    QImage picture(QSize size = {}) override;
     quint64 picturesReceived() const override { return m_frames; }
 
 Q_SIGNALS:
@@ -58,8 +59,12 @@ private:
 
     QVideoFrame m_frame;
     quint64 m_frames = 0;
+    // The newest frame's picture, made when it is first painted (frames that are never painted
+    // are never converted), at the size it was asked for.
     QImage m_picture;
     quint64 m_pictureOf = 0; // the frame number m_picture was made from
+    QSize m_pictureSize;     // the size it was asked at
+    VideoFrameScaler m_scaler;
 };
 
 // Installs MediaVideoPlayer as the video player of the program; call once at start-up.

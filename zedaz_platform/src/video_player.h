@@ -79,8 +79,10 @@ public:
     // Clamped to 0 … 1.
     virtual QCoro::Task<void> setVolume(double volume) = 0;
 
-    // The picture shown now; null before the first one.
-    virtual QImage picture() = 0;
+    // The picture shown now; null before the first one. With a size, the picture made at that
+    // size (in pixels) for painting it one to one, which costs far less than scaling it while
+    // painting; a picture of another size means it could not be made so and is to be scaled.
+    virtual QImage picture(QSize size = {}) = 0;
     // How many pictures the media framework handed over since the player was made.
     virtual quint64 picturesReceived() const = 0;
 
