@@ -284,3 +284,45 @@ TEST_F(InlineVideoTest, FullScreenDrivesTheSamePlayerAndLeavesItAsItWas)
     EXPECT_EQ(video->controls()->button(VideoControls::Button::sound)->toolTip(), "Sound on");
     EXPECT_TRUE(video->picture()->playSymbol());
 }
+
+TEST_F(InlineVideoTest, TheWindowsOwnFullScreenComesWithF11OrADoubleClickAndGoesWithEscapeOrClosing)
+{
+    NavStack stack;
+    stack.resize(640, 480);
+    auto* home = new QWidget;
+    auto* column = new QVBoxLayout(home);
+    auto* video = new InlineVideo(sourceOf(fixture("audio/video-2s-320x180.mp4")), QStringLiteral("A video"));
+    column->addWidget(video);
+    stack.pushWidget(home);
+    stack.show();
+    stack.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&stack));
+    startPlaying(video);
+    VideoPlayer* player = video->controller();
+    auto shown = video->fullScreen();
+    auto* screen = qobject_cast<FullScreenVideo*>(stack.top()->widget());
+    ASSERT_NE(screen, nullptr);
+    zedaz::test::spin(50);
+
+    QTest::keyClick(screen, Qt::Key_F11);
+    EXPECT_TRUE(stack.isFullScreen());
+    QTest::keyClick(screen, Qt::Key_F11);
+    EXPECT_FALSE(stack.isFullScreen()) << "F11 goes back as well";
+
+    // A double-click on the picture: its two taps toggle playing twice, so the video plays on.
+    QTest::mouseDClick(screen->stage(), Qt::LeftButton, {}, screen->stage()->rect().center());
+    EXPECT_TRUE(stack.isFullScreen());
+    ASSERT_TRUE(waitUntil([&] { return player->value().playing; }, 5000));
+    zedaz::test::spin(300);
+    EXPECT_TRUE(player->value().playing);
+    QTest::keyClick(screen, Qt::Key_Escape);
+    EXPECT_FALSE(stack.isFullScreen());
+    QTest::keyClick(screen, Qt::Key_Escape);
+    EXPECT_FALSE(stack.isFullScreen()) << "Escape in a window that is not full screen changes nothing";
+
+    // Closing the screen takes the window out of the full screen it made.
+    QTest::keyClick(screen, Qt::Key_F11);
+    ASSERT_TRUE(stack.isFullScreen());
+    stack.pop();
+    EXPECT_TRUE(waitUntil([&] { return !stack.isFullScreen(); }, 2000));
+}
