@@ -5,7 +5,9 @@ file into fake sinks, in alternating rounds. Prints the pictures painted against
 in the file (goal: at most 1 % dropped) and each process's CPU time (user + system, from
 getrusage of the finished child) per second of video, with their ratio (goal: at most 2 x
 playbin's). CPU time, not wall time, because the machine is shared with other builds; the load
-average is printed beside the figures.
+average is printed beside the figures. The offscreen platform paints every picture as a window
+on a display does, but hands nothing to a display server: on an X server (Xvfb) the same run
+costs the player about 0.02 s more CPU time per second of video.
   bench/video_playback.py [build folder, default: build] [rounds, default: 3]
 """
 import os
