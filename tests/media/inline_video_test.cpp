@@ -82,6 +82,8 @@ TEST_F(InlineVideoTest, ATapLoadsAndPlaysAndThePositionAdvances)
         InlineVideo* video = make(QString::fromLatin1(file));
         EXPECT_EQ(video->caption()->text(), "A video");
         EXPECT_EQ(video->picture(), nullptr);
+        // The start panel is an opaque near-black, not a faint red over what lies behind it.
+        EXPECT_EQ(video->grab().toImage().pixelColor(40, 40), QColor(0x10, 0x10, 0x10));
         tap(video);
         EXPECT_TRUE(video->starting());
         ASSERT_TRUE(waitUntil([&] { return playing(video); }, 25000));

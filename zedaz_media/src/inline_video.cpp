@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 
 constexpr auto endMargin = 100ms;
 constexpr int symbolSize = 56;
-const QColor panelColor(0xFF, 0x10, 0x10, 0x10);
+const QColor panelColor(0x10, 0x10, 0x10); // nearly black, opaque
 
 class TapLayer : public QWidget {
 public:
