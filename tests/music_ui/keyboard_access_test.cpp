@@ -166,7 +166,9 @@ TEST_F(KeyboardAccessTest, TabWalksThePageInReadingOrderWithTheRingOnEveryStopIn
             focused->clearFocus();
         spin(50);
         const QImage before = window.grab().toImage();
-        stops.first()->setFocus(Qt::TabFocusReason);
+        // The window's first Tab lands on the tab strip.
+        QTest::keyClick(&window, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), stops.first());
         for (int i = 0; i <= stops.size(); ++i) {
             QWidget* expected = stops.at(i % stops.size());
             ASSERT_EQ(QApplication::focusWidget(), expected) << "stop " << i << " " << qPrintable(names.value(i % stops.size()));
@@ -252,6 +254,7 @@ TEST_F(KeyboardAccessTest, KeyboardOnlyFavouriteASongOpenItsMinusSheetAndPlayIt)
     key(Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] { return music->isFavourite(songs.at(1)); }, 2000));
     EXPECT_FALSE(music->current().has_value()) << "pressing the star does not play the row";
+    EXPECT_TRUE(waitUntil([&] { return QToolTip::text() == "Remove from favorites"; }, 2000));
 
     // The accessibility layer's press works the same way: the star of the row again.
     star = focus->focusedAccessible();

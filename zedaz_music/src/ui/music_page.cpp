@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zedaz {
@@ -149,7 +150,8 @@ bool MusicPage::focusNextPrevChild(bool next)
 void MusicPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    TabStops::chain(tabStops());
+    // Once the app bar has laid out its buttons, the window's first Tab lands on its tabs.
+    QTimer::singleShot(0, this, [this] { TabStops::chain(tabStops()); });
     if (!m_loadStarted) {
         m_loadStarted = true;
         if (!m_music.loaded())

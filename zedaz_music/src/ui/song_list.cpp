@@ -140,8 +140,12 @@ void SongList::refresh()
     // A position tick changes no row; only rows whose look changed are painted again.
     const auto [first, last] = visibleRows();
     for (int row = first; row <= last; ++row) {
-        if (m_delegate->paintedDiffers(row, m_delegate->lookOf(m_model->songAt(row))))
+        if (m_delegate->paintedDiffers(row, m_delegate->lookOf(m_model->songAt(row)))) {
             m_view->update(m_model->index(row));
+            // A focused star shows its new tooltip ("Remove from favorites").
+            if (row == m_view->currentIndex().row() && m_focus->button() >= 0)
+                m_focus->rowChanged();
+        }
     }
 }
 
