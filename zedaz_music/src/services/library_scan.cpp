@@ -3,11 +3,11 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #ifdef Q_OS_WIN
 #include <QDirIterator>
-#include <QFileInfo>
 #else
 #include <cerrno>
 #include <cstring>
@@ -186,6 +186,33 @@ ScanResult scanFolders(const QStringList& folders)
     }
 #endif
     return result;
+}
+
+HandedOver findHandedOver(const QStringList& paths)
+{
+    HandedOver found;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir() && !info.isSymLink()) {
+            const ScanResult scanned = scanFolders({info.absoluteFilePath()});
+            if (!scanned.error.isEmpty())
+                found.skipped.append(scanned.error);
+            for (const Song& song : scanned.songs)
+                found.files.append(song.id());
+        } else if (!info.exists()) {
+            found.skipped.append(path + QStringLiteral(": no such file"));
+        } else if (!info.isFile()) {
+            found.skipped.append(path + QStringLiteral(": not a file"));
+        } else {
+            const QString name = info.fileName();
+            const qsizetype dot = name.lastIndexOf(u'.');
+            if (dot < 0 || !isMediaExtension(name.mid(dot + 1).toLower()))
+                found.skipped.append(path + QStringLiteral(": not a media file"));
+            else
+                found.files.append(info.absoluteFilePath());
+        }
+    }
+    return found;
 }
 
 } // namespace zedaz

@@ -26,4 +26,14 @@ ScanResult scanFolders(const QStringList& folders);
 // The user's Music folder with the platform's separator.
 QString defaultMusicFolder();
 
+// The media files among paths handed over by the desktop (dropped, given on the command
+// line): a file with a media extension, every media file below a folder by the scan's rules,
+// in the given order with folders expanded in place. `skipped` gets each path left out, with
+// the reason. Any thread; blocking.
+struct HandedOver {
+    QStringList files;
+    QStringList skipped;
+};
+HandedOver findHandedOver(const QStringList& paths);
+
 } // namespace zedaz

@@ -4,6 +4,7 @@
 #include "excluded_folders.h"
 #include "file_picker.h"
 #include "key_value_store.h"
+#include "library_scan.h"
 #include "platform_playback.h"
 #include "song_ranks.h"
 #include "song_search.h"
@@ -164,6 +165,44 @@ QCoro::Task<int> MusicPlayer::addFiles()
     co_return static_cast<int>(picked.size());
 }
 
+QCoro::Task<QList<Song>> MusicPlayer::takeIn(QStringList paths, bool reuseKnown)
+{
+    // The file system is looked at on the worker: a dropped folder may hold a whole library.
+    QFuture<HandedOver> looking = QtConcurrent::run([paths] { return findHandedOver(paths); });
+    const HandedOver found = co_await looking;
+    for (const QString& reason : found.skipped)
+        qDebug().noquote() << QStringLiteral("music: not taken in: ") + reason;
+
+    QHash<QString, Song> known;
+    if (reuseKnown) {
+        for (const QList<Song>* list : {&m_library.scanned(), &m_library.added(), &m_library.catalogSongs()})
+            for (const Song& song : *list)
+                known.insert(song.id(), song);
+    }
+    QList<Song> taken;
+    QList<Song> added;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const QString& path : found.files) {
+        const auto hit = known.constFind(path);
+        if (hit != known.cend()) {
+            taken.append(*hit);
+            continue;
+        }
+        const Song song = Song::fromFile(path, now);
+        added.append(song);
+        taken.append(song);
+        if (reuseKnown)
+            known.insert(path, song);
+    }
+    if (!added.isEmpty()) {
+        m_library.addFiles(added);
+        QCoro::Task<void> ranking = m_views.rankInBackground();
+        co_await std::move(ranking);
+        notify();
+    }
+    co_return taken;
+}
+
 // ---- Library edits ----------------------------------------------------------------------
 
 QCoro::Task<void> MusicPlayer::createPlaylist(QString name)
@@ -276,11 +315,13 @@ QCoro::Task<void> MusicPlayer::previous()
 QCoro::Task<void> MusicPlayer::seek(std::chrono::milliseconds position)
 {
     co_await m_playback.seek(position);
+    emit seeked(this->position());
 }
 
 QCoro::Task<void> MusicPlayer::seekBy(std::chrono::milliseconds delta)
 {
     co_await m_playback.seekBy(delta);
+    emit seeked(position());
 }
 
 QCoro::Task<void> MusicPlayer::stop()
@@ -313,6 +354,19 @@ QCoro::Task<void> MusicPlayer::addToQueue(Song song)
         co_return;
     }
     m_queue.addNext(std::move(song));
+}
+
+QCoro::Task<void> MusicPlayer::playNow(QList<Song> songs)
+{
+    if (songs.isEmpty())
+        co_return;
+    if (!current()) {
+        QCoro::Task<void> started = playQueue(std::move(songs)); // made first: see toggle()
+        co_await std::move(started);
+        co_return;
+    }
+    m_queue.insertNowPlaying(std::move(songs));
+    co_await m_playback.playCurrent();
 }
 
 QCoro::Task<void> MusicPlayer::removeFromQueue(int i)

@@ -84,6 +84,13 @@ public:
     QCoro::Task<void> setExcluded(QStringList excluded);
     // Asks the user for audio files and adds them for this run; gives how many were picked.
     QCoro::Task<int> addFiles();
+    // Takes in files and folders handed over by the desktop (dropped on the window, given on
+    // the command line) as picked files are taken in: every file with a media extension, and
+    // every media file below each folder by the scan's rules, added for this run. Anything
+    // else is skipped and logged. Notifies when something was added; gives the songs taken in,
+    // in the given order. With `reuseKnown`, a file the library already holds is not added
+    // again: its song is given instead.
+    QCoro::Task<QList<Song>> takeIn(QStringList paths, bool reuseKnown = false);
     // The user's Music folder with the platform's separator.
     static QString musicFolder() { return defaultMusicFolder(); }
     // Lists the media files below the folders without following links. Any thread; blocking.
@@ -161,6 +168,9 @@ public:
     // order) that are out of range.
     // Plays the song next, after the current one; plays it alone when nothing is current.
     QCoro::Task<void> addToQueue(Song song);
+    // Puts the songs right after the current entry, in their order, and plays the first of
+    // them now; plays them as the queue when nothing is current. An empty list does nothing.
+    QCoro::Task<void> playNow(QList<Song> songs);
     void moveInQueue(int from, int to) { m_queue.move(from, to); }
     // Removing the current entry plays the one that takes its place; the last one stops.
     QCoro::Task<void> removeFromQueue(int i);
@@ -235,6 +245,8 @@ public:
 
 signals:
     void changed();
+    // The position jumped to `position` by a seek (from any caller), not by playing on.
+    void seeked(std::chrono::milliseconds position);
 
 private:
     void notify() { emit changed(); }

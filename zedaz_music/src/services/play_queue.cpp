@@ -119,6 +119,23 @@ void PlayQueue::addNext(Song song)
     m_changed();
 }
 
+void PlayQueue::insertNowPlaying(QList<Song> songs)
+{
+    if (songs.isEmpty() || m_index < 0)
+        return;
+    QList<Song> queue = m_songs;
+    QList<int> order = m_order;
+    int at = m_index + 1;
+    for (Song& song : songs) {
+        queue.append(std::move(song));
+        order.insert(at++, int(queue.size()) - 1);
+    }
+    m_songs = std::move(queue);
+    m_order = std::move(order);
+    m_index += 1;
+    m_changed();
+}
+
 void PlayQueue::move(int from, int to)
 {
     const int count = m_order.size();

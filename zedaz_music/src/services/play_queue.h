@@ -51,6 +51,9 @@ public:
     // Edits keep the current song current and do nothing for positions that are out of range.
     // Puts the song right after the current one; there must be a current one.
     void addNext(Song song);
+    // Puts the songs right after the current entry, in their order, and makes the first of
+    // them current. Needs a current entry; an empty list does nothing.
+    void insertNowPlaying(QList<Song> songs);
     void move(int from, int to);
     // Removes entry `i`. When it was the current one, the one after takes its place (the last
     // one when it was the last). No report: what follows depends on which entry went.
