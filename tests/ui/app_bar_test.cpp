@@ -126,6 +126,66 @@ TEST(AppBar, MoreMenuRunsTheChosenAction)
     ZedazAppBar::setHintsHandler({});
 }
 
+TEST(AppBar, AppMenuRowsLiveInTheMoreMenuOfBarsWithHints)
+{
+    int runs = 0;
+    QWidget* ranWith = nullptr;
+    ZedazAppBar::setAppMenuActions({{QStringLiteral("keyboard"), QStringLiteral("Keyboard shortcuts"), [&](QWidget* bar) {
+                                         ++runs;
+                                         ranWith = bar;
+                                     }}});
+    struct Case {
+        const char* name;
+        BarSetup setup;
+        int width;
+        QStringList bar;
+        QStringList menu;
+    };
+    const Case cases[] = {
+        {"wide: the actions stay, the menu holds the row", BarSetup::actionsAroundFixed, 800,
+         {"a1", "a2", "Show hints", "More", "f1", "spacer", "spacer"}, {"Keyboard shortcuts"}},
+        {"the menu's button is reserved first", BarSetup::actionsAroundFixed, 272,
+         {"a1", "a2", "Show hints", "More", "f1", "spacer", "spacer"}, {"Keyboard shortcuts"}},
+        {"narrower: actions join it in their order", BarSetup::actionsAroundFixed, 271,
+         {"a1", "a2", "More", "f1", "spacer", "spacer"}, {"Show hints", "Keyboard shortcuts"}},
+        {"only fixed controls", BarSetup::onlyFixedWithHints, 800, {"f1", "Show hints", "More"},
+         {"Keyboard shortcuts"}},
+        {"a bar without hints has no rows", BarSetup::titleChildOneAction, 800, {"a1"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZedazAppBar bar(options(c.setup));
+        bar.resize(c.width, ZedazAppBar::height);
+        bar.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shown(bar), c.bar);
+        EXPECT_EQ(bar.overflowLabels(), c.menu);
+    }
+
+    KitWindow w({800, 400});
+    auto* bar = new ZedazAppBar(options(BarSetup::onlyFixedWithHints), w.page);
+    bar->setGeometry(0, 0, 800, ZedazAppBar::height);
+    bar->show();
+    QCoreApplication::processEvents();
+    QTest::mouseClick(bar->moreButton(), Qt::LeftButton);
+    QList<QWidget*> rows;
+    ASSERT_TRUE(waitUntil([&] { return (rows = w.window.findChildren<QWidget*>("menuRow")).size() == 1; }, 2000));
+    EXPECT_EQ(rows.first()->accessibleName(), "Keyboard shortcuts");
+    QTest::mouseClick(rows.first(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return runs == 1; }, 2000));
+    EXPECT_EQ(ranWith, bar);
+
+    // F1 runs the bar's own "Show hints".
+    int hintsShown = 0;
+    ZedazAppBar::setHintsHandler([&](QWidget* from) { hintsShown += from == bar; });
+    EXPECT_TRUE(bar->showHints());
+    EXPECT_EQ(hintsShown, 1);
+    ZedazAppBar plain(options(BarSetup::titleChildOneAction));
+    EXPECT_FALSE(plain.showHints());
+    ZedazAppBar::setHintsHandler({});
+    ZedazAppBar::setAppMenuActions({});
+}
+
 TEST(AppBar, TitleAreaIsNamedByTheTitle)
 {
     ZedazAppBar plain({.title = "Music settings", .showNav = true});

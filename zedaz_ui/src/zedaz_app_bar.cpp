@@ -24,6 +24,14 @@ std::function<void(QWidget*)>& hintsHandler()
     return handler;
 }
 
+QList<AppMenuAction>& appMenuActions()
+{
+    static QList<AppMenuAction> actions;
+    return actions;
+}
+
+const QString showHintsLabel = QStringLiteral("Show hints");
+
 // The title as painted text: one line with an ellipsis, not read out on its own (the
 // title area around it carries the name).
 class TitleText : public QWidget {
@@ -68,6 +76,12 @@ QAccessibleInterface* titleAreaAccessible(const QString&, QObject* object)
 bool isAction(const BarItem& item)
 {
     return std::holds_alternative<BarAction>(item);
+}
+
+bool isMenuOnly(const BarItem& item)
+{
+    const auto* action = std::get_if<BarAction>(&item);
+    return action && action->menuOnly;
 }
 
 } // namespace
@@ -141,12 +155,29 @@ void ZedazAppBar::setHintsHandler(std::function<void(QWidget*)> handler)
     hintsHandler() = std::move(handler);
 }
 
+void ZedazAppBar::setAppMenuActions(QList<AppMenuAction> actions)
+{
+    appMenuActions() = std::move(actions);
+}
+
+bool ZedazAppBar::showHints()
+{
+    for (const BarItem& item : std::as_const(m_items)) {
+        const auto* action = std::get_if<BarAction>(&item);
+        if (action && action->label == showHintsLabel && action->onPressed) {
+            action->onPressed();
+            return true;
+        }
+    }
+    return false;
+}
+
 QList<BarItem> ZedazAppBar::withHints() const
 {
     if (!m_options.hints)
         return m_options.actions;
     QPointer<const ZedazAppBar> self(this);
-    BarAction hints{QStringLiteral("help_outline"), QStringLiteral("Show hints"), [self] {
+    BarAction hints{QStringLiteral("help_outline"), showHintsLabel, [self] {
                         if (!self)
                             return;
                         auto* bar = const_cast<ZedazAppBar*>(self.data());
@@ -162,6 +193,14 @@ QList<BarItem> ZedazAppBar::withHints() const
             lastAction = i;
     }
     items.insert(lastAction < 0 ? items.size() : lastAction + 1, hints);
+    for (const AppMenuAction& extra : std::as_const(appMenuActions())) {
+        auto run = extra.run;
+        items.append(BarAction{extra.icon, extra.label, [self, run] {
+                                   if (self && run)
+                                       run(const_cast<ZedazAppBar*>(self.data()));
+                               },
+                               true});
+    }
     return items;
 }
 
@@ -176,22 +215,37 @@ ZedazAppBar::Fit ZedazAppBar::fit(const QList<BarItem>& items, double maxWidth) 
 {
     Fit result;
     double total = 0;
-    for (const BarItem& item : items)
-        total += widthOf(item);
+    bool menuOnly = false;
+    for (const BarItem& item : items) {
+        if (isMenuOnly(item))
+            menuOnly = true;
+        else
+            total += widthOf(item);
+    }
     double room = maxWidth - (m_options.showNav ? 96 : 16) - (m_options.titleChild ? 72 : 0) - 8;
+    // Rows that live only in the menu keep its button in the bar whatever the width.
+    if (menuOnly)
+        room -= 48;
     if (total <= room) {
-        for (int i = 0; i < items.size(); ++i)
-            result.kept.append(i);
+        for (int i = 0; i < items.size(); ++i) {
+            if (isMenuOnly(items.at(i)))
+                result.overflow.append(i);
+            else
+                result.kept.append(i);
+        }
         return result;
     }
-    room -= 48;
+    if (!menuOnly)
+        room -= 48;
     for (const BarItem& item : items) {
         if (!isAction(item))
             room -= widthOf(item);
     }
     bool overflowed = false;
     for (int i = 0; i < items.size(); ++i) {
-        if (!isAction(items.at(i))) {
+        if (isMenuOnly(items.at(i))) {
+            result.overflow.append(i);
+        } else if (!isAction(items.at(i))) {
             result.kept.append(i);
         } else if (!overflowed && room >= 48) {
             result.kept.append(i);
@@ -208,12 +262,24 @@ QList<QWidget*> ZedazAppBar::withMenu(const QList<BarItem>& items, const QList<Q
 {
     if (m_overflow.isEmpty())
         return kept;
+    // The menu stands where the last action of the bar stood; rows that live only in the
+    // menu are not counted unless there is nothing else.
     int last = -1;
+    int lastOfAny = -1;
     for (int i = 0; i < items.size(); ++i) {
         if (isAction(items.at(i)))
+            lastOfAny = i;
+        if (isAction(items.at(i)) && !isMenuOnly(items.at(i)))
             last = i;
     }
-    const int after = int(items.size()) - 1 - last;
+    if (last < 0)
+        last = lastOfAny;
+    int menuOnlyAfter = 0;
+    for (int i = last + 1; i < items.size(); ++i) {
+        if (isMenuOnly(items.at(i)))
+            ++menuOnlyAfter;
+    }
+    const int after = int(items.size()) - 1 - last - menuOnlyAfter;
     QList<QWidget*> result = kept;
     result.insert(qBound(0, int(kept.size()) - after, int(kept.size())), m_more);
     return result;

@@ -28,6 +28,16 @@ struct BarAction {
     QString icon;
     QString label;
     std::function<void()> onPressed;
+    // Always a row of the "More" menu, never a button of the bar.
+    bool menuOnly = false;
+};
+
+// A row that the app puts at the end of the "More" menu of every bar with hints, whatever the
+// screen (the keyboard shortcuts). `run` is given the bar.
+struct AppMenuAction {
+    QString icon;
+    QString label;
+    std::function<void(QWidget* bar)> run;
 };
 
 // An empty box of a set width (or none) between actions.
@@ -72,6 +82,10 @@ public:
     // Replaces what "Show hints" does, given the bar (tests); empty gives back the default,
     // ZedazHints::show on the bar.
     static void setHintsHandler(std::function<void(QWidget*)> handler);
+    // Runs this bar's "Show hints" action, as a click on it does (F1); false without one.
+    bool showHints();
+    // The rows every bar with hints adds to its "More" menu; bars made afterwards show them.
+    static void setAppMenuActions(QList<AppMenuAction> actions);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
