@@ -30,26 +30,31 @@ function(zedaz_package name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# zedaz_tests(LIBS ...): every *_test.cpp in the calling folder.
+# zedaz_tests(LIBS ...): every *_test.cpp in the calling folder. A *_bus_test.cpp runs on a
+# private D-Bus session bus of its own.
 function(zedaz_tests)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   foreach(file ${files})
-    zedaz_test(${file} LIBS ${ARG_LIBS})
+    if(file MATCHES "_bus_test\\.cpp$")
+      zedaz_test(${file} LIBS ${ARG_LIBS} WRAP dbus-run-session --)
+    else()
+      zedaz_test(${file} LIBS ${ARG_LIBS})
+    endif()
   endforeach()
 endfunction()
 
-# zedaz_test(<file.cpp> LIBS ...): one GoogleTest executable per test file, registered
-# with ctest under "<folder>.<name>".
+# zedaz_test(<file.cpp> LIBS ... [WRAP command...]): one GoogleTest executable per test
+# file, registered with ctest under "<folder>.<name>", run through WRAP when given.
 function(zedaz_test file)
-  cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;LABELS;WRAP" ${ARGN})
   get_filename_component(stem ${file} NAME_WE)
   get_filename_component(dir ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   set(target test_${dir}_${stem})
   add_executable(${target} ${file})
   target_compile_options(${target} PRIVATE ${ZEDAZ_WARNINGS})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} zedaz_test_support GTest::gtest)
-  add_test(NAME ${dir}.${stem} COMMAND ${target})
+  add_test(NAME ${dir}.${stem} COMMAND ${ARG_WRAP} $<TARGET_FILE:${target}>)
   set_tests_properties(${dir}.${stem} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;ZEDAZ_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     TIMEOUT 600)

@@ -2,6 +2,8 @@
 // environment, or the build's; wrong arguments stop the start with a reason.
 #include "command_line.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace zedaz;
@@ -82,3 +84,58 @@ TEST(CommandLine, plainHttpOnlyForThisMachine)
 }
 
 } // namespace
+
+TEST(CommandLine, HelpAndVersionAreAnsweredAndEverythingElseStartsThePlayer)
+{
+    const std::optional<QString> help = earlyAnswer({"zoriz_edevi_redoz_avediz", "--help"});
+    ASSERT_TRUE(help.has_value());
+    EXPECT_TRUE(help->startsWith("Usage: zoriz_edevi_redoz_avediz [options] [files...]")) << help->toStdString();
+    EXPECT_TRUE(help->contains("--version")) << help->toStdString();
+    EXPECT_TRUE(help->contains("--catalog-url")) << help->toStdString();
+
+    for (const char* option : {"--version", "-v"}) {
+        const std::optional<QString> version = earlyAnswer({"player", option});
+        ASSERT_TRUE(version.has_value()) << option;
+        EXPECT_EQ(*version, "zoriz_edevi_redoz_avediz " + programVersion() + "\n");
+    }
+    EXPECT_FALSE(programVersion().isEmpty());
+
+    // Files and the toolkit's own options start the player; the toolkit's are judged later.
+    EXPECT_FALSE(earlyAnswer({"player"}).has_value());
+    EXPECT_FALSE(earlyAnswer({"player", "song.mp3"}).has_value());
+    EXPECT_FALSE(earlyAnswer({"player", "-platform", "offscreen"}).has_value());
+    EXPECT_FALSE(earlyAnswer({"player", "--catalog-url", "https://songs.example.org"}).has_value());
+}
+
+TEST(CommandLine, FilesBecomeAbsolutePaths)
+{
+    QTemporaryDir folder;
+    const QString base = folder.path();
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        QStringList files;
+        bool error;
+    };
+    const Case cases[] = {
+        {"none", {"p"}, {}, false},
+        {"relative and absolute, in order", {"p", "b.mp3", "/music/a.flac"}, {base + "/b.mp3", "/music/a.flac"}, false},
+        {"dots are resolved", {"p", "x/../c.ogg"}, {base + "/c.ogg"}, false},
+        {"a file address", {"p", "file:///music/My%20Song.mp3"}, {"/music/My Song.mp3"}, false},
+        {"after --, a name that looks like an option", {"p", "--", "-odd.mp3"}, {base + "/-odd.mp3"}, false},
+        {"a web address is refused", {"p", "https://example.com/a.mp3"}, {}, true},
+        {"a name with a colon is a file", {"p", "a:b.mp3"}, {base + "/a:b.mp3"}, false},
+        {"a remote file address is refused", {"p", "file://server/a.mp3"}, {}, true},
+        {"an unknown option", {"p", "--shuffle-everything"}, {}, true},
+        {"files beside the catalog option", {"p", "--catalog-url", "https://songs.example.org", "d.wav"}, {base + "/d.wav"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandLine line;
+        EXPECT_EQ(!line.parse(c.arguments, QProcessEnvironment(), base), c.error) << line.error().toStdString();
+        EXPECT_EQ(!line.error().isEmpty(), c.error) << line.error().toStdString();
+        if (!c.error) {
+            EXPECT_EQ(line.files(), c.files);
+        }
+    }
+}

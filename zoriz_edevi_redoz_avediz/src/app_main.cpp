@@ -3,15 +3,18 @@
 #include "app_permissions.h"
 #include "clean_exit.h"
 #include "command_line.h"
+#include "desktop_session.h"
 #include "music_player.h"
 #include "nav_stack.h"
 #include "platform_registrant.h"
+#include "single_instance.h"
 #include "store_banner.h"
 #include "windows_host.h"
 #include "zoriz_edevi_redoz_avediz_app.h"
 
 #include <QApplication>
 #include <QDebug>
+#include <QDir>
 
 #include <cstdio>
 
@@ -28,15 +31,18 @@ bool mediaNeedsRuntimePermissions()
 
 } // namespace
 
-int appMain()
+int appMain(const QStringList& files, SingleInstance* instance)
 {
     // The permissions card hook stays empty where the answer is no.
     if (mediaNeedsRuntimePermissions())
         installAppPermissionsCard();
     CleanExit cleanExit;
+    DesktopSession::addMenuRows();
     ZorizEdeviRedozAvedizApp root;
     root.showWhenReady();
     showStoreNotices(root.navigator());
+    DesktopSession desktop(root, MusicPlayer::instance(), instance);
+    desktop.open(files);
     const int code = QApplication::exec();
     cleanExit.finish();
     return code;
@@ -44,6 +50,11 @@ int appMain()
 
 int runApp(int argc, char** argv)
 {
+    // --help and --version need no display.
+    if (const std::optional<QString> answer = earlyAnswer(commandLineArguments(argc, argv))) {
+        std::fputs(answer->toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     windows_host::attachConsole();
     windows_host::initializeCom();
     int code = 0;
@@ -53,17 +64,24 @@ int runApp(int argc, char** argv)
         QApplication::setApplicationName(QStringLiteral("zoriz_edevi_redoz_avediz"));
         QApplication::setOrganizationName(QStringLiteral("zoriz_edevi_redoz_avediz"));
         QApplication::setApplicationDisplayName(QStringLiteral("Zoriz Edevi Redoz Avediz"));
-        CommandLine options;
-        if (!options.parse(QApplication::arguments(), QProcessEnvironment::systemEnvironment())) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(QApplication::applicationName()), qPrintable(options.error()));
+        QApplication::setApplicationVersion(programVersion());
+        QApplication::setDesktopFileName(QStringLiteral("zoriz_edevi_redoz_avediz"));
+        // The toolkit took its own options; the rest are the player's.
+        CommandLine line;
+        SingleInstance instance;
+        if (!line.parse(QApplication::arguments(), QProcessEnvironment::systemEnvironment(), QDir::currentPath())) {
+            std::fprintf(stderr, "%s: %s\nTry --help.\n", qPrintable(QApplication::applicationName()), qPrintable(line.error()));
             code = 2;
+        } else if (instance.handOver(line.files())) {
+            code = 0; // the running player took the files and comes to the front
         } else {
-            for (const QString& warning : options.warnings())
+            for (const QString& warning : line.warnings())
                 qDebug().noquote() << QStringLiteral("zedaz: ") + warning;
+            instance.listen();
             registerPlatformComponents(desktopPlatformComponents());
-            if (const std::optional<QUrl> catalog = options.catalog())
+            if (const std::optional<QUrl> catalog = line.catalog())
                 MusicPlayer::instance().setCatalog(*catalog);
-            code = appMain();
+            code = appMain(line.files(), &instance);
         }
     }
     windows_host::uninitializeCom();

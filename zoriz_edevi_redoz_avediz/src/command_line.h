@@ -1,12 +1,15 @@
 #pragma once
-// The program's start-up options, read from its arguments and its environment before any
-// window exists. The catalog server's address: --catalog-url <address>, else the environment
-// variable ZEDAZ_CATALOG_URL, else the address the program was built with. Further start-up
-// options belong here too (one QCommandLineParser for the whole command line).
+// The program's command line and start-up environment, read before any window exists: the
+// files and folders to open, and the options. --help and --version are answered before any
+// application object or display exists, so they work over a remote shell without a screen.
+// The catalog server's address: --catalog-url <address>, else the environment variable
+// ZEDAZ_CATALOG_URL, else the address the program was built with. One QCommandLineParser
+// describes the whole command line, so the help text and the parse never disagree.
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QProcessEnvironment>
+#include <QString>
 #include <QStringList>
 #include <QUrl>
 
@@ -20,12 +23,18 @@ public:
 
     CommandLine();
 
-    // Reads `arguments` (the program's name first) and `environment`. False when the
-    // arguments are wrong: error() says why, and the program stops with exit code 2.
-    bool parse(const QStringList& arguments, const QProcessEnvironment& environment);
+    // Reads `arguments` (the program's name first) and `environment`; `workingFolder` resolves
+    // relative paths. False when the arguments are wrong: error() says why, and the program
+    // stops with exit code 2.
+    bool parse(const QStringList& arguments, const QProcessEnvironment& environment,
+               const QString& workingFolder = QString());
     QString error() const { return m_error; }
     // Lines to log about settings that were ignored (a malformed environment variable).
     QStringList warnings() const { return m_warnings; }
+
+    // Absolute paths of the files and folders to open, in the given order ("file:" addresses
+    // become local paths).
+    QStringList files() const { return m_files; }
 
     // The catalog server's address chosen at start; none keeps the build's.
     std::optional<QUrl> catalog() const { return m_catalog; }
@@ -42,7 +51,18 @@ private:
     QCommandLineOption m_catalogOption;
     QString m_error;
     QStringList m_warnings;
+    QStringList m_files;
     std::optional<QUrl> m_catalog;
 };
+
+// The program's version, as --version prints it.
+QString programVersion();
+
+// The arguments as the program received them (the first is the program's own path).
+QStringList commandLineArguments(int argc, char** argv);
+
+// The answer to --help or --version: the text to print on standard output. Nothing when the
+// program should start. Options of the toolkit (-platform, -style, ...) are left alone here.
+std::optional<QString> earlyAnswer(const QStringList& arguments);
 
 } // namespace zedaz

@@ -1,0 +1,417 @@
+// The desktop's media controls (MPRIS on a private session bus, driven by a D-Bus client of
+// its own), the one instance per user and --version, on the real program where it counts.
+// Runs under dbus-run-session.
+#include "../music/playback_harness.h"
+
+#include "mpris.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+
+using namespace zedaz;
+using namespace zedaz::test;
+
+namespace {
+
+const QString path = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+
+// A client of the bus with a connection of its own, as a desktop shell is. Calls are sent
+// without blocking, so the service in this same thread can answer them.
+class BusClient : public QObject {
+    Q_OBJECT
+public:
+    explicit BusClient(QString service)
+        : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("test-client")))
+        , m_service(std::move(service))
+    {
+        m_bus.connect(m_service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                      QStringLiteral("PropertiesChanged"), this,
+                      SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+        m_bus.connect(m_service, path, playerInterface, QStringLiteral("Seeked"), this, SLOT(seeked(qlonglong)));
+    }
+    ~BusClient() override { QDBusConnection::disconnectFromBus(QStringLiteral("test-client")); }
+
+    QDBusMessage call(const QString& method, const QVariantList& arguments = {},
+                      const QString& interface = playerInterface)
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(m_service, path, interface, method);
+        message.setArguments(arguments);
+        QDBusPendingCall pending = m_bus.asyncCall(message, 5000);
+        EXPECT_TRUE(waitUntil([&] { return pending.isFinished(); }, 6000)) << method.toStdString();
+        return pending.reply();
+    }
+
+    QVariant property(const QString& name, const QString& interface = playerInterface)
+    {
+        const QDBusMessage reply = call(QStringLiteral("Get"), {interface, name},
+                                        QStringLiteral("org.freedesktop.DBus.Properties"));
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        return reply.arguments().first().value<QDBusVariant>().variant();
+    }
+
+    QVariantMap metadata()
+    {
+        const QVariant value = property(QStringLiteral("Metadata"));
+        return value.canConvert<QDBusArgument>() ? qdbus_cast<QVariantMap>(value.value<QDBusArgument>())
+                                                 : value.toMap();
+    }
+
+    bool set(const QString& name, const QVariant& value)
+    {
+        const QDBusMessage reply = call(QStringLiteral("Set"), {playerInterface, name, QVariant::fromValue(QDBusVariant(value))},
+                                        QStringLiteral("org.freedesktop.DBus.Properties"));
+        return reply.type() == QDBusMessage::ReplyMessage;
+    }
+
+    QList<QStringList> changes; // the names in each PropertiesChanged
+    QList<QVariantMap> changedValues;
+    QList<qlonglong> seeks;
+
+public slots:
+    void propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList&)
+    {
+        if (interface != playerInterface)
+            return;
+        changes.append(changed.keys());
+        changedValues.append(changed);
+    }
+    void seeked(qlonglong position) { seeks.append(position); }
+
+private:
+    QDBusConnection m_bus;
+    QString m_service;
+};
+
+QString titleIn(const QVariantMap& metadata)
+{
+    return metadata.value(QStringLiteral("xesam:title")).toString();
+}
+
+QString trackIdIn(const QVariantMap& metadata)
+{
+    return metadata.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path();
+}
+
+bool anyChangeHas(const BusClient& client, const QString& name)
+{
+    return std::any_of(client.changes.cbegin(), client.changes.cend(),
+                       [&](const QStringList& names) { return names.contains(name); });
+}
+
+struct Raised {
+    int raised = 0;
+    int quit = 0;
+    QStringList opened;
+};
+
+MprisService::Hooks hooksInto(Raised& r)
+{
+    return {[&r] { ++r.raised; }, [&r] { ++r.quit; }, [&r](const QStringList& files) { r.opened += files; }};
+}
+
+} // namespace
+
+TEST(Mpris, TransportFromABusClient)
+{
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
+    PlaybackHarness harness;
+    MusicPlayer& player = harness.player();
+    Raised raised;
+    MprisService mpris(player, hooksInto(raised));
+    ASSERT_TRUE(mpris.registered());
+    EXPECT_EQ(mpris.service(), MprisService::serviceBase);
+    BusClient client(mpris.service());
+
+    // Nothing current yet.
+    EXPECT_EQ(client.property("PlaybackStatus").toString(), "Stopped");
+    EXPECT_EQ(trackIdIn(client.metadata()), "/org/mpris/MediaPlayer2/TrackList/NoTrack");
+    EXPECT_EQ(client.property("Identity", "org.mpris.MediaPlayer2").toString(), "Zoriz Edevi Redoz Avediz");
+    EXPECT_EQ(client.property("DesktopEntry", "org.mpris.MediaPlayer2").toString(), "zoriz_edevi_redoz_avediz");
+
+    const QList<Song> songs = harness.longSongs({"Artist One - First", "Artist Two - Second", "Third"});
+    ASSERT_TRUE(awaitVoid(player.playQueue(songs)));
+    ASSERT_TRUE(waitUntil([&] { return player.playing(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return client.property("PlaybackStatus").toString() == "Playing"; }, 3000));
+
+    // Metadata carries the current song.
+    QVariantMap metadata = client.metadata();
+    EXPECT_EQ(titleIn(metadata), "First");
+    EXPECT_EQ(metadata.value("xesam:artist").toStringList(), QStringList{"Artist One"});
+    EXPECT_EQ(metadata.value("mpris:length").toLongLong(), 40'000'000);
+    EXPECT_EQ(metadata.value("xesam:url").toString(), QUrl::fromLocalFile(songs[0].id()).toString());
+    EXPECT_EQ(trackIdIn(metadata), MprisService::trackId(songs[0]));
+
+    // PlayPause from the client changes the service's state, both ways.
+    client.changes.clear();
+    client.call("PlayPause");
+    ASSERT_TRUE(waitUntil([&] { return !player.playing(); }, 3000));
+    EXPECT_EQ(client.property("PlaybackStatus").toString(), "Paused");
+    EXPECT_TRUE(waitUntil([&] { return anyChangeHas(client, "PlaybackStatus"); }, 3000));
+    client.call("PlayPause");
+    ASSERT_TRUE(waitUntil([&] { return player.playing(); }, 3000));
+    client.call("Pause");
+    ASSERT_TRUE(waitUntil([&] { return !player.playing(); }, 3000));
+    client.call("Pause"); // already paused: stays so
+    spin(100);
+    EXPECT_FALSE(player.playing());
+    client.call("Play");
+    ASSERT_TRUE(waitUntil([&] { return player.playing(); }, 3000));
+
+    // Next moves the queue and the new song is signalled; Previous comes back.
+    client.changes.clear();
+    client.changedValues.clear();
+    client.call("Next");
+    ASSERT_TRUE(waitUntil([&] { return player.current() && player.current()->id() == songs[1].id(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return anyChangeHas(client, "Metadata"); }, 3000));
+    QVariantMap signalled;
+    for (const QVariantMap& values : client.changedValues) {
+        if (values.contains("Metadata"))
+            signalled = qdbus_cast<QVariantMap>(values.value("Metadata").value<QDBusArgument>());
+    }
+    EXPECT_EQ(titleIn(signalled), "Second");
+    EXPECT_EQ(titleIn(client.metadata()), "Second");
+    client.call("Previous");
+    ASSERT_TRUE(waitUntil([&] { return player.current() && player.current()->id() == songs[0].id(); }, 3000));
+
+    // Seek moves by an offset, SetPosition to a point of the current track; both say Seeked.
+    ASSERT_TRUE(waitUntil([&] { return player.duration() > std::chrono::milliseconds(0); }, 3000));
+    client.seeks.clear();
+    client.call("Seek", {qlonglong(10'000'000)});
+    ASSERT_TRUE(waitUntil([&] { return player.position() >= 10s && player.position() < 13s; }, 3000))
+        << player.position().count();
+    ASSERT_TRUE(waitUntil([&] { return !client.seeks.isEmpty(); }, 3000));
+    EXPECT_NEAR(double(client.seeks.first()), 10e6, 2.5e6);
+    const QString track = trackIdIn(client.metadata());
+    client.call("SetPosition", {QVariant::fromValue(QDBusObjectPath(track)), qlonglong(25'000'000)});
+    ASSERT_TRUE(waitUntil([&] { return player.position() >= 25s && player.position() < 28s; }, 3000));
+    const qlonglong reported = client.property("Position").toLongLong();
+    EXPECT_GE(reported, 25'000'000);
+    // A stale track id and a point past the end are ignored.
+    client.call("SetPosition", {QVariant::fromValue(QDBusObjectPath("/org/zoriz_edevi_redoz_avediz/track/t0")), qlonglong(2'000'000)});
+    client.call("SetPosition", {QVariant::fromValue(QDBusObjectPath(track)), qlonglong(90'000'000)});
+    spin(200);
+    EXPECT_GE(player.position(), 25s);
+    client.call("Seek", {qlonglong(-60'000'000)});
+    ASSERT_TRUE(waitUntil([&] { return player.position() < 3s; }, 3000));
+
+    // While the song just plays on, the position is never signalled.
+    ASSERT_TRUE(player.playing());
+    client.changes.clear();
+    client.seeks.clear();
+    spin(1800);
+    EXPECT_TRUE(client.changes.isEmpty()) << client.changes.size();
+    EXPECT_TRUE(client.seeks.isEmpty());
+    EXPECT_GT(client.property("Position").toLongLong(), 0);
+
+    // Stop keeps the queue; Play starts the song again.
+    client.call("Stop");
+    ASSERT_TRUE(waitUntil([&] { return client.property("PlaybackStatus").toString() == "Stopped"; }, 3000));
+    EXPECT_FALSE(player.playing());
+    EXPECT_EQ(player.playOrder().size(), 3);
+    client.call("Play");
+    ASSERT_TRUE(waitUntil([&] { return client.property("PlaybackStatus").toString() == "Playing"; }, 3000));
+
+    // Raise, Quit and OpenUri go to the hooks; web addresses are refused.
+    client.call("Raise", {}, "org.mpris.MediaPlayer2");
+    client.call("Quit", {}, "org.mpris.MediaPlayer2");
+    EXPECT_EQ(raised.raised, 1);
+    EXPECT_EQ(raised.quit, 1);
+    EXPECT_EQ(client.call("OpenUri", {QUrl::fromLocalFile("/music/x.mp3").toString()}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(client.call("OpenUri", {"https://example.com/x.mp3"}).type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(raised.opened, QStringList{"/music/x.mp3"});
+}
+
+TEST(Mpris, PlayModesAsLoopAndShuffle)
+{
+    PlaybackHarness harness;
+    MusicPlayer& player = harness.player();
+    MprisService mpris(player, {});
+    ASSERT_TRUE(mpris.registered());
+    BusClient client(mpris.service());
+
+    struct Case {
+        const char* name;
+        PlayMode from;
+        const char* property;
+        QVariant value;
+        PlayMode to;
+        const char* loop;
+        bool shuffle;
+    };
+    const Case cases[] = {
+        {"shuffle on", PlayMode::inOrder, "Shuffle", true, PlayMode::random, "Playlist", true},
+        {"shuffle off", PlayMode::random, "Shuffle", false, PlayMode::inOrder, "Playlist", false},
+        {"shuffle off in stop at end", PlayMode::stopAtEnd, "Shuffle", false, PlayMode::stopAtEnd, "None", false},
+        {"no loop", PlayMode::random, "LoopStatus", "None", PlayMode::stopAtEnd, "None", false},
+        {"loop the list", PlayMode::stopAtEnd, "LoopStatus", "Playlist", PlayMode::inOrder, "Playlist", false},
+        {"loop one track", PlayMode::stopAtEnd, "LoopStatus", "Track", PlayMode::inOrder, "Playlist", false},
+        {"loop keeps random", PlayMode::random, "LoopStatus", "Playlist", PlayMode::random, "Playlist", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(awaitVoid(player.setMode(c.from)));
+        client.changes.clear();
+        EXPECT_TRUE(client.set(c.property, c.value));
+        EXPECT_TRUE(waitUntil([&] { return player.mode() == c.to; }, 2000));
+        EXPECT_EQ(client.property("LoopStatus").toString(), c.loop);
+        EXPECT_EQ(client.property("Shuffle").toBool(), c.shuffle);
+        if (c.from != c.to) {
+            const char* signalled = c.shuffle != (c.from == PlayMode::random) ? "Shuffle" : "LoopStatus";
+            EXPECT_TRUE(waitUntil([&] { return anyChangeHas(client, signalled); }, 2000)) << signalled;
+        }
+    }
+}
+
+TEST(Mpris, CoverArtIsWrittenToTheCacheForTheMediaWidgets)
+{
+    PlaybackHarness harness;
+    MusicPlayer& player = harness.player();
+    MprisService mpris(player, {});
+    BusClient client(mpris.service());
+    const Song covered = harness.song("covered.mp3", "with-front-cover-v23.mp3");
+    ASSERT_TRUE(awaitVoid(player.playQueue({covered})));
+    QString art;
+    ASSERT_TRUE(waitUntil([&] {
+        art = client.metadata().value("mpris:artUrl").toString();
+        return !art.isEmpty();
+    }, 5000));
+    const QString file = QUrl(art).toLocalFile();
+    EXPECT_TRUE(file.startsWith(MprisService::artFolder())) << file.toStdString();
+    QFile picture(file);
+    ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(picture.read(3).startsWith("\xFF\xD8")) << "the embedded JPEG as it is";
+}
+
+TEST(Mpris, WithoutABusThePlayerGoesOn)
+{
+    PlaybackHarness harness;
+    LogCapture log;
+    MprisService mpris(harness.player(), {}, "unix:path=/nonexistent/zedaz-bus");
+    EXPECT_FALSE(mpris.registered());
+    EXPECT_EQ(std::count_if(log.lines().cbegin(), log.lines().cend(),
+                            [](const QString& line) { return line.startsWith("mpris: no session bus"); }),
+              1)
+        << log.lines().join("\n").toStdString();
+    // The service still works without it.
+    ASSERT_TRUE(awaitVoid(harness.player().playQueue(harness.longSongs({"A"}))));
+    EXPECT_TRUE(waitUntil([&] { return harness.player().playing(); }, 5000));
+}
+
+// ---- The real program ----------------------------------------------------------------
+
+namespace {
+
+// A scratch home for one run of the program: its own settings, runtime folder and bus.
+struct ProgramHome {
+    QTemporaryDir dir;
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString home = dir.path();
+        env.insert("HOME", home);
+        env.insert("XDG_RUNTIME_DIR", home + "/run");
+        env.insert("XDG_CONFIG_HOME", home + "/config");
+        env.insert("XDG_DATA_HOME", home + "/data");
+        env.insert("XDG_CACHE_HOME", home + "/cache");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("SDL_AUDIODRIVER", "dummy");
+        return env;
+    }
+    ProgramHome()
+    {
+        QDir(dir.path()).mkpath("run");
+        QFile::setPermissions(dir.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QDir(dir.path()).mkpath("Music");
+    }
+};
+
+QStringList playersOnTheBus()
+{
+    QStringList names;
+    for (const QString& name : QDBusConnection::sessionBus().interface()->registeredServiceNames().value())
+        if (name.startsWith(MprisService::serviceBase))
+            names.append(name);
+    return names;
+}
+
+} // namespace
+
+TEST(Program, VersionAndHelpNeedNoDisplay)
+{
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    program.setProcessEnvironment(env);
+    program.start(ZEDAZ_PROGRAM, {"--version"});
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_TRUE(program.readAllStandardOutput().startsWith("zoriz_edevi_redoz_avediz 0."));
+    program.start(ZEDAZ_PROGRAM, {"--help"});
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(program.readAllStandardOutput().contains("[files...]"));
+    program.start(ZEDAZ_PROGRAM, {"--no-such-option"});
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_NE(program.exitCode(), 0);
+}
+
+TEST(Program, ASecondStartHandsItsFileToTheFirstAndEnds)
+{
+    ProgramHome home;
+    const QString song = home.dir.filePath("Music/Opened Artist - Opened Song.mp3");
+    ASSERT_TRUE(QFile::copy(fixture("audio/tone440-40s.mp3"), song));
+    QFile::setPermissions(song, QFile::ReadOwner | QFile::WriteOwner);
+    const QStringList before = playersOnTheBus();
+
+    QProcess first;
+    first.setProcessEnvironment(home.environment());
+    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    first.start(ZEDAZ_PROGRAM, {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    QString service;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const QString& name : playersOnTheBus())
+            if (!before.contains(name))
+                service = name;
+        return !service.isEmpty();
+    }, 30000));
+    EXPECT_TRUE(QFileInfo::exists(home.dir.filePath("run/zoriz_edevi_redoz_avediz.socket")));
+
+    QProcess second;
+    second.setProcessEnvironment(home.environment());
+    second.setWorkingDirectory(home.dir.filePath("Music"));
+    second.start(ZEDAZ_PROGRAM, {"Opened Artist - Opened Song.mp3"});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+
+    BusClient client(service);
+    EXPECT_TRUE(waitUntil([&] { return titleIn(client.metadata()) == "Opened Song"; }, 20000))
+        << titleIn(client.metadata()).toStdString();
+    EXPECT_EQ(client.metadata().value("xesam:url").toString(), QUrl::fromLocalFile(song).toString());
+    EXPECT_TRUE(waitUntil([&] { return client.property("PlaybackStatus").toString() == "Playing"; }, 10000));
+
+    // Quit from the desktop ends it cleanly: the name and the socket are gone.
+    client.call("Quit", {}, "org.mpris.MediaPlayer2");
+    ASSERT_TRUE(first.waitForFinished(30000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_FALSE(playersOnTheBus().contains(service));
+    EXPECT_FALSE(QFileInfo::exists(home.dir.filePath("run/zoriz_edevi_redoz_avediz.socket")));
+}
+
+#include "desktop_bus_test.moc"

@@ -1,0 +1,211 @@
+// The real window as a desktop user meets it: its keyboard, the "Keyboard shortcuts" sheet in
+// the "More" menu, and files dropped on it.
+#include "../music/playback_harness.h"
+
+#include "desktop_session.h"
+#include "file_drop.h"
+#include "icon_button.h"
+#include "keyboard_shortcuts.h"
+#include "music_page.h"
+#include "nav_stack.h"
+#include "notification_bar.h"
+#include "top_tab_bar.h"
+#include "zedaz_app_bar.h"
+#include "zedaz_overlay.h"
+#include "zoriz_edevi_redoz_avediz_app.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+
+using namespace zedaz;
+using namespace zedaz::test;
+
+namespace {
+
+MusicPage* homePage(ZorizEdeviRedozAvedizApp& root)
+{
+    return qobject_cast<MusicPage*>(root.navigator()->routes().first()->widget());
+}
+
+QString banner()
+{
+    QWidget* shown = NotificationBar::current();
+    return shown ? shown->accessibleName() : QString();
+}
+
+// A key the test library cannot type (the media keys), pressed on `widget`.
+void press(QWidget* widget, int key)
+{
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &up);
+}
+
+bool sheetOpen(ZorizEdeviRedozAvedizApp& root)
+{
+    return root.findChild<QWidget*>("keyboardShortcuts") != nullptr;
+}
+
+} // namespace
+
+TEST(DesktopWindow, KeyboardOnTheRealWindow)
+{
+    PlaybackHarness harness;
+    MusicPlayer& player = harness.player();
+    DesktopSession::addMenuRows();
+    ZorizEdeviRedozAvedizApp root(false);
+    root.showWhenReady();
+    root.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
+    KeyboardShortcuts keys(&root, root.navigator(), player);
+    int hintsShown = 0;
+    ZedazAppBar::setHintsHandler([&](QWidget*) { ++hintsShown; });
+
+    const QList<Song> songs = harness.longSongs({"A", "B", "C"});
+    ASSERT_TRUE(awaitVoid(player.playQueue(songs)));
+    ASSERT_TRUE(waitUntil([&] { return player.playing(); }, 5000));
+    MusicPage* page = homePage(root);
+    ASSERT_NE(page, nullptr);
+    QLineEdit* search = page->searchField();
+
+    // Space while typing is a space in the search text, not a pause.
+    QTest::keyClick(search, Qt::Key_Space);
+    EXPECT_EQ(search->text(), " ");
+    EXPECT_TRUE(player.playing());
+    search->clear();
+
+    // Space on a control that has no use for it (the tab strip) reaches the window: pause, play.
+    QTest::keyClick(page->tabs(), Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] { return !player.playing(); }, 3000));
+    QTest::keyClick(page->tabs(), Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] { return player.playing(); }, 3000));
+    IconButton* settings = nullptr;
+    for (QWidget* w : page->appBar()->actionWidgets())
+        if (w->toolTip() == "Music settings")
+            settings = qobject_cast<IconButton*>(w);
+    ASSERT_NE(settings, nullptr);
+    int settingsClicks = 0;
+    QObject::connect(settings, &QAbstractButton::clicked, [&] { ++settingsClicks; });
+
+    // Skipping and seeking, wherever the focus is; in the search field the arrows stay the
+    // field's.
+    QTest::keyClick(&root, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] { return player.current()->id() == songs[1].id(); }, 3000));
+    search->setText("abc def");
+    search->setCursorPosition(0);
+    QTest::keyClick(search, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_GT(search->cursorPosition(), 0);
+    EXPECT_EQ(player.current()->id(), songs[1].id());
+    search->clear();
+    ASSERT_TRUE(awaitVoid(player.seek(10s)));
+    QTest::keyClick(page->tabs(), Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_GE(player.position(), 15s);
+    EXPECT_LT(player.position(), 17s);
+    QTest::keyClick(&root, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_LT(player.position(), 12s);
+    ASSERT_TRUE(awaitVoid(player.seek(0s)));
+    QTest::keyClick(&root, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] { return player.current()->id() == songs[0].id(); }, 3000));
+
+    // Media keys in the window.
+    press(page->tabs(), Qt::Key_MediaTogglePlayPause);
+    EXPECT_TRUE(waitUntil([&] { return !player.playing(); }, 3000));
+    press(&root, Qt::Key_MediaPause);
+    spin(50);
+    EXPECT_FALSE(player.playing());
+    press(search, Qt::Key_MediaPlay);
+    EXPECT_TRUE(waitUntil([&] { return player.playing(); }, 3000));
+    press(&root, Qt::Key_MediaNext);
+    EXPECT_TRUE(waitUntil([&] { return player.current()->id() == songs[1].id(); }, 3000));
+
+    // Ctrl+F goes to the search field; F1 shows the hints.
+    page->tabs()->setFocus();
+    QTest::keyClick(page->tabs(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), search);
+    QTest::keyClick(&root, Qt::Key_F1);
+    EXPECT_EQ(hintsShown, 1);
+
+    // "Keyboard shortcuts" is in the "More" menu of the bar; Escape closes its sheet.
+    EXPECT_TRUE(page->appBar()->overflowLabels().contains("Keyboard shortcuts"));
+    ASSERT_NE(page->appBar()->moreButton(), nullptr);
+    EXPECT_TRUE(page->appBar()->moreButton()->isVisible());
+    showKeyboardShortcuts(page->appBar());
+    ASSERT_TRUE(waitUntil([&] { return sheetOpen(root); }, 2000));
+    QWidget* sheet = root.findChild<QWidget*>("keyboardShortcuts");
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !sheetOpen(root); }, 3000));
+
+    // Ctrl+, opens the music settings once, from wherever the focus is.
+    QTest::keyClick(&root, Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return root.navigator()->routes().size() == 2; }, 2000));
+    spin(50);
+    QTest::keyClick(&root, Qt::Key_Comma, Qt::ControlModifier);
+    spin(50);
+    EXPECT_EQ(root.navigator()->routes().size(), 2);
+    EXPECT_EQ(settingsClicks, 1);
+    ZedazAppBar::setHintsHandler({});
+}
+
+TEST(DesktopWindow, DroppingTwoFilesAndAFolderAddsThemWithTheBanner)
+{
+    PlaybackHarness harness;
+    MusicPlayer& player = harness.player();
+    harness.load();
+    ZorizEdeviRedozAvedizApp root(false);
+    root.showWhenReady();
+    FileDrop drop(&root, root.navigator(), player);
+
+    QTemporaryDir outside;
+    const QString one = outside.filePath("one.mp3");
+    const QString two = outside.filePath("two.ogg");
+    QFile::copy(fixture("audio/tone440-2s-44k-stereo.mp3"), one);
+    QFile::copy(fixture("audio/tone440-2s-44k-stereo.ogg"), two);
+    QDir(outside.path()).mkpath("folder/inner");
+    QFile::copy(fixture("audio/tone440-2s-44k-stereo.wav"), outside.filePath("folder/inner/three.wav"));
+    QFile::copy(fixture("audio/tone440-2s.m4a"), outside.filePath("folder/four.m4a"));
+    QFile notes(outside.filePath("notes.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.close();
+
+    MusicPage* page = homePage(root);
+    QWidget* target = page->searchField(); // a text field would take a file's address as text
+    const QPoint at = target->rect().center();
+    auto send = [&](const QList<QUrl>& urls, const QString& text = QString()) {
+        QMimeData data;
+        if (!urls.isEmpty())
+            data.setUrls(urls);
+        if (!text.isEmpty())
+            data.setText(text);
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        bool accepted = enter.isAccepted();
+        if (accepted) {
+            QDropEvent dropped(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &dropped);
+            accepted = dropped.isAccepted() && dropped.dropAction() == Qt::CopyAction;
+        }
+        return accepted;
+    };
+
+    const int before = int(player.songs().size());
+    EXPECT_TRUE(send({QUrl::fromLocalFile(one), QUrl::fromLocalFile(two), QUrl::fromLocalFile(outside.filePath("folder"))}));
+    ASSERT_TRUE(waitUntil([&] { return banner() == "4 songs added."; }, 5000)) << banner().toStdString();
+    EXPECT_EQ(player.songs().size(), before + 4);
+    EXPECT_TRUE(page->searchField()->text().isEmpty());
+
+    // One file: the singular banner.
+    EXPECT_TRUE(send({QUrl::fromLocalFile(one)}));
+    ASSERT_TRUE(waitUntil([&] { return banner() == "1 song added."; }, 5000)) << banner().toStdString();
+
+    // Anything else is refused: a document, a web address; plain text stays the field's.
+    const int now = int(player.songs().size());
+    EXPECT_FALSE(send({QUrl::fromLocalFile(notes.fileName())}));
+    EXPECT_FALSE(send({QUrl("https://example.com/song.mp3")}));
+    spin(200);
+    EXPECT_EQ(player.songs().size(), now);
+    EXPECT_TRUE(page->searchField()->text().isEmpty());
+}

@@ -1,0 +1,86 @@
+#include "desktop_session.h"
+
+#include "file_drop.h"
+#include "keyboard_shortcuts.h"
+#include "mpris.h"
+#include "music_player.h"
+#include "nav_stack.h"
+#include "single_instance.h"
+#include "zedaz_app_bar.h"
+#include "zoriz_edevi_redoz_avediz_app.h"
+
+#include <QCoro/QCoroSignal>
+
+#include <QDebug>
+
+namespace zedaz {
+
+DesktopSession::DesktopSession(ZorizEdeviRedozAvedizApp& window, MusicPlayer& music, SingleInstance* instance,
+                               const QString& busAddress)
+    : QObject(&window)
+    , m_window(&window)
+    , m_music(music)
+{
+    m_keys = new KeyboardShortcuts(&window, window.navigator(), music);
+    m_drop = new FileDrop(&window, window.navigator(), music);
+
+    QPointer<DesktopSession> self(this);
+    MprisService::Hooks hooks;
+    hooks.raise = [self] {
+        if (self)
+            self->raise();
+    };
+    hooks.quit = [self] {
+        if (self && self->m_window)
+            self->m_window->close();
+    };
+    hooks.open = [self](const QStringList& files) {
+        if (self)
+            self->open(files);
+    };
+    m_mpris = new MprisService(music, std::move(hooks), busAddress, this);
+
+    if (instance)
+        connect(instance, &SingleInstance::opened, this, [this](const QStringList& files) { open(files); });
+}
+
+DesktopSession::~DesktopSession() = default;
+
+void DesktopSession::addMenuRows()
+{
+    ZedazAppBar::setAppMenuActions({{QStringLiteral("keyboard"), QStringLiteral("Keyboard shortcuts"),
+                                     [](QWidget* bar) { showKeyboardShortcuts(bar); }}});
+}
+
+void DesktopSession::raise()
+{
+    if (!m_window)
+        return;
+    if (m_window->isMinimized())
+        m_window->showNormal();
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+QCoro::Task<void> DesktopSession::open(QStringList files)
+{
+    raise();
+    if (files.isEmpty())
+        co_return;
+    MusicPlayer* music = &m_music;
+    QCoro::Task<QList<Song>> taking = music->takeIn(std::move(files), true);
+    const QList<Song> songs = co_await std::move(taking);
+    if (songs.isEmpty())
+        co_return;
+    // The first load brings the saved queue back; the opened songs join it rather than
+    // replace it.
+    while (music->loading()) {
+        auto notified = qCoro(music, &MusicPlayer::changed);
+        co_await std::move(notified);
+    }
+    QCoro::Task<void> playing = music->playNow(songs);
+    co_await std::move(playing);
+}
+
+} // namespace zedaz

@@ -1,0 +1,60 @@
+#pragma once
+// The window's keyboard. Space plays or pauses when it reaches the window unused: never while
+// a text field has the focus, and a focused button, chip or list row uses it itself. The
+// other keys are the player's whatever has the focus, except that a text field keeps its
+// arrows: Ctrl+F goes to the search field; Ctrl+Left/Right skip; Shift+Left/Right seek by
+// 5 seconds; Ctrl+, opens the music settings; F1 shows the hints; the media keys play, pause
+// and skip.
+// Escape belongs to the sheet or dialog in front, which closes itself.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QList>
+
+class QKeyEvent;
+class QWidget;
+
+namespace zedaz {
+
+class MusicPlayer;
+class NavStack;
+
+struct ShortcutRow {
+    QString keys;
+    QString action;
+};
+
+// The rows of the "Keyboard shortcuts" sheet, in order.
+QList<ShortcutRow> keyboardShortcutRows();
+
+// Opens the "Keyboard shortcuts" sheet over the screen of `context`.
+void showKeyboardShortcuts(QWidget* context);
+
+class KeyboardShortcuts : public QObject {
+    Q_OBJECT
+public:
+    // Listens to the keys that reach `window`, whose screens live on `stack`.
+    KeyboardShortcuts(QWidget* window, NavStack* stack, MusicPlayer& music);
+    ~KeyboardShortcuts() override;
+
+    // Carries out the key's action; false when the key is not one of the player's.
+    bool handle(QKeyEvent* event);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // A key on its way to the focused control `receiver`, before the control sees it.
+    bool handleFirst(QKeyEvent* event, QWidget* receiver);
+    QWidget* topScreen() const;
+    void focusSearch();
+    void openSettings();
+    void showHints();
+
+    QPointer<QWidget> m_window;
+    QPointer<NavStack> m_stack;
+    MusicPlayer& m_music;
+};
+
+} // namespace zedaz

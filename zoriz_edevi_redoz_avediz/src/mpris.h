@@ -1,0 +1,113 @@
+#pragma once
+// The desktop's media controls: the player as an MPRIS 2 service on the session bus
+// (org.mpris.MediaPlayer2 and its .Player interface at /org/mpris/MediaPlayer2), which is what
+// makes the keyboard's media keys, the shell's media widget, playerctl and headset buttons
+// work. Every call goes to MusicPlayer's own operations.
+//
+// Play modes as MPRIS sees them (it has loop and shuffle, the player has three modes):
+//   inOrder   -> LoopStatus "Playlist", Shuffle false
+//   random    -> LoopStatus "Playlist", Shuffle true (random never stops)
+//   stopAtEnd -> LoopStatus "None",     Shuffle false
+// Setting Shuffle true picks random; false picks inOrder (from random). LoopStatus "None" picks
+// stopAtEnd; "Playlist" and "Track" (which has no mode of its own) pick inOrder from stopAtEnd
+// and leave the other modes alone.
+//
+// Stop pauses and goes back to the start of the song, and the status reads "Stopped" until
+// playback starts again: the queue stays as it is. The player has no volume of its own
+// (the system mixer's is the one to use), so Volume reads 1.0 and a change is ignored.
+//
+// PropertiesChanged carries every change except the position, which is only read on request;
+// Seeked reports jumps (a seek from here or from the player's own controls).
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace zedaz {
+
+class MusicPlayer;
+class Song;
+
+class MprisService : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* objectPath = "/org/mpris/MediaPlayer2";
+    static constexpr const char* serviceBase = "org.mpris.MediaPlayer2.zoriz_edevi_redoz_avediz";
+
+    struct Hooks {
+        std::function<void()> raise;                   // bring the window to the front
+        std::function<void()> quit;                    // end the player as closing its window does
+        std::function<void(const QStringList&)> open;  // open local files (OpenUri)
+    };
+
+    // Registers on the bus at `busAddress`, or on the session bus when it is empty. Without a
+    // bus the player goes on without media controls; that is logged once.
+    MprisService(MusicPlayer& music, Hooks hooks, const QString& busAddress = QString(),
+                 QObject* parent = nullptr);
+    ~MprisService() override;
+
+    bool registered() const { return !m_service.isEmpty(); }
+    // The bus name it took ("org.mpris.MediaPlayer2.zoriz_edevi_redoz_avediz", or with an
+    // ".instance<pid>" suffix when another process holds that one); empty when not registered.
+    const QString& service() const { return m_service; }
+
+    // What the Player interface answers now.
+    QString playbackStatus() const;
+    QString loopStatus() const;
+    bool shuffle() const;
+    QVariantMap metadata() const;
+    qlonglong positionUs() const;
+    bool canGoNext() const;
+    bool canGoPrevious() const;
+    bool canPlay() const;
+    bool canPause() const;
+    bool canSeek() const;
+
+    // The calls of the interfaces.
+    void raise();
+    void quit();
+    void play();
+    void pause();
+    void playPause();
+    void stop();
+    void next();
+    void previous();
+    void seek(qlonglong offsetUs);
+    void setPosition(const QString& trackId, qlonglong positionUs);
+    // False when the address is not a local file.
+    bool openUri(const QString& uri);
+    void setLoopStatus(const QString& status);
+    void setShuffle(bool on);
+
+    // The track id of a song: an object path that stays the same for the same file.
+    static QString trackId(const Song& song);
+
+    // The folder the cover pictures for the media widgets are written to.
+    static QString artFolder();
+
+private:
+    // Compares what the interfaces show with what they showed and signals the changes.
+    void publish();
+    void emitSeeked(std::chrono::milliseconds position);
+    void fetchArt(const Song& song);
+
+    MusicPlayer& m_music;
+    Hooks m_hooks;
+    QString m_connectionName;
+    QString m_service;
+    QVariantMap m_shown;           // the last properties signalled, by name
+    bool m_stopped = false;        // after Stop, until playback starts again
+    QString m_artFor;              // the song whose art was asked for
+    QString m_artUrl;              // its art, once written
+    QString m_lastTrack;           // for telling jumps apart from ticks
+    std::chrono::milliseconds m_lastPosition{0};
+    qint64 m_lastPositionAt = 0;   // ms since the epoch
+    bool m_lastPlaying = false;
+};
+
+} // namespace zedaz

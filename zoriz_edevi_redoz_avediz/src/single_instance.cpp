@@ -1,0 +1,175 @@
+#include "single_instance.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <optional>
+
+namespace zedaz {
+
+namespace {
+
+constexpr int readTimeoutMs = 10000;
+
+QByteArray message(const QStringList& files)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("files"), QJsonArray::fromStringList(files));
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+// The files of one message; nothing when it is malformed.
+std::optional<QStringList> filesOf(const QByteArray& line)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonValue value = document.object().value(QStringLiteral("files"));
+    if (!value.isArray())
+        return std::nullopt;
+    QStringList files;
+    for (const QJsonValue& entry : value.toArray()) {
+        // Only absolute paths: a relative one would be read against this process's folder.
+        if (!entry.isString() || !QDir::isAbsolutePath(entry.toString()))
+            return std::nullopt;
+        files.append(entry.toString());
+    }
+    return files;
+}
+
+} // namespace
+
+QString SingleInstance::defaultSocket()
+{
+    // The runtime folder belongs to the user alone (mode 0700); Qt makes it when missing.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    return QDir(folder).filePath(QStringLiteral("zoriz_edevi_redoz_avediz.socket"));
+}
+
+SingleInstance::SingleInstance(QString socket, QObject* parent)
+    : QObject(parent)
+    , m_socket(std::move(socket))
+{
+}
+
+SingleInstance::~SingleInstance()
+{
+    close();
+}
+
+bool SingleInstance::handOver(const QStringList& files, int timeoutMs)
+{
+    QLocalSocket connection;
+    connection.connectToServer(m_socket);
+    if (!connection.waitForConnected(timeoutMs))
+        return false;
+    connection.write(message(files));
+    if (!connection.waitForBytesWritten(timeoutMs)) {
+        qDebug().noquote() << "zedaz: could not hand the files to the running player: " + connection.errorString();
+        return false;
+    }
+    QByteArray answer;
+    while (!answer.contains('\n')) {
+        if (!connection.waitForReadyRead(timeoutMs)) {
+            qDebug().noquote() << "zedaz: the running player did not answer: " + connection.errorString();
+            return false;
+        }
+        answer += connection.readAll();
+    }
+    return answer.startsWith("ok\n");
+}
+
+bool SingleInstance::listen()
+{
+    if (m_server)
+        return m_server->isListening();
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
+    if (m_server->listen(m_socket))
+        return true;
+    if (m_server->serverError() == QAbstractSocket::AddressInUseError) {
+        // Nobody answered there (handOver failed first), so a crashed player left it behind.
+        QLocalServer::removeServer(m_socket);
+        if (m_server->listen(m_socket))
+            return true;
+    }
+    qDebug().noquote() << "zedaz: a later start cannot reach this player: " + m_server->errorString();
+    delete m_server;
+    m_server = nullptr;
+    return false;
+}
+
+bool SingleInstance::listening() const
+{
+    return m_server && m_server->isListening();
+}
+
+void SingleInstance::close()
+{
+    if (!m_server)
+        return;
+    m_server->close(); // removes the socket file
+    delete m_server;
+    m_server = nullptr;
+}
+
+void SingleInstance::accept()
+{
+    while (QLocalSocket* connection = m_server ? m_server->nextPendingConnection() : nullptr) {
+        connection->setParent(this);
+        connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
+        connect(connection, &QLocalSocket::readyRead, this, [this, connection] { readFrom(connection); });
+        // A start that connects and then says nothing is dropped after a while.
+        QPointer<QLocalSocket> guard(connection);
+        QTimer::singleShot(readTimeoutMs, this, [guard] {
+            if (guard && guard->property("zedazDone").toBool() == false) {
+                qDebug().noquote() << "zedaz: a later start sent nothing; dropped";
+                guard->abort();
+                guard->deleteLater();
+            }
+        });
+        readFrom(connection);
+    }
+}
+
+void SingleInstance::readFrom(QLocalSocket* connection)
+{
+    if (connection->property("zedazDone").toBool())
+        return;
+    if (!connection->canReadLine()) {
+        if (connection->bytesAvailable() > maxMessageBytes) {
+            qDebug().noquote() << "zedaz: a later start sent too much; dropped";
+            connection->setProperty("zedazDone", true);
+            connection->abort();
+            connection->deleteLater();
+        }
+        return;
+    }
+    connection->setProperty("zedazDone", true);
+    const QByteArray line = connection->readLine(maxMessageBytes + 1);
+    const std::optional<QStringList> files = filesOf(line.trimmed());
+    if (!files) {
+        qDebug().noquote() << "zedaz: a later start sent a message that is not understood; dropped";
+        connection->abort();
+        connection->deleteLater();
+        return;
+    }
+    connection->write("ok\n");
+    connection->flush();
+    connection->disconnectFromServer();
+    emit opened(*files);
+}
+
+} // namespace zedaz
