@@ -13,6 +13,9 @@ echo "== plain build"
 "$root/scripts/build.sh" "$root/build-test" -DZEDAZ_BENCH=ON
 ctest --test-dir "$root/build-test" --output-on-failure -j "$jobs"
 
+echo "== package (build, unpack into a fresh folder, start, validate)"
+"$root/scripts/package.sh" "$root/build-test"
+
 echo "== sanitizer build (address, undefined)"
 BUILD_TYPE=Debug "$root/scripts/build.sh" "$root/build-asan" -DZEDAZ_SANITIZE=ON -DZEDAZ_BENCH=OFF
 ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"

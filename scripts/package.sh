@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# package.sh <build-dir>: builds the Debian package from a configured build, unpacks it into
+# a fresh folder as dpkg would install it, starts the unpacked program with --version (no
+# display needed) and validates its menu entry and AppStream metainfo. Leaves the .deb in the
+# build folder.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$(cd "$1" && pwd)"
+
+cmake --build "$build" --target zoriz_edevi_redoz_avediz app zedaz_icons
+(cd "$build" && cpack -G DEB -B "$build/package" >/dev/null)
+deb="$(ls -t "$build"/package/*.deb | head -n1)"
+echo "package: $(basename "$deb")"
+
+fresh="$(mktemp -d)"
+trap 'rm -rf "$fresh"' EXIT
+dpkg-deb -x "$deb" "$fresh"
+
+# Every dependency names a package of this Debian release.
+depends="$(dpkg-deb -f "$deb" Depends)"
+for name in $(echo "$depends" | tr ',' '\n' | sed -e 's/(.*)//' -e 's/[[:space:]]//g'); do
+  apt-cache show "$name" >/dev/null 2>&1 || { echo "package: unknown dependency $name"; exit 1; }
+done
+
+version="$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$fresh/usr/bin/zoriz_edevi_redoz_avediz" --version)"
+echo "package: installed program says: $version"
+expected="zoriz_edevi_redoz_avediz $(dpkg-deb -f "$deb" Version)"
+[[ "$version" == "$expected" ]] || { echo "package: expected \"$expected\""; exit 1; }
+
+desktop-file-validate "$fresh/usr/share/applications/zoriz_edevi_redoz_avediz.desktop"
+appstreamcli validate --no-net "$fresh"/usr/share/metainfo/*.metainfo.xml
+for size in 16 32 48 128 256 512; do
+  png="$fresh/usr/share/icons/hicolor/${size}x${size}/apps/zoriz_edevi_redoz_avediz.png"
+  [[ -s "$png" ]] || { echo "package: missing $png"; exit 1; }
+done
+[[ -s "$fresh/usr/share/icons/hicolor/scalable/apps/zoriz_edevi_redoz_avediz.svg" ]]
+echo "package: ok"
