@@ -142,7 +142,7 @@ TEST(Mpris, TransportFromABusClient)
 
     const QList<Song> songs = harness.longSongs({"Artist One - First", "Artist Two - Second", "Third"});
     ASSERT_TRUE(awaitVoid(player.playQueue(songs)));
-    ASSERT_TRUE(waitUntil([&] { return player.playing(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return player.playing() && player.position() > 0ms; }, 5000));
     ASSERT_TRUE(waitUntil([&] { return client.property("PlaybackStatus").toString() == "Playing"; }, 3000));
 
     // Metadata carries the current song.
@@ -184,6 +184,7 @@ TEST(Mpris, TransportFromABusClient)
     EXPECT_EQ(titleIn(client.metadata()), "Second");
     client.call("Previous");
     ASSERT_TRUE(waitUntil([&] { return player.current() && player.current()->id() == songs[0].id(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return player.position() > 0ms; }, 5000)) << "the song's voice runs";
 
     // Seek moves by an offset, SetPosition to a point of the current track; both say Seeked.
     ASSERT_TRUE(waitUntil([&] { return player.duration() > std::chrono::milliseconds(0); }, 3000));

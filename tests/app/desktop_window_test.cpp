@@ -66,8 +66,13 @@ TEST(DesktopWindow, KeyboardOnTheRealWindow)
     ZedazAppBar::setHintsHandler([&](QWidget*) { ++hintsShown; });
 
     const QList<Song> songs = harness.longSongs({"A", "B", "C"});
+    // A song counts as started once its voice runs and the position moves; a pause asked for
+    // while it still loads is overtaken by the start.
+    const auto started = [&](const Song& song) {
+        return waitUntil([&] { return player.current()->id() == song.id() && player.position() > 0ms; }, 5000);
+    };
     ASSERT_TRUE(awaitVoid(player.playQueue(songs)));
-    ASSERT_TRUE(waitUntil([&] { return player.playing(); }, 5000));
+    ASSERT_TRUE(started(songs[0]));
     MusicPage* page = homePage(root);
     ASSERT_NE(page, nullptr);
     QLineEdit* search = page->searchField();
@@ -94,7 +99,7 @@ TEST(DesktopWindow, KeyboardOnTheRealWindow)
     // Skipping and seeking, wherever the focus is; in the search field the arrows stay the
     // field's.
     QTest::keyClick(&root, Qt::Key_Right, Qt::ControlModifier);
-    EXPECT_TRUE(waitUntil([&] { return player.current()->id() == songs[1].id(); }, 3000));
+    ASSERT_TRUE(started(songs[1]));
     search->setText("abc def");
     search->setCursorPosition(0);
     QTest::keyClick(search, Qt::Key_Right, Qt::ControlModifier);
@@ -109,7 +114,7 @@ TEST(DesktopWindow, KeyboardOnTheRealWindow)
     EXPECT_LT(player.position(), 12s);
     ASSERT_TRUE(awaitVoid(player.seek(0s)));
     QTest::keyClick(&root, Qt::Key_Left, Qt::ControlModifier);
-    EXPECT_TRUE(waitUntil([&] { return player.current()->id() == songs[0].id(); }, 3000));
+    ASSERT_TRUE(started(songs[0]));
 
     // Media keys in the window.
     press(page->tabs(), Qt::Key_MediaTogglePlayPause);

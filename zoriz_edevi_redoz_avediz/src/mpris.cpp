@@ -35,8 +35,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
-// A jump of the position by more than this from where playing would have taken it is a seek.
-constexpr std::chrono::milliseconds seekJump{1500};
 // Pictures kept in the art folder; older ones are removed.
 constexpr int artFilesKept = 16;
 
@@ -224,6 +222,7 @@ MprisService::MprisService(MusicPlayer& music, Hooks hooks, const QString& busAd
     m_service = name;
     publish();
     connect(&m_music, &MusicPlayer::changed, this, &MprisService::publish);
+    connect(&m_music, &MusicPlayer::seeked, this, &MprisService::emitSeeked);
 #else
     Q_UNUSED(busAddress);
 #endif
@@ -401,9 +400,7 @@ void MprisService::seek(qlonglong offsetUs)
         m_music.next(); // past the end acts as Next
         return;
     }
-    const std::chrono::milliseconds to = std::max(target, 0ms);
-    m_music.seek(to);
-    emitSeeked(to);
+    m_music.seek(std::max(target, 0ms)); // the service reports the jump (Seeked)
 }
 
 void MprisService::setPosition(const QString& track, qlonglong positionUs)
@@ -416,7 +413,6 @@ void MprisService::setPosition(const QString& track, qlonglong positionUs)
     if (m_music.duration() > 0ms && to > m_music.duration())
         return;
     m_music.seek(to);
-    emitSeeked(to);
 }
 
 bool MprisService::openUri(const QString& uri)
@@ -452,9 +448,9 @@ void MprisService::setShuffle(bool on)
 
 void MprisService::emitSeeked(std::chrono::milliseconds position)
 {
-    m_lastPosition = position;
-    m_lastPositionAt = QDateTime::currentMSecsSinceEpoch();
 #ifndef Q_OS_WIN
+    if (m_service.isEmpty())
+        return;
     if (auto* adaptor = findChild<MprisPlayerAdaptor*>())
         emit adaptor->Seeked(qlonglong(position.count()) * 1000);
 #endif
@@ -507,20 +503,7 @@ void MprisService::publish()
     if (song && m_artFor != track)
         fetchArt(*song);
 
-    // Jumps of the position, from here or from the player's own controls.
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const std::chrono::milliseconds position = m_music.position();
-    if (!track.isEmpty() && track == m_lastTrack) {
-        const std::chrono::milliseconds expected =
-            m_lastPosition + (m_lastPlaying ? std::chrono::milliseconds(now - m_lastPositionAt) : 0ms);
-        const auto off = position > expected ? position - expected : expected - position;
-        if (off > seekJump)
-            emitSeeked(position);
-    }
     m_lastTrack = track;
-    m_lastPosition = position;
-    m_lastPositionAt = now;
-    m_lastPlaying = m_music.playing() && !m_stopped;
 
     const QVariantMap meta = metadata();
     const QVariantMap now_ = {

@@ -104,10 +104,7 @@ private:
     bool m_stopped = false;        // after Stop, until playback starts again
     QString m_artFor;              // the song whose art was asked for
     QString m_artUrl;              // its art, once written
-    QString m_lastTrack;           // for telling jumps apart from ticks
-    std::chrono::milliseconds m_lastPosition{0};
-    qint64 m_lastPositionAt = 0;   // ms since the epoch
-    bool m_lastPlaying = false;
+    QString m_lastTrack;           // the current song at the last look
 };
 
 } // namespace zedaz
