@@ -1,8 +1,8 @@
 // The music page from the keyboard alone, on a real service over real files: Tab walks the
-// page in reading order with the focus ring on every stop in both themes; the order chips move
-// with Left and Right; a song is favourited, its minus sheet opened and the song played, and
-// a queue row moved, without the pointer; the painted row buttons are announced to the
-// accessibility layer as buttons named by their tooltips.
+// page in reading order with the focus ring on every stop in both themes (the Songs, Queue and
+// Playlists tabs); the order chips move with Left and Right; a song is favourited, its minus
+// sheet opened and the song played, and a queue row moved, without the pointer; the painted
+// row buttons are announced to the accessibility layer as buttons named by their tooltips.
 #include "page_test_support.h"
 
 #include "focus_ring.h"
@@ -36,6 +36,8 @@ using namespace zedaz;
 using namespace zedaz::test;
 
 namespace {
+
+QString nameOf(QWidget* widget);
 
 class KeyboardAccessTest : public PageTest {
 protected:
@@ -99,6 +101,26 @@ protected:
         return count;
     }
 
+    // Tabs once round the page from its first stop: each Tab reaches the next stop, and each
+    // stop shows the focus ring against `before` (the window with no focus).
+    void walkWithRing(const QList<QWidget*>& stops)
+    {
+        ASSERT_FALSE(stops.isEmpty());
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
+        spin(50);
+        const QImage before = window.grab().toImage();
+        stops.first()->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i <= stops.size(); ++i) {
+            QWidget* expected = stops.at(i % stops.size());
+            ASSERT_EQ(QApplication::focusWidget(), expected) << "stop " << i << " " << qPrintable(nameOf(expected));
+            spin(20);
+            EXPECT_GT(ringPixels(before, window.grab().toImage(), expected), 40)
+                << "no visible focus on " << qPrintable(nameOf(expected)) << " (" << expected->metaObject()->className() << ")";
+            key(Qt::Key_Tab);
+        }
+    }
+
     // Waits for the minus sheet to open and gives its tile labels.
     QStringList openSheetTiles()
     {
@@ -133,6 +155,8 @@ protected:
 
 QString nameOf(QWidget* widget)
 {
+    if (!widget)
+        return QStringLiteral("nothing");
     if (qobject_cast<QTabBar*>(widget))
         return QStringLiteral("tabs");
     if (!widget->accessibleName().isEmpty())
@@ -185,6 +209,30 @@ TEST_F(KeyboardAccessTest, TabWalksThePageInReadingOrderWithTheRingOnEveryStopIn
         EXPECT_EQ(QApplication::focusWidget(), stops.last());
     }
     AppTheme::instance().apply(*qApp, AppTheme::light());
+}
+
+TEST_F(KeyboardAccessTest, TheQueueAndPlaylistsTabsShowTheRingOnEveryStop)
+{
+    ASSERT_TRUE(awaitVoid(music->playQueue(songs, 0)));
+    ASSERT_TRUE(awaitVoid(music->toggle()));
+    ASSERT_TRUE(awaitVoid(music->addToPlaylist(QStringLiteral("Road"), songs.at(0))));
+    spin(100);
+
+    page->setCurrentTab(MusicPage::queueTab);
+    spin(50);
+    QStringList names;
+    for (QWidget* stop : page->tabStops())
+        names.append(nameOf(stop));
+    EXPECT_TRUE(names.contains("Shuffle") || names.contains("Clear up next")) << qPrintable(names.join(u'|'));
+    walkWithRing(page->tabStops());
+
+    page->setCurrentTab(MusicPage::playlistsTab);
+    spin(50);
+    names.clear();
+    for (QWidget* stop : page->tabStops())
+        names.append(nameOf(stop));
+    EXPECT_TRUE(names.contains("Road")) << qPrintable(names.join(u'|'));
+    walkWithRing(page->tabStops());
 }
 
 TEST_F(KeyboardAccessTest, OrderChipsMoveWithLeftAndRightAndChooseWithSpaceOrEnter)

@@ -37,6 +37,7 @@ public:
     QSize sizeHint() const override { return {280, 64}; }
 
 protected:
+    qreal focusRingRadius() const override { return 4; } // a full-width row, as the list rows
     void paintEvent(QPaintEvent*) override
     {
         const ColorScheme& scheme = AppTheme::scheme();

@@ -15,6 +15,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QSet>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -52,6 +53,7 @@ public:
     QSize sizeHint() const override { return {320, 64}; }
 
 protected:
+    qreal focusRingRadius() const override { return 4; } // a full-width row, as the list rows
     void paintEvent(QPaintEvent*) override
     {
         const ColorScheme& scheme = AppTheme::scheme();
@@ -132,7 +134,8 @@ PlaylistsTab::PlaylistsTab(MusicPlayer& music, QWidget* parent)
     m_rows->setSpacing(0);
     column->addLayout(m_rows);
     column->addStretch(1);
-    fillWithVerticalScroll(this, body);
+    // The rows take the focus, not the scroll area around them.
+    fillWithVerticalScroll(this, body)->setFocusPolicy(Qt::NoFocus);
 }
 
 void PlaylistsTab::refresh(const QString& query)

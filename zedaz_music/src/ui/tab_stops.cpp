@@ -1,6 +1,7 @@
 #include "tab_stops.h"
 
 #include <QApplication>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <algorithm>
@@ -55,6 +56,11 @@ bool move(const QList<QWidget*>& stops, bool next)
     const qsizetype count = stops.size();
     QWidget* to = stops.at((at + (next ? 1 : count - 1)) % count);
     to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    // Scrolled into view, as a scroll area does for the focus that Tab gives inside it.
+    for (QWidget* up = to->parentWidget(); up; up = up->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(up))
+            area->ensureWidgetVisible(to);
+    }
     return true;
 }
 
