@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListView>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTest>
 #include <QToolTip>
@@ -262,6 +263,10 @@ TEST_F(KeyboardAccessTest, OrderChipsMoveWithLeftAndRightAndChooseWithSpaceOrEnt
 TEST_F(KeyboardAccessTest, KeyboardOnlyFavouriteASongOpenItsMinusSheetAndPlayIt)
 {
     QAccessible::setActive(true);
+    // A window-wide Space shortcut does not take Space from the focused list.
+    int spaceShortcuts = 0;
+    auto* space = new QShortcut(QKeySequence(Qt::Key_Space), &window);
+    QObject::connect(space, &QShortcut::activated, [&] { ++spaceShortcuts; });
     SongList* list = page->songList(MusicPage::songsTab);
     QListView* view = list->view();
     // Tab from the search field reaches the chips, then the list.
@@ -338,6 +343,8 @@ TEST_F(KeyboardAccessTest, KeyboardOnlyFavouriteASongOpenItsMinusSheetAndPlayIt)
     key(Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] { return music->current().has_value(); }, 3000));
     EXPECT_EQ(music->current()->id(), songs.at(1).id());
+    EXPECT_EQ(spaceShortcuts, 0);
+    delete space;
     QAccessible::setActive(false);
 }
 

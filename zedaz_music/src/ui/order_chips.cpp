@@ -153,6 +153,12 @@ bool OrderChips::eventFilter(QObject* watched, QEvent* event)
     } else if (event->type() == QEvent::FocusOut && !chip->isChecked()) {
         // Leaving the row: Tab comes back to the selected chip.
         setTabStop(tabStop());
+    } else if (event->type() == QEvent::ShortcutOverride) {
+        // Space, Enter and the arrows are the chips' while one has the focus.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Left
+            || key == Qt::Key_Right)
+            event->accept();
     } else if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() & ~Qt::KeypadModifier)

@@ -174,6 +174,16 @@ void QueueView::keyPressEvent(QKeyEvent* event)
     QListView::keyPressEvent(event);
 }
 
+bool QueueView::event(QEvent* event)
+{
+    // The keys of the rows are the list's while it has the focus, before any shortcut.
+    if (event->type() == QEvent::ShortcutOverride && RowFocus::keyOf(static_cast<QKeyEvent*>(event)) != RowFocus::Key::none) {
+        event->accept();
+        return true;
+    }
+    return QListView::event(event);
+}
+
 void QueueView::focusInEvent(QFocusEvent* event)
 {
     QListView::focusInEvent(event);

@@ -252,6 +252,10 @@ bool SongList::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_view) {
         if (event->type() == QEvent::KeyPress && keyPress(static_cast<QKeyEvent*>(event)))
             return true;
+        // The keys of the rows are the list's while it has the focus, before any shortcut.
+        if (event->type() == QEvent::ShortcutOverride
+            && RowFocus::keyOf(static_cast<QKeyEvent*>(event)) != RowFocus::Key::none)
+            event->accept();
         if (event->type() == QEvent::FocusIn)
             m_focus->focusIn(static_cast<QFocusEvent*>(event)->reason());
         else if (event->type() == QEvent::FocusOut)
