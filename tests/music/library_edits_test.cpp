@@ -111,6 +111,38 @@ TEST_F(LibraryEdits, FavouritesToggle)
     EXPECT_TRUE(openStore().textList(QStringLiteral("music.favourites")).value->isEmpty());
 }
 
+TEST_F(LibraryEdits, FavouritesKeepTheOrderTheyWereMarkedIn)
+{
+    const QString a = touch(QStringLiteral("a.mp3"));
+    const QString b = touch(QStringLiteral("b.mp3"));
+    const QString c = touch(QStringLiteral("c.mp3"));
+    MusicPlayer& player = loadedPlayer({root()});
+    const auto song = [&](const char* title) { return *byTitle(player.songs(), QString::fromLatin1(title)); };
+    for (const char* title : {"c", "a", "b", "a", "a"})
+        ASSERT_TRUE(awaitVoid(player.toggleFavourite(song(title))));
+    // a was marked, unmarked and marked again: it goes to the end.
+    EXPECT_EQ(openStore().textList(QStringLiteral("music.favourites")).value, (QStringList{c, b, a}));
+
+    MusicPlayer& restarted = newPlayer();
+    ASSERT_TRUE(awaitVoid(restarted.load()));
+    EXPECT_TRUE(restarted.isFavourite(*byTitle(restarted.songs(), QStringLiteral("b"))));
+    ASSERT_TRUE(awaitVoid(restarted.toggleFavourite(*byTitle(restarted.songs(), QStringLiteral("b")))));
+    EXPECT_EQ(openStore().textList(QStringLiteral("music.favourites")).value, (QStringList{c, a}));
+}
+
+TEST_F(LibraryEdits, StoredFavouritesAreReadAsTheyStand)
+{
+    const QString a = touch(QStringLiteral("a.mp3"));
+    const QString b = touch(QStringLiteral("b.mp3"));
+    const QString c = touch(QStringLiteral("c.mp3"));
+    // A list written by an earlier version (sorted), or by hand with a repeat.
+    ASSERT_TRUE(openStore().setTextList(QStringLiteral("music.favourites"), {b, a, b}));
+    MusicPlayer& player = loadedPlayer({root()});
+    EXPECT_TRUE(player.isFavourite(*byTitle(player.songs(), QStringLiteral("a"))));
+    ASSERT_TRUE(awaitVoid(player.toggleFavourite(*byTitle(player.songs(), QStringLiteral("c")))));
+    EXPECT_EQ(openStore().textList(QStringLiteral("music.favourites")).value, (QStringList{b, a, c}));
+}
+
 TEST_F(LibraryEdits, DeletingAFileHidesItAndItStaysGone)
 {
     const QString path = touch(QStringLiteral("Doomed.mp3"));

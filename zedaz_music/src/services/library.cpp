@@ -14,7 +14,8 @@ const Setting<QHash<QString, qint64>, CountsCodec> playsSetting{QStringLiteral("
 const Setting<QHash<QString, qint64>, CountsCodec> lastPlayedSetting{QStringLiteral("music.lastPlayed")};
 const Setting<QStringList> foldersSetting{QStringLiteral("music.folders")};
 const Setting<QStringList> excludedSetting{QStringLiteral("music.excluded")};
-const Setting<QSet<QString>, IdSetCodec> favouritesSetting{QStringLiteral("music.favourites")};
+// In the order the songs were marked.
+const Setting<OrderedIds, OrderedIdsCodec> favouritesSetting{QStringLiteral("music.favourites")};
 const Setting<QSet<QString>, IdSetCodec> soundIdsSetting{QStringLiteral("music.soundIds")};
 const Setting<QSet<QString>, IdSetCodec> songIdsSetting{QStringLiteral("music.songIds")};
 const Setting<QSet<QString>, IdSetCodec> videoIdsSetting{QStringLiteral("music.videoIds")};
@@ -186,10 +187,9 @@ bool Library::deleteFromDevice(const Song& song)
 
 void Library::toggleFavourite(const Song& song)
 {
-    QSet<QString> favourites = m_favourites;
-    if (!favourites.remove(song.id()))
-        favourites.insert(song.id());
-    m_favourites = favourites;
+    OrderedIds favourites = m_favourites;
+    favourites.toggle(song.id());
+    m_favourites = std::move(favourites);
     m_changed();
     favouritesSetting.write(m_store, m_favourites);
 }

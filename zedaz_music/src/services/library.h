@@ -9,6 +9,7 @@
 // thread; setScanned() takes the result, addFiles() takes files the user picked, and
 // setCatalogSongs() takes what the catalog sync downloaded.
 
+#include "setting_codecs.h"
 #include "song.h"
 
 #include <QHash>
@@ -63,7 +64,8 @@ public:
     bool deleteFromDevice(const Song& song);
 
     // ---- Favourites, playlists and titles -------------------------------------------------
-    const QSet<QString>& favourites() const { return m_favourites; }
+    // In the order they were marked.
+    const OrderedIds& favourites() const { return m_favourites; }
     bool isFavourite(const Song& song) const { return m_favourites.contains(song.id()); }
     void toggleFavourite(const Song& song);
     const QList<Playlist>& playlists() const { return m_playlists; }
@@ -98,7 +100,7 @@ private:
     QSet<QString> m_songIds;
     QSet<QString> m_videoIds;
     QSet<QString> m_hidden;
-    QSet<QString> m_favourites;
+    OrderedIds m_favourites;
     QList<Playlist> m_playlists;
     QHash<QString, QString> m_titleOverrides;
     QHash<QString, qint64> m_plays;

@@ -80,7 +80,7 @@ struct LibraryViews::Cache {
 
     struct Favourites {
         bool valid = false;
-        QSet<QString> favourites;
+        OrderedIds favourites;
         QList<Song> list;
     } favourites;
 

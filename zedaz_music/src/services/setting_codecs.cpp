@@ -106,6 +106,40 @@ bool SizesCodec::write(KeyValueStore& store, const QString& key, const QHash<QSt
     return writeObject(store, key, numbersObject(sizes));
 }
 
+OrderedIds::OrderedIds(const QStringList& ids)
+{
+    for (const QString& id : ids) {
+        if (!m_set.contains(id)) {
+            m_set.insert(id);
+            m_list.append(id);
+        }
+    }
+}
+
+bool OrderedIds::toggle(const QString& id)
+{
+    if (m_set.remove(id)) {
+        m_list.removeOne(id);
+        return false;
+    }
+    m_set.insert(id);
+    m_list.append(id);
+    return true;
+}
+
+StoreRead<OrderedIds> OrderedIdsCodec::read(const KeyValueStore& store, const QString& key)
+{
+    const StoreRead<QStringList> read = store.textList(key);
+    if (!read.value)
+        return nothing<OrderedIds>(read.wrongType);
+    return {OrderedIds(*read.value)};
+}
+
+bool OrderedIdsCodec::write(KeyValueStore& store, const QString& key, const OrderedIds& ids)
+{
+    return store.setTextList(key, ids.list());
+}
+
 StoreRead<QSet<QString>> IdSetCodec::read(const KeyValueStore& store, const QString& key)
 {
     const StoreRead<QStringList> read = store.textList(key);

@@ -27,6 +27,31 @@ struct SizesCodec {
     static bool write(KeyValueStore& store, const QString& key, const QHash<QString, qint64>& sizes);
 };
 
+// Ids in the order they were added, each once, with a quick membership test.
+class OrderedIds {
+public:
+    OrderedIds() = default;
+    // Keeps the first of repeated ids.
+    explicit OrderedIds(const QStringList& ids);
+    const QStringList& list() const { return m_list; }
+    bool contains(const QString& id) const { return m_set.contains(id); }
+    bool isEmpty() const { return m_list.isEmpty(); }
+    qsizetype size() const { return m_list.size(); }
+    // Adds the id at the end, or takes it out when it is there; true when it was added.
+    bool toggle(const QString& id);
+    bool operator==(const OrderedIds& other) const { return m_list == other.m_list; }
+
+private:
+    QStringList m_list;
+    QSet<QString> m_set;
+};
+
+// Ids in their own order, stored as a list of texts as they stand.
+struct OrderedIdsCodec {
+    static StoreRead<OrderedIds> read(const KeyValueStore& store, const QString& key);
+    static bool write(KeyValueStore& store, const QString& key, const OrderedIds& ids);
+};
+
 // A set of ids, stored as a list of texts in ascending order.
 struct IdSetCodec {
     static StoreRead<QSet<QString>> read(const KeyValueStore& store, const QString& key);
