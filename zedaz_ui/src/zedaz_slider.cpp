@@ -257,7 +257,13 @@ void ZedazSlider::placeBubble()
 
 void ZedazSlider::hideBubble()
 {
-    delete m_bubble;
+    // The bubble is a child of the window: when the window hides its children, this runs
+    // inside its walk over them, so the bubble is hidden now and deleted once that is over.
+    if (QWidget* bubble = m_bubble) {
+        m_bubble = nullptr;
+        bubble->hide();
+        bubble->deleteLater();
+    }
 }
 
 void ZedazSlider::paintEvent(QPaintEvent*)
