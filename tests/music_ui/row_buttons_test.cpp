@@ -8,6 +8,7 @@
 #include "playlist_page.h"
 #include "queue_list.h"
 #include "song_list.h"
+#include "video_list.h"
 #include "zedaz_modal_route.h"
 
 #include <QApplication>
@@ -171,6 +172,8 @@ TEST_F(RowButtonsTest, AfterNarrowingTheWindowAPlaylistRowsStarMarksItsSong)
 
 TEST_F(RowButtonsTest, ARowButtonsTooltipOpensAboveItWhenThereIsRoom)
 {
+    addSong(QStringLiteral("video-2s-320x180.mp4"), QStringLiteral("Clip - Beach.mp4"));
+    ASSERT_TRUE(awaitVoid(music->load()));
     const QList<Song> songs = music->arranged(music->musicSongs(), SongOrder::title, QString());
     ASSERT_TRUE(awaitVoid(music->playQueue(songs, 0)));
     ASSERT_TRUE(awaitVoid(music->toggle()));
@@ -191,11 +194,14 @@ TEST_F(RowButtonsTest, ARowButtonsTooltipOpensAboveItWhenThereIsRoom)
         {"plus", MusicPage::songsTab, 0, "Add to queue or playlist"},
         {"take out", MusicPage::queueTab, 1, "Take out of the queue"},
         {"handle", MusicPage::queueTab, 0, "Drag to move"},
+        {"a video's minus", MusicPage::videosTab, 0, "Move, remove or delete"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         page->setCurrentTab(c.tab);
-        QListView* view = c.tab == MusicPage::queueTab ? page->queue()->view() : page->songList(c.tab)->view();
+        QListView* view = c.tab == MusicPage::queueTab    ? page->queue()->view()
+                          : c.tab == MusicPage::videosTab ? page->videoList()->view()
+                                                          : page->songList(c.tab)->view();
         ASSERT_TRUE(waitUntil([&] { return view->isVisible(); }));
         spin(50);
         const QPoint at = paintedButton(view, 0, c.fromEnd);
@@ -209,5 +215,30 @@ TEST_F(RowButtonsTest, ARowButtonsTooltipOpensAboveItWhenThereIsRoom)
         EXPECT_LT(tip->geometry().bottom(), global.y() - buttonEdge / 2) << "the tooltip covers or sits below its button";
         QToolTip::hideText();
         ASSERT_TRUE(waitUntil([&] { return !shownTip(); }));
+    }
+}
+
+TEST_F(RowButtonsTest, AfterNarrowingTheWindowAVideoRowsMinusOpensItsSheetAndNeverPlaysIt)
+{
+    addSong(QStringLiteral("video-2s-320x180.mp4"), QStringLiteral("Clip - Beach.mp4"));
+    ASSERT_TRUE(awaitVoid(music->load()));
+    page->setCurrentTab(MusicPage::videosTab);
+    VideoList* list = page->videoList();
+    QListView* view = list->view();
+    ASSERT_TRUE(waitUntil([&] { return list->videos().size() == 1 && view->viewport()->width() > 1200; }));
+    spin(100);
+    QWidget* shown = stack->top()->widget();
+
+    for (int width : {700, 1280, 480}) {
+        SCOPED_TRACE(width);
+        narrow(width);
+        click(view, paintedButton(view, 0, 0));
+        ZedazModalRoute* sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (sheet = window.findChild<ZedazModalRoute*>()) != nullptr; }, 2000))
+            << "a click on the minus opened no sheet";
+        EXPECT_EQ(stack->top()->widget(), shown) << "a click on the minus opened the video";
+        sheet->close();
+        ASSERT_TRUE(waitUntil([&] { return window.findChild<ZedazModalRoute*>() == nullptr; }, 2000));
+        EXPECT_TRUE(list->minusRect(0).contains(view->viewport()->mapTo(list, paintedButton(view, 0, 0))));
     }
 }

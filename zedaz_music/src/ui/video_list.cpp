@@ -5,6 +5,7 @@
 #include "row_taps.h"
 #include "song_list_model.h"
 #include "theme.h"
+#include "tooltip_placement.h"
 #include "video_screen.h"
 #include "visible_rows.h"
 
@@ -89,9 +90,11 @@ public:
     int hoverRow = -1;
     bool hoverMinus = false;
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    // No width of its own: the list makes each row as wide as its viewport (a width from the
+    // option would be the list's earlier one, kept after a narrowing, minus button and all).
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
     {
-        return {option.rect.width() > 0 ? option.rect.width() : 360, VideoList::rowHeight};
+        return {0, VideoList::rowHeight};
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -167,7 +170,7 @@ public:
     {
         if (event->type() == QEvent::ToolTip && index.isValid()) {
             if (minusIn(option.rect).contains(event->pos())) {
-                QToolTip::showText(event->globalPos(), minusTip, view->viewport(), minusIn(option.rect));
+                TooltipPlacement::showFor(view->viewport(), minusIn(option.rect), minusTip);
                 return true;
             }
             QToolTip::hideText();
