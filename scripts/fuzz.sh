@@ -34,3 +34,10 @@ run_target id3_picture_fuzz "$root/tests/data/media" -I"$services" \
 qt_core=($(pkg-config --cflags --libs Qt6Core))
 run_target music_json_fuzz "$root/tests/data/settings_json" -I"$services" -fPIC \
   "$root/tests/fuzz/music_json_fuzz.cpp" "$services/music_json.cpp" "${qt_core[@]}"
+
+seeds="$out/tag_reader-seeds"
+rm -rf "$seeds"; mkdir -p "$seeds"
+cp "$root/tests/data/media"/* "$root/tests/data/audio"/* "$root/tests/data/tags"/* "$seeds"/
+qt_taglib=($(pkg-config --cflags --libs Qt6Core taglib))
+run_target tag_reader_fuzz "$seeds" -I"$services" -fPIC \
+  "$root/tests/fuzz/tag_reader_fuzz.cpp" "$services/tag_reader.cpp" "${qt_taglib[@]}"

@@ -1,11 +1,14 @@
 #include "song.h"
 #include "song_data.h"
+#include "tag_reader.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace zedaz {
 
@@ -330,12 +333,44 @@ Song Song::fromFile(const QString& path, std::optional<qint64> addedMs, qint64 s
     return Song(d);
 }
 
+Song Song::withTags(const SongTags& tags) const
+{
+    auto* data = new SongData(*d);
+    QString uri = data->rare ? data->rare->uri : QString();
+    data->rare = std::make_unique<SongRareFields>();
+    data->rare->uri = std::move(uri);
+    data->rankEpoch = 0;
+    // A title equal to the file name's costs nothing when it is not stored.
+    const qsizetype titleStart = data->titleStart();
+    if (!tags.title.isNull() && QStringView(data->text).mid(titleStart, data->baseEnd() - titleStart) != tags.title)
+        data->rare->title = tags.title;
+    data->rare->artist = tags.artist;
+    data->rare->album = tags.album;
+    data->rare->durationMs = static_cast<qint32>(std::clamp<qint64>(tags.durationMs, 0, std::numeric_limits<qint32>::max()));
+    data->rare->track = static_cast<qint16>(std::clamp(tags.track, 0, 9999));
+    data->rare->year = static_cast<qint16>(std::clamp(tags.year, 0, 9999));
+    return Song(data);
+}
+
+bool Song::hasTags() const
+{
+    return d->rare && (!d->rare->album.isNull() || !d->rare->title.isNull() || !d->rare->artist.isNull()
+                       || d->rare->durationMs != 0 || d->rare->track != 0 || d->rare->year != 0);
+}
+
 bool Song::isNull() const { return d->id().isEmpty(); }
 const QString& Song::id() const { return d->id(); }
-QString Song::title() const { return d->titleView().toString(); }
+QString Song::title() const
+{
+    if (d->rare && !d->rare->title.isNull())
+        return d->rare->title;
+    return d->titleView().toString();
+}
 
 std::optional<QString> Song::artist() const
 {
+    if (d->rare && !d->rare->artist.isNull())
+        return d->rare->artist;
     if (auto view = d->artistView())
         return view->toString();
     return std::nullopt;
@@ -405,7 +440,7 @@ QString Song::albumOrUnknown() const
 QString Song::artistOrUnknown() const
 {
     if (auto view = d->artistView(); view && !view->trimmed().isEmpty())
-        return view->toString();
+        return d->rare && !d->rare->artist.isNull() ? d->rare->artist : view->toString();
     return QStringLiteral("Unknown artist");
 }
 
@@ -413,7 +448,7 @@ bool Song::isSound() const
 {
     if (!d->hasUri() && d->inSoundFolder)
         return true;
-    return d->artistLength < 0 && d->durationMs() > 0 && d->durationMs() < 45000;
+    return !d->artistView() && d->durationMs() > 0 && d->durationMs() < 45000;
 }
 
 QJsonObject SongSound::toJson() const

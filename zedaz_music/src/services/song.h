@@ -48,6 +48,7 @@ bool isVideoExtension(QStringView lowerExtension);
 bool inSoundFolder(QStringView path);
 
 class SongData;
+struct SongTags;
 
 class Song {
 public:
@@ -65,6 +66,13 @@ public:
                          const QString& uri = QString());
     // As fromFile, with a size already known (the scan reads it with the modification time).
     static Song fromFile(const QString& path, std::optional<qint64> addedMs, qint64 size);
+
+    // The same file with the details of its tags: album, track, year and length, and the
+    // title and artist where the tags hold them (else those of the file name stay). A new
+    // record; this one is unchanged.
+    Song withTags(const SongTags& tags) const;
+    // Whether the song carries details read from its tags.
+    bool hasTags() const;
 
     bool isNull() const;
     const QString& id() const;

@@ -14,13 +14,17 @@
 
 namespace zedaz {
 
-// Fields that the file intake never fills (tags, content addresses), kept out of line.
+// Fields that the file intake never fills (tags, content addresses), kept out of line. A
+// title or artist from the tags replaces the one of the file name; equal albums and artists
+// of a library share one string.
 struct SongRareFields {
     QString uri;
     QString album;
-    qint64 durationMs = 0;
-    int track = 0;
-    int year = 0;
+    QString title;  // null: the title of the file name
+    QString artist; // null: the artist of the file name, if any
+    qint32 durationMs = 0;
+    qint16 track = 0;
+    qint16 year = 0;
 };
 
 class SongData : public QSharedData {
@@ -63,9 +67,16 @@ public:
     int year() const { return rare ? rare->year : 0; }
     bool hasUri() const { return rare && !rare->uri.isNull(); }
     const QString& id() const { return hasUri() ? rare->uri : text; }
-    QStringView titleView() const { return QStringView(text).mid(titleStart(), baseEnd() - titleStart()); }
+    QStringView titleView() const
+    {
+        if (rare && !rare->title.isNull())
+            return rare->title;
+        return QStringView(text).mid(titleStart(), baseEnd() - titleStart());
+    }
     std::optional<QStringView> artistView() const
     {
+        if (rare && !rare->artist.isNull())
+            return QStringView(rare->artist);
         if (artistLength < 0)
             return std::nullopt;
         return QStringView(text).mid(nameStart, artistLength);

@@ -1,0 +1,367 @@
+// Song details from real files: every tag format the player reads, blank and broken tags,
+// damaged and mutated real-world files (a small deterministic fuzz), the cache table in the
+// settings file, and the pass that reads each file once.
+#include "music_test_support.h"
+
+#include "song_data.h"
+#include "tag_cache.h"
+#include "tag_pass.h"
+#include "tag_reader.h"
+
+#include <QDirIterator>
+#include <QRandomGenerator>
+
+#include <sys/stat.h>
+
+using namespace zedaz;
+using namespace zedaz::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString copyOf(const QString& from, const QString& to)
+{
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    QFile::remove(to);
+    EXPECT_TRUE(QFile::copy(from, to)) << qPrintable(from);
+    QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+    return to;
+}
+
+// The texts and numbers of a tag result stay within what the library keeps.
+void expectSane(const SongTags& tags)
+{
+    for (const QString* text : {&tags.title, &tags.artist, &tags.album}) {
+        if (text->isNull())
+            continue;
+        EXPECT_FALSE(text->trimmed().isEmpty());
+        EXPECT_LE(text->size(), 512);
+        EXPECT_EQ(*text, text->trimmed());
+        for (QChar c : *text)
+            EXPECT_GE(c.unicode(), 0x20u);
+    }
+    EXPECT_GE(tags.track, 0);
+    EXPECT_LE(tags.track, 9999);
+    EXPECT_GE(tags.year, 0);
+    EXPECT_LE(tags.year, 9999);
+    EXPECT_GE(tags.durationMs, 0);
+}
+
+QStringList filesIn(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files);
+    while (it.hasNext())
+        files.append(it.next());
+    files.sort();
+    return files;
+}
+
+class SongTagsTest : public MusicTest {};
+
+} // namespace
+
+TEST(SongTags, EveryFormatFillsTheDetails)
+{
+    struct Case {
+        const char* file;
+        qint64 durationMs;
+    };
+    const Case cases[] = {
+        {"tagged.mp3", 2038}, {"tagged.flac", 2000}, {"tagged.ogg", 2000}, {"tagged.opus", 2006},
+        {"tagged.m4a", 2000}, {"tagged.wma", 2042},  {"tagged.wav", 500},  {"tagged.mp4", 2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto tags = readTags(fixture(QStringLiteral("tags/") + QLatin1String(c.file)));
+        ASSERT_TRUE(tags);
+        EXPECT_EQ(tags->title, QStringLiteral("Tëst Sóng"));
+        EXPECT_EQ(tags->artist, QStringLiteral("The Tägs"));
+        EXPECT_EQ(tags->album, QStringLiteral("Fixture Álbum"));
+        EXPECT_EQ(tags->track, 7);
+        EXPECT_EQ(tags->year, 1999);
+        EXPECT_NEAR(double(tags->durationMs), double(c.durationMs), 60.0);
+    }
+}
+
+TEST(SongTags, RealWorldFilesOfTagLibraries)
+{
+    struct Case {
+        const char* file;
+        const char* title;
+        const char* artist;
+        const char* album;
+        int track;
+        int year;
+    };
+    const Case cases[] = {
+        // ID3v2.3 with a date "2014-03-28" and a track "5/11".
+        {"music-metadata-Solace.mp3", "Solace", "Amethystium", "Transience", 5, 2014},
+        // ID3v2.2.
+        {"mutagen-id3v22-test.mp3", "cosmic american", "Anais Mitchell", "Hymns for the Exiled", 3, 2004},
+        // Vorbis comments in FLAC.
+        {"tinytag-flac1sMono.flac", "track", "art", "alb", 23, 2014},
+        // An ID3 chunk inside RIFF/WAVE.
+        {"mutagen-silence-2s-PCM-16000-08-ID3v23.wav", "Silence", "piman / jzig", "Quod Libet Test Data", 2, 2004},
+        // ID3v2 and ID3v1: the v2 values win.
+        {"mutagen-silence-44-s.mp3", "Silence", "piman", "Quod Libet Test Data", 2, 2004},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto tags = readTags(fixture(QStringLiteral("media/") + QLatin1String(c.file)));
+        ASSERT_TRUE(tags);
+        EXPECT_EQ(tags->title, QString::fromUtf8(c.title));
+        EXPECT_EQ(tags->artist, QString::fromUtf8(c.artist));
+        EXPECT_EQ(tags->album, QString::fromUtf8(c.album));
+        EXPECT_EQ(tags->track, c.track);
+        EXPECT_EQ(tags->year, c.year);
+        EXPECT_GT(tags->durationMs, 0);
+    }
+}
+
+TEST(SongTags, BlankTagsAndFilesWithoutTagsGiveNoTexts)
+{
+    for (const QString& file : {QStringLiteral("tags/blank.mp3"), QStringLiteral("media/mutagen-no-tags.flac"),
+                                QStringLiteral("audio/tone440-2s-44k-stereo.ogg")}) {
+        SCOPED_TRACE(qPrintable(file));
+        const auto tags = readTags(fixture(file));
+        ASSERT_TRUE(tags);
+        EXPECT_TRUE(tags->title.isNull());
+        EXPECT_TRUE(tags->artist.isNull());
+        EXPECT_TRUE(tags->album.isNull());
+        EXPECT_GT(tags->durationMs, 0);
+    }
+}
+
+TEST(SongTags, TextsAreCleanedAndCapped)
+{
+    EXPECT_TRUE(cleanTagText(QString()).isNull());
+    EXPECT_TRUE(cleanTagText(QStringLiteral(" \t\r\n ")).isNull());
+    EXPECT_EQ(cleanTagText(QString::fromUtf8("  Two\nLines\0x", 13)), QStringLiteral("Two Lines x"));
+    EXPECT_EQ(cleanTagText(QString(2000, u'a')).size(), 512);
+    // A surrogate pair cut by the cap is dropped whole.
+    QString emoji = QString(511, u'a') + QString::fromUtf8("\xF0\x9F\x8E\xB5");
+    EXPECT_EQ(cleanTagText(emoji), QString(511, u'a'));
+}
+
+TEST_F(SongTagsTest, FilesThatCannotBeReadAreNotOpened)
+{
+    const quint64 before = tagFilesOpened();
+    EXPECT_FALSE(readTags(at(QStringLiteral("missing.mp3"))));
+    QDir().mkpath(at(QStringLiteral("folder.mp3")));
+    EXPECT_FALSE(readTags(at(QStringLiteral("folder.mp3"))));
+    ASSERT_EQ(mkfifo(at(QStringLiteral("pipe.mp3")).toUtf8().constData(), 0600), 0);
+    EXPECT_FALSE(readTags(at(QStringLiteral("pipe.mp3"))));
+    // Types that TagLib does not read give no details without being opened.
+    const auto aac = readTags(fixture(QStringLiteral("audio/tone440-2s.aac")));
+    ASSERT_TRUE(aac);
+    EXPECT_TRUE(aac->isEmpty());
+    EXPECT_EQ(tagFilesOpened(), before);
+    EXPECT_TRUE(readTags(fixture(QStringLiteral("tags/tagged.mp3"))));
+    EXPECT_EQ(tagFilesOpened(), before + 1);
+}
+
+// Every real-world and damaged file, then cut short and with bytes changed at random (from a
+// fixed seed), under its own extension and with its type told by content: never a crash, and
+// whatever comes back stays within what the library keeps.
+TEST_F(SongTagsTest, DamagedAndMutatedFilesNeverBreakTheReader)
+{
+    QStringList files = filesIn(fixture(QStringLiteral("media"))) + filesIn(fixture(QStringLiteral("audio")))
+        + filesIn(fixture(QStringLiteral("tags")));
+    QRandomGenerator random(17);
+    int variants = 0;
+    for (const QString& file : files) {
+        SCOPED_TRACE(qPrintable(file));
+        QFile in(file);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray bytes = in.readAll();
+        const QString extension = QFileInfo(file).suffix().toLower();
+        if (const auto tags = readTags(file))
+            expectSane(*tags);
+        expectSane(tagsOfBytes(bytes));
+
+        QList<QByteArray> mutated;
+        for (int cut : {1, 4, 10, 64, 300, 2000})
+            mutated.append(bytes.left(bytes.size() * cut / 2048 + cut));
+        for (int round = 0; round < 6 && !bytes.isEmpty(); ++round) {
+            QByteArray changed = bytes;
+            // Changes near the start hit the tags, where the parsers are.
+            const qsizetype span = std::min<qsizetype>(changed.size(), 4096);
+            for (int i = 0; i < 8; ++i)
+                changed[random.bounded(int(span))] = char(random.bounded(256));
+            mutated.append(changed);
+        }
+        for (const QByteArray& variant : mutated) {
+            const QString path = at(QStringLiteral("fuzz.") + (extension.isEmpty() ? QStringLiteral("bin") : extension));
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(variant);
+            out.close();
+            if (const auto tags = readTags(path))
+                expectSane(*tags);
+            expectSane(tagsOfBytes(variant));
+            ++variants;
+        }
+    }
+    EXPECT_GT(variants, 500);
+}
+
+TEST(SongTags, SongTakesTheDetailsAndKeepsTheFileNameWhereTagsAreBlank)
+{
+    const Song file = Song::fromFile(QStringLiteral("/m/Queen - Bohemian Rhapsody.mp3"), std::nullopt, 10);
+    SongTags tags;
+    tags.album = QStringLiteral("A Night at the Opera");
+    tags.track = 11;
+    tags.year = 1975;
+    tags.durationMs = 354000;
+    const Song song = file.withTags(tags);
+    EXPECT_EQ(song.id(), file.id());
+    EXPECT_EQ(song.title(), QStringLiteral("Bohemian Rhapsody"));
+    EXPECT_EQ(song.artist(), QStringLiteral("Queen"));
+    EXPECT_EQ(song.album(), tags.album);
+    EXPECT_EQ(song.albumOrUnknown(), tags.album);
+    EXPECT_EQ(song.track(), 11);
+    EXPECT_EQ(song.year(), 1975);
+    EXPECT_EQ(song.duration(), 354000ms);
+    EXPECT_EQ(song.size(), 10);
+    EXPECT_FALSE(file.album());
+    EXPECT_TRUE(carriesTags(song, tags));
+    EXPECT_FALSE(carriesTags(file, tags));
+
+    tags.title = QStringLiteral("Bohemian Rhapsody (Remastered)");
+    tags.artist = QStringLiteral("Queen & Friends");
+    const Song retitled = file.withTags(tags);
+    EXPECT_EQ(retitled.title(), tags.title);
+    EXPECT_EQ(retitled.artistOrUnknown(), tags.artist);
+
+    // A file without an artist in its name and a short length is a sound; an artist from the
+    // tags makes it a song.
+    const Song beep = Song::fromFile(QStringLiteral("/m/beep.mp3"), std::nullopt, 10);
+    SongTags short_;
+    short_.durationMs = 3000;
+    EXPECT_TRUE(beep.withTags(short_).isSound());
+    short_.artist = QStringLiteral("Someone");
+    EXPECT_FALSE(beep.withTags(short_).isSound());
+}
+
+TEST_F(SongTagsTest, CacheKeepsEntriesInTheSettingsFileBesideTheSettings)
+{
+    KeyValueStore& store = openStore();
+    ASSERT_TRUE(store.setText(QStringLiteral("music.x"), QStringLiteral("kept")));
+    TagCache::Entry a{100, 1600000000000, {}};
+    a.tags.title = QStringLiteral("Ünïcode 'quoted'; DROP TABLE song_tags;--");
+    a.tags.album = QStringLiteral("Album");
+    a.tags.track = 3;
+    a.tags.year = 2001;
+    a.tags.durationMs = 123456;
+    const TagCache::Entry empty{5, 6, {}};
+    {
+        TagCache cache(storePath());
+        ASSERT_TRUE(cache.isOpen());
+        ASSERT_TRUE(cache.put({{QStringLiteral("/m/a.mp3"), a}, {QStringLiteral("/m/b.mp3"), empty}}));
+    }
+    {
+        TagCache cache(storePath());
+        const auto entries = cache.readAll();
+        ASSERT_EQ(entries.size(), 2);
+        EXPECT_EQ(entries.value(QStringLiteral("/m/a.mp3")), a);
+        EXPECT_EQ(entries.value(QStringLiteral("/m/b.mp3")), empty);
+        ASSERT_TRUE(cache.drop({QStringLiteral("/m/a.mp3")}));
+        EXPECT_EQ(cache.readAll().keys(), QStringList{QStringLiteral("/m/b.mp3")});
+    }
+    // The settings are untouched, and a new run of the store reads them.
+    EXPECT_EQ(openStore().text(QStringLiteral("music.x")).value, QStringLiteral("kept"));
+    EXPECT_EQ(openStore().keys(), QStringList{QStringLiteral("music.x")});
+}
+
+TEST_F(SongTagsTest, CacheOverADamagedFileKeepsNothing)
+{
+    const QString damaged = touch(QStringLiteral("damaged.sqlite"), 4096);
+    TagCache cache(damaged);
+    EXPECT_FALSE(cache.isOpen());
+    EXPECT_TRUE(cache.readAll().isEmpty());
+    EXPECT_FALSE(cache.put({{QStringLiteral("/m/a.mp3"), TagCache::Entry{}}}));
+    TagCache none{QString()};
+    EXPECT_FALSE(none.isOpen());
+}
+
+TEST_F(SongTagsTest, PassReadsEachFileOnceAndAgainWhenItChanged)
+{
+    openStore(); // the settings file exists, as in the program
+    const QString tagged = copyOf(fixture(QStringLiteral("tags/tagged.flac")), at(QStringLiteral("m/x - y.flac")));
+    const QString blank = copyOf(fixture(QStringLiteral("tags/blank.mp3")), at(QStringLiteral("m/Band - Name.mp3")));
+    const QString plain = copyOf(fixture(QStringLiteral("audio/tone440-2s.aac")), at(QStringLiteral("m/plain.aac")));
+    const QString gone = copyOf(fixture(QStringLiteral("tags/tagged.ogg")), at(QStringLiteral("m/gone.ogg")));
+    const TagPassOptions options{storePath(), true, 1000};
+
+    QList<Song> songs = MusicPlayer::scan({at(QStringLiteral("m"))}).songs;
+    ASSERT_EQ(songs.size(), 4);
+    quint64 opened = tagFilesOpened();
+    QList<TagBatch> batches = runTagPass(songs, options);
+    EXPECT_EQ(tagFilesOpened() - opened, 3u); // the aac file is of a type TagLib does not read
+    ASSERT_EQ(batches.size(), 1);
+    EXPECT_EQ(batches[0].read, 4);
+    EXPECT_EQ(batches[0].toRead, 4);
+    QHash<QString, Song> updated;
+    for (const Song& song : batches[0].songs)
+        updated.insert(song.id(), song);
+    // The blank tags leave the file name's title and artist, but bring the length.
+    ASSERT_TRUE(updated.contains(blank));
+    EXPECT_EQ(updated[blank].title(), QStringLiteral("Name"));
+    EXPECT_EQ(updated[blank].artist(), QStringLiteral("Band"));
+    EXPECT_GT(updated[blank].duration(), 0ms);
+    EXPECT_EQ(updated[tagged].title(), QStringLiteral("Tëst Sóng"));
+    EXPECT_EQ(updated[tagged].album(), QStringLiteral("Fixture Álbum"));
+    EXPECT_FALSE(updated.contains(plain)); // nothing to show
+
+    // A second run (a new start): no file is opened, the details come from the cache.
+    QFile::remove(gone);
+    songs = MusicPlayer::scan({at(QStringLiteral("m"))}).songs;
+    opened = tagFilesOpened();
+    batches = runTagPass(songs, options);
+    EXPECT_EQ(tagFilesOpened(), opened);
+    ASSERT_EQ(batches.size(), 1);
+    EXPECT_EQ(batches[0].toRead, 0);
+    EXPECT_EQ(batches[0].songs.size(), 2);
+    // The entry of the file that is gone was dropped.
+    EXPECT_FALSE(TagCache(storePath()).readAll().contains(gone));
+
+    // Songs that already show their details give nothing new.
+    QList<Song> shown;
+    for (const Song& song : songs)
+        shown.append(updated.value(song.id(), song));
+    opened = tagFilesOpened();
+    EXPECT_TRUE(runTagPass(shown, options).isEmpty());
+    EXPECT_EQ(tagFilesOpened(), opened);
+
+    // A rewritten file is read again.
+    copyOf(fixture(QStringLiteral("tags/tagged.mp3")), blank);
+    songs = MusicPlayer::scan({at(QStringLiteral("m"))}).songs;
+    opened = tagFilesOpened();
+    batches = runTagPass(songs, options);
+    EXPECT_EQ(tagFilesOpened() - opened, 1u);
+    bool found = false;
+    for (const TagBatch& batch : batches) {
+        for (const Song& song : batch.songs) {
+            if (song.id() == blank) {
+                found = true;
+                EXPECT_EQ(song.title(), QStringLiteral("Tëst Sóng"));
+            }
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST(SongTags, EqualTextsAreSharedAcrossSongs)
+{
+    SongTags a;
+    a.album = QStringLiteral("Shared Album");
+    a.artist = QStringLiteral("Shared Artist");
+    SongTags b;
+    b.album = QString(QStringLiteral("Shared Album")); // a copy of its own
+    b.artist = QStringLiteral("Shared ") + QStringLiteral("Artist");
+    const SongTags x = sharedTexts(a);
+    const SongTags y = sharedTexts(b);
+    EXPECT_EQ(x.album.constData(), y.album.constData());
+    EXPECT_EQ(x.artist.constData(), y.artist.constData());
+}

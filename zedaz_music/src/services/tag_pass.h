@@ -1,0 +1,48 @@
+#pragma once
+// The pass that completes songs with the details of their tags, on a background worker: the
+// tag cache first (a file whose size and modification time are unchanged is not opened),
+// then every other file, read with TagLib and written back to the cache in transactions of
+// many rows. The updated songs come back in batches, about one a second, each with how far
+// the pass has come, so the library can be updated in place a batch at a time.
+
+#include "song.h"
+#include "tag_reader.h"
+
+#include <QFuture>
+#include <QList>
+#include <QString>
+
+namespace zedaz {
+
+struct TagBatch {
+    QList<Song> songs; // new records of songs whose details changed (same ids)
+    int read = 0;      // files read so far in this pass
+    int toRead = 0;    // files this pass reads (the others came from the cache)
+};
+
+struct TagPassOptions {
+    // The settings file that holds the cache; empty: no cache.
+    QString cacheFile;
+    // Drop the cache entries of files that are not among the songs (after a full scan).
+    bool dropGone = false;
+    // Time between two batches of songs read from their files.
+    int batchMs = 1000;
+    // When more files than this need reading, none is read: the pass gives what the cache
+    // holds and a batch that says how many are left (read 0 of toRead). Negative: no limit.
+    int readAtMost = -1;
+};
+
+// Starts the pass; cancelling the future stops it after the file being read.
+QFuture<TagBatch> startTagPass(QList<Song> songs, TagPassOptions options);
+
+// The same pass run to its end on the calling thread; gives the batches in order.
+QList<TagBatch> runTagPass(const QList<Song>& songs, const TagPassOptions& options);
+
+// Whether the song already shows these details.
+bool carriesTags(const Song& song, const SongTags& tags);
+
+// One shared copy of each distinct album, artist and title text, so a library of 100,000
+// songs keeps each album's name once. Any thread.
+SongTags sharedTexts(SongTags tags);
+
+} // namespace zedaz

@@ -1,0 +1,45 @@
+#pragma once
+// Song details read from a media file's tags (ID3v1/v2, Vorbis comments, FLAC, MP4, ASF,
+// RIFF INFO, Opus) and its audio properties, through TagLib. Files are only ever opened for
+// reading. Broken or hostile tags give whatever could be read, never a crash: texts are
+// cleaned and capped, numbers kept within sane ranges. Any thread; blocking.
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace zedaz {
+
+struct SongTags {
+    QString title;  // null when the tags hold no title with more than white space
+    QString artist; // likewise
+    QString album;  // likewise
+    int track = 0;  // 0 when unknown
+    int year = 0;   // 0 when unknown
+    qint64 durationMs = 0;
+
+    bool isEmpty() const
+    {
+        return title.isNull() && artist.isNull() && album.isNull() && track == 0 && year == 0 && durationMs == 0;
+    }
+    bool operator==(const SongTags&) const = default;
+};
+
+// The details of the file at `path`. None when the file cannot be read at all (missing, not a
+// regular file, no permission), so that a later attempt may succeed; empty tags when it can be
+// read but holds none that TagLib understands (or its type is one TagLib does not read).
+std::optional<SongTags> readTags(const QString& path);
+
+// The details of a file held in memory, its type told by its content. For the fuzzer.
+SongTags tagsOfBytes(const QByteArray& bytes);
+
+// How many files readTags() has opened in this process, for tests and benchmarks that prove
+// that a cached file is not opened again.
+quint64 tagFilesOpened();
+
+// Tag texts as the library keeps them: control characters become spaces, white space is
+// trimmed, at most 512 characters are kept; a text of only white space gives a null text.
+QString cleanTagText(const QString& text);
+
+} // namespace zedaz
