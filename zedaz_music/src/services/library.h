@@ -41,6 +41,8 @@ public:
     const QList<Song>& catalogSongs() const { return m_catalogSongs; }
     void setScanned(QList<Song> songs) { m_scanned = std::move(songs); }
     void addFiles(const QList<Song>& songs);
+    // New records of the same added songs (their details came), in the same places.
+    void setAdded(QList<Song> songs) { m_added = std::move(songs); }
     void setCatalogSongs(QList<Song> songs) { m_catalogSongs = std::move(songs); }
 
     // ---- Folders ---------------------------------------------------------------------------

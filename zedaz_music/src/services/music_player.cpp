@@ -34,6 +34,7 @@ MusicPlayer::MusicPlayer(KeyValueStore& store, EngineMusic& engine, PlaybackBack
     , m_playback(m_queue, engine, platform ? *platform : *m_ownPlatform, store,
                  [this](const Song& song, bool counted) { songStarting(song, counted); }, [this] { notify(); }, this)
     , m_catalog(store, m_library, [this] { return m_views.rankInBackground(); }, [this] { notify(); })
+    , m_follower(store, m_library, m_views, m_queue, [this] { notify(); }, this)
 {
     connect(this, &MusicPlayer::changed, &m_queue, &PlayQueue::keepSoon, Qt::DirectConnection);
 }
@@ -112,6 +113,9 @@ QCoro::Task<void> MusicPlayer::load()
             m_library.setScanned(std::move(scanned.result.songs));
             m_views.adoptRanks(m_library.scanned(), added, catalog, scanned.ranks);
             m_loaded = true;
+            // The list is shown as scanned; the details of the songs follow in batches, and
+            // changes below the folders are followed until the next load.
+            m_follower.scanned(chosen);
             // Hidden songs and songs in excluded folders are found too; a later list wins.
             const std::optional<std::chrono::milliseconds> resumeAt =
                 m_queue.restore({&m_library.scanned(), &m_library.added(), &m_library.catalogSongs()});

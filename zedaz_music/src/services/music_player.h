@@ -7,6 +7,8 @@
 //   Playback       the transport over one playback backend interface (playback.h)
 //   SoundSettings  equaliser, amplify and notification settings (sound_settings.h)
 //   CatalogSync    the download of the maker's catalog songs (catalog_sync.h)
+//   LibraryFollower  the songs' details from their tags, and following the folders
+//                  (library_follower.h)
 // Every operation that changes what a screen shows ends by emitting changed(), which listeners
 // receive synchronously (direct connections) in the order they connected. UI thread only;
 // blocking work (the scan, ranking, MD5s) runs on background workers that share no state with
@@ -14,6 +16,7 @@
 
 #include "catalog_sync.h"
 #include "library.h"
+#include "library_follower.h"
 #include "library_scan.h"
 #include "library_views.h"
 #include "play_queue.h"
@@ -33,6 +36,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace zedaz {
 
@@ -95,6 +99,16 @@ public:
     static QString musicFolder() { return defaultMusicFolder(); }
     // Lists the media files below the folders without following links. Any thread; blocking.
     static ScanResult scan(const QStringList& folders) { return scanFolders(folders); }
+
+    // ---- Song details and following the folders ----------------------------------------
+    // After each scan a background pass completes the songs with the details of their tags
+    // and updates them in place a batch at a time. While it reads files: how many it has read
+    // and how many it reads; none otherwise, also when all came from the cache.
+    std::optional<std::pair<int, int>> songDetailsProgress() const { return m_follower.progress(); }
+    // A pass runs or its results wait to be taken.
+    bool readingSongDetails() const { return m_follower.reading(); }
+    // Follows the scanned folders between loads; each load starts it anew.
+    FolderWatcher& folderWatcher() { return m_follower.watcher(); }
 
     // ---- Views, orderings and search ---------------------------------------------------
     // Views are built on demand and kept until what they depend on changes.
@@ -265,6 +279,7 @@ private:
     PlayQueue m_queue;
     Playback m_playback;
     CatalogSync m_catalog;
+    LibraryFollower m_follower;
 
     bool m_loading = false;
     bool m_loaded = false;

@@ -93,6 +93,18 @@ void PlayQueue::replace(QList<Song> songs, int start)
     m_index = start;
 }
 
+void PlayQueue::updateSongs(QList<Song> songs)
+{
+    // A list of another length is not the same songs: the positions of the order would break.
+    if (songs.size() != m_songs.size()) {
+        qDebug().noquote() << QStringLiteral("music: queue update of %1 songs for %2 ignored")
+                                    .arg(songs.size())
+                                    .arg(m_songs.size());
+        return;
+    }
+    m_songs = std::move(songs);
+}
+
 bool PlayQueue::setIndex(int i)
 {
     if (i < 0 || i >= m_order.size())

@@ -44,6 +44,9 @@ public:
     // Replaces the songs, in their order, with `start` (clamped) current; an empty list
     // changes nothing. No report: playback reports the start.
     void replace(QList<Song> songs, int start);
+    // New records of the same songs in the same places (their details came): the order and
+    // the current entry hold. No report.
+    void updateSongs(QList<Song> songs);
     // Makes entry `i` of the order current; out of range does nothing.
     bool setIndex(int i);
     void clear();

@@ -1,0 +1,89 @@
+#pragma once
+// Keeps the library current between loads: after each scan a background pass completes the
+// songs with the details of their tags (album, track, year, length; title and artist where the
+// tags hold them), from the tag cache or the files, and a folder watcher follows the music
+// folders so that files added, removed or rewritten reach the library by themselves. Both
+// change the song lists in one place: every change is worked out on a worker (the new lists
+// and their sort ranks) and taken on the UI thread in one step with one report, so the lists
+// keep their rows and scroll positions. The songs of the queue take their new records in
+// place; its order and current entry hold. UI thread only.
+
+#include "folder_watcher.h"
+#include "library_update.h"
+#include "song.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+template <typename T>
+class QFutureWatcher;
+
+namespace zedaz {
+
+class KeyValueStore;
+class Library;
+class LibraryViews;
+class PlayQueue;
+struct TagBatch;
+
+class LibraryFollower : public QObject {
+    Q_OBJECT
+
+public:
+    // The tag cache lives in the store's file (none for a store in memory). `changed` is
+    // called after every change of the lists and of the progress.
+    LibraryFollower(KeyValueStore& store, Library& library, LibraryViews& views, PlayQueue& queue,
+                    std::function<void()> changed, QObject* parent = nullptr);
+    ~LibraryFollower() override;
+
+    // A load took the scanned songs: reads the details of the whole library (dropping cache
+    // entries of files that are gone) and follows these folders until the next load.
+    void scanned(const QStringList& folders);
+
+    // While the pass reads files: how many it has read and how many it reads; none otherwise,
+    // also when all came from the cache.
+    std::optional<std::pair<int, int>> progress() const { return m_progress; }
+    // A pass runs or its results wait to be taken.
+    bool reading() const;
+    FolderWatcher& watcher() { return m_watcher; }
+
+private:
+    // One step of the lists: new records of songs, or what a rescan found.
+    struct Change {
+        QHash<QString, Song> updated;
+        std::optional<Rescan> rescan;
+        bool readFresh = false; // the rescan did not read the new files' details
+        bool notify = false;    // the progress changed
+    };
+    // Reads the details of the songs: the whole library after a scan, or new and changed
+    // files after a change on disk.
+    void readDetails(QList<Song> songs, bool wholeLibrary);
+    QCoro::Task<void> rescanChanged(QStringList paths);
+    // Applies the waiting changes one after the other.
+    QCoro::Task<void> applyChanges();
+    QString cacheFile() const;
+
+    KeyValueStore& m_store;
+    Library& m_library;
+    LibraryViews& m_views;
+    PlayQueue& m_queue;
+    std::function<void()> m_changed;
+
+    FolderWatcher m_watcher;
+    QFutureWatcher<TagBatch>* m_details = nullptr; // the running pass
+    std::optional<std::pair<int, int>> m_progress;
+    QList<Song> m_waiting; // new files whose details wait for the running pass
+    QList<Change> m_changes;
+    bool m_applying = false;
+};
+
+} // namespace zedaz
