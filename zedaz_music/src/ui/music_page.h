@@ -27,6 +27,7 @@ class NowPlayingBar;
 class OrderChips;
 class PlaylistsTab;
 class QueueList;
+class SongDetailsLine;
 class SongList;
 class TopTabBar;
 class VideoList;
@@ -56,6 +57,7 @@ public:
     TopTabBar* tabs() const { return m_tabs; }
     QLineEdit* searchField() const { return m_search; }
     OrderChips* orderChips() const { return m_chips; }
+    SongDetailsLine* songDetailsLine() const { return m_detailsLine; }
     SongList* songList(Tab tab) const;
     PlaylistsTab* playlists() const { return m_playlists; }
     QueueList* queue() const { return m_queue; }
@@ -120,6 +122,7 @@ private:
     VideoList* m_videos = nullptr;
 
     OrderChips* m_chips = nullptr;
+    SongDetailsLine* m_detailsLine = nullptr;
     QWidget* m_allowBar = nullptr;
     QStackedLayout* m_songsBody = nullptr;
     QWidget* m_spinner = nullptr;

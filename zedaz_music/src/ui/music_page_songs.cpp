@@ -10,6 +10,7 @@
 #include "order_chips.h"
 #include "queue_list.h"
 #include "rounded_surface.h"
+#include "song_details_line.h"
 #include "song_list.h"
 #include "theme.h"
 
@@ -74,6 +75,8 @@ QWidget* MusicPage::buildSongsTab()
     m_chips->setOrder(m_order);
     connect(m_chips, &OrderChips::chosen, this, &MusicPage::setOrder);
     column->addWidget(m_chips);
+    m_detailsLine = new SongDetailsLine(tab);
+    column->addWidget(m_detailsLine);
 
     m_allowBar = buildAllowBar();
     m_allowBar->setParent(tab);
@@ -151,6 +154,7 @@ void MusicPage::setOrder(SongOrder order)
 void MusicPage::refreshSongsTab(const QString& query)
 {
     m_stale[songsTab] = false;
+    m_detailsLine->setProgress(m_music.songDetailsProgress());
     refreshSongList(songsTab, m_music.musicSongs(), m_order, query, QString());
     const bool empty = m_songs->songs().isEmpty();
     m_allowBar->setVisible(m_music.accessDenied() && !empty);
