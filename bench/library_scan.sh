@@ -40,3 +40,12 @@ echo "files: 100000 (media files found by the scan: $songs); rounds: $rounds; lo
 echo "find: median $find_ms ms (${find_times[*]})"
 echo "scan: median $scan_ms ms (${scan_times[*]})"
 echo "ratio scan / find: $ratio; goal <= 1.3"
+
+# Song details on the same kind of tree, with real tagged files (see library_tags_bench.cpp).
+tags="$build/bench/library_tags_bench"
+if [[ -x "$tags" ]]; then
+  echo
+  "$tags" 3
+else
+  echo "build $tags for the song-details figures (cmake --build $build --target library_tags_bench)"
+fi

@@ -1,0 +1,299 @@
+// Song details on the 100,000-file benchmark tree, whose media files are real tagged files
+// (hard links to the tagged fixtures, so the tree takes no room). Run by bench/library_scan.sh
+// after the scan figures; prints wall and CPU time side by side (the machine may be shared:
+// CPU time is the figure to compare), each the median of alternating rounds:
+//   - the first scan with details: the scan alone (the list on screen), then the tag pass with
+//     an empty cache against a bare TagLib loop over the same files in the same run;
+//   - a second start with the cache warm: scan + pass against the scan alone, files opened;
+//   - the heap per song of the scanned library with its details filled in;
+//   - a burst of 1,000 files linked into a watched folder: updates and the longest time the
+//     UI thread spent on one event while they came in.
+//   library_tags_bench [rounds, default 3]
+#include "key_value_store.h"
+#include "library_update.h"
+#include "music_player.h"
+#include "tag_pass.h"
+#include "tag_reader.h"
+
+#include "library_tree.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <taglib/audioproperties.h>
+#include <taglib/fileref.h>
+#include <taglib/tag.h>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <malloc.h>
+#include <unistd.h>
+
+using namespace zedaz;
+
+namespace {
+
+// Top-level events on the UI thread, timed while `timing` is set.
+class TimedApplication : public QCoreApplication {
+public:
+    using QCoreApplication::QCoreApplication;
+    bool timing = false;
+    double longestMs = 0;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (!timing || m_depth > 0) {
+            ++m_depth;
+            const bool result = QCoreApplication::notify(receiver, event);
+            --m_depth;
+            return result;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        ++m_depth;
+        const bool result = QCoreApplication::notify(receiver, event);
+        --m_depth;
+        longestMs = std::max(longestMs, clock.nsecsElapsed() / 1e6);
+        return result;
+    }
+
+private:
+    int m_depth = 0;
+};
+
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+struct Timed {
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+template<typename F>
+Timed timed(F&& run)
+{
+    QElapsedTimer clock;
+    const double cpu = cpuMs();
+    clock.start();
+    run();
+    return {clock.nsecsElapsed() / 1e6, cpuMs() - cpu};
+}
+
+Timed median(std::vector<Timed> values)
+{
+    std::vector<double> wall, cpu;
+    for (const Timed& t : values) {
+        wall.push_back(t.wallMs);
+        cpu.push_back(t.cpuMs);
+    }
+    std::sort(wall.begin(), wall.end());
+    std::sort(cpu.begin(), cpu.end());
+    return {wall[wall.size() / 2], cpu[cpu.size() / 2]};
+}
+
+// The tagged fixture each extension of the tree links to; none for types with no fixture.
+QString fixtureFor(const QString& extension)
+{
+    static const QStringList tagged{QStringLiteral("mp3"), QStringLiteral("flac"), QStringLiteral("ogg"),
+                                    QStringLiteral("opus"), QStringLiteral("m4a"), QStringLiteral("wav"),
+                                    QStringLiteral("wma"), QStringLiteral("mp4")};
+    const QString lower = extension.toLower();
+    if (tagged.contains(lower))
+        return QStringLiteral(ZEDAZ_BENCH_TAGS "/tagged.") + lower;
+    if (lower == QStringLiteral("aac"))
+        return QStringLiteral(ZEDAZ_BENCH_AUDIO "/tone440-2s.aac");
+    if (lower == QStringLiteral("webm") || lower == QStringLiteral("mkv"))
+        return QStringLiteral(ZEDAZ_BENCH_AUDIO "/video-2s-320x180.mp4");
+    return {};
+}
+
+// The benchmark tree with every media file a hard link to a real file.
+void writeTaggedTree(const QString& root)
+{
+    bench::writeTree(root, true);
+    for (int a = 0; a < bench::artists; ++a) {
+        const QString artist = QStringLiteral("Artist %1").arg(a, 3, 10, QLatin1Char('0'));
+        for (int b = 0; b < bench::albums; ++b) {
+            const QString album = QStringLiteral("%1/%2/Album %3").arg(root, artist).arg(b, 2, 10, QLatin1Char('0'));
+            for (int f = 0; f < bench::files; ++f) {
+                const QString extension = QLatin1String(bench::extensionOf(f, true));
+                const QString source = fixtureFor(extension);
+                if (source.isEmpty())
+                    continue;
+                const QString name = QStringLiteral("%1/%2 - Song %3 of album %4.%5")
+                                         .arg(album, artist).arg(f, 2, 10, QLatin1Char('0')).arg(b).arg(extension);
+                const QByteArray target = QFile::encodeName(name);
+                ::unlink(target.constData());
+                if (::link(QFile::encodeName(source).constData(), target.constData()) != 0)
+                    std::fprintf(stderr, "cannot link %s\n", target.constData());
+            }
+        }
+    }
+}
+
+void emptyCache(const QString& file)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(QFile::encodeName(file).constData(), &db) == SQLITE_OK)
+        sqlite3_exec(db, "DROP TABLE IF EXISTS song_tags", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+// What a bare loop over the files does: open each with TagLib, take its tags and length.
+quint64 bareTagLib(const QList<Song>& songs)
+{
+    quint64 sink = 0;
+    for (const Song& song : songs) {
+        const TagLib::FileRef file(QFile::encodeName(song.id()).constData(), true, TagLib::AudioProperties::Average);
+        if (file.isNull())
+            continue;
+        if (const TagLib::Tag* tag = file.tag())
+            sink += tag->title().size() + tag->artist().size() + tag->album().size() + tag->track() + tag->year();
+        if (const TagLib::AudioProperties* properties = file.audioProperties())
+            sink += unsigned(properties->lengthInMilliseconds());
+    }
+    return sink;
+}
+
+QList<Song> withDetails(const QList<Song>& songs, const QList<TagBatch>& batches)
+{
+    QHash<QString, Song> updated;
+    for (const TagBatch& batch : batches) {
+        for (const Song& song : batch.songs)
+            updated.insert(song.id(), song);
+    }
+    return withUpdates(songs, updated, nullptr);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    TimedApplication application(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    QTemporaryDir work;
+    const QString tree = work.filePath(QStringLiteral("tree"));
+    const QString storeFile = work.filePath(QStringLiteral("settings.sqlite"));
+    std::printf("writing the 100,000-file tree of tagged files ...\n");
+    writeTaggedTree(tree);
+    auto* store = new KeyValueStore(storeFile);
+    store->setBoolean(QStringLiteral("music.getDevovEzezoSongs"), false);
+
+    QList<Song> scanned = MusicPlayer::scan({tree}).songs; // warms the file system cache
+    // The files TagLib reads: the same for the bare loop and the pass.
+    QList<Song> readable;
+    for (const Song& song : scanned) {
+        if (song.extension() != QStringLiteral("aac") && song.extension() != QStringLiteral("webm")
+            && song.extension() != QStringLiteral("mkv"))
+            readable.append(song);
+    }
+    bareTagLib(readable.first(200));
+
+    std::vector<Timed> scans, bares, passes, warms;
+    quint64 warmOpened = 0;
+    QList<TagBatch> batches;
+    for (int round = 0; round < rounds; ++round) {
+        scans.push_back(timed([&] { scanned = MusicPlayer::scan({tree}).songs; }));
+        bares.push_back(timed([&] { bareTagLib(readable); }));
+        emptyCache(storeFile);
+        passes.push_back(timed([&] { batches = runTagPass(scanned, {storeFile, true, 1000}); }));
+        const quint64 opened = tagFilesOpened();
+        warms.push_back(timed([&] {
+            const QList<Song> songs = MusicPlayer::scan({tree}).songs;
+            runTagPass(songs, {storeFile, true, 1000});
+        }));
+        warmOpened = tagFilesOpened() - opened;
+    }
+    const Timed scan = median(scans), bare = median(bares), pass = median(passes), warm = median(warms);
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    if (loadavg.open(QIODevice::ReadOnly))
+        std::printf("load: %s", loadavg.readAll().constData());
+    std::printf("songs: %lld scanned, %lld of types TagLib reads; rounds: %d (medians; wall / CPU)\n",
+                static_cast<long long>(scanned.size()), static_cast<long long>(readable.size()), rounds);
+    std::printf("scan (the list on screen):        %8.1f ms / %8.1f ms CPU\n", scan.wallMs, scan.cpuMs);
+    std::printf("bare TagLib loop:                 %8.1f ms / %8.1f ms CPU\n", bare.wallMs, bare.cpuMs);
+    std::printf("tag pass, empty cache:            %8.1f ms / %8.1f ms CPU\n", pass.wallMs, pass.cpuMs);
+    std::printf("  ratio pass / bare TagLib: %.2f wall, %.2f CPU; goal <= 1.2\n", pass.wallMs / bare.wallMs,
+                pass.cpuMs / bare.cpuMs);
+    std::printf("second start, scan + warm cache:  %8.1f ms / %8.1f ms CPU; files opened: %llu\n", warm.wallMs,
+                warm.cpuMs, static_cast<unsigned long long>(warmOpened));
+    std::printf("  ratio second start / scan: %.2f wall, %.2f CPU; goal <= 1.1\n", warm.wallMs / scan.wallMs,
+                warm.cpuMs / scan.cpuMs);
+
+    // Heap per song: the scanned library with its details, against nothing.
+    scanned.clear();
+    batches.clear();
+    malloc_trim(0);
+    const size_t heapBefore = mallinfo2().uordblks;
+    QList<Song> library = MusicPlayer::scan({tree}).songs;
+    const size_t heapScanned = mallinfo2().uordblks;
+    library = withDetails(library, runTagPass(library, {storeFile, false, 1000}));
+    malloc_trim(0);
+    const size_t heapAfter = mallinfo2().uordblks;
+    qsizetype withAlbum = 0;
+    for (const Song& song : library)
+        withAlbum += song.album() ? 1 : 0;
+    std::printf("memory: %.0f heap bytes per song with details (%.0f without; %lld songs, %lld with an album); "
+                "goal <= 400\n",
+                double(heapAfter - heapBefore) / double(library.size()),
+                double(heapScanned - heapBefore) / double(library.size()), static_cast<long long>(library.size()),
+                static_cast<long long>(withAlbum));
+    library.clear();
+
+    // A burst of 1,000 files into a watched folder of the loaded library.
+    store->setTextList(QStringLiteral("music.folders"), {tree});
+    auto* player = new MusicPlayer(*store);
+    // What the Songs tab does on each notification: its view, ordered.
+    QObject::connect(player, &MusicPlayer::changed, player, [player] {
+        player->arranged(player->musicSongs(), SongOrder::title, QString());
+    });
+    bool loaded = false;
+    auto loading = [](MusicPlayer& p, bool& done) -> QCoro::Task<void> {
+        co_await p.load();
+        done = true;
+    }(*player, loaded);
+    QElapsedTimer clock;
+    clock.start();
+    while (!loaded || player->folderWatcher().watchedFolders() == 0 || clock.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    while (player->songDetailsProgress())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const qsizetype before = player->songs().size();
+    int updates = 0;
+    qsizetype lastSize = before;
+    QObject::connect(player, &MusicPlayer::changed, player, [&] {
+        if (player->songs().size() != lastSize) {
+            ++updates;
+            lastSize = player->songs().size();
+        }
+    });
+    application.timing = true;
+    QDir().mkpath(tree + QStringLiteral("/Burst"));
+    for (int i = 0; i < 1000; ++i) {
+        const QString name = tree + QStringLiteral("/Burst/Burst - Song %1.mp3").arg(i, 4, 10, QLatin1Char('0'));
+        ::link(ZEDAZ_BENCH_TAGS "/tagged.mp3", QFile::encodeName(name).constData());
+        if (i % 100 == 0)
+            QCoreApplication::processEvents();
+    }
+    clock.restart();
+    while (player->songs().size() < before + 1000 && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const qint64 appearedMs = clock.elapsed();
+    for (int i = 0; i < 40; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    application.timing = false;
+    std::printf("burst of 1,000 files: %d update(s), all in the library %lld ms after the last was linked; "
+                "longest UI-thread event %.1f ms (wall); goal: one or a few updates, each < 16 ms\n",
+                updates, static_cast<long long>(appearedMs), application.longestMs);
+    return 0;
+}
