@@ -9,6 +9,7 @@
 //   - a burst of 1,000 files linked into a watched folder: updates and the longest time the
 //     UI thread spent on one event while they came in.
 //   library_tags_bench [rounds, default 3]
+#include "folder_watcher.h"
 #include "key_value_store.h"
 #include "library_update.h"
 #include "music_player.h"

@@ -72,6 +72,8 @@ protected:
     {
         MusicPlayer& player = newPlayer(queueRecord);
         EXPECT_TRUE(awaitVoid(player.load()));
+        // The songs' details arrive after the load; screens built before then rebuild.
+        EXPECT_TRUE(waitUntil([&] { return !player.readingSongDetails(); }));
         return player;
     }
 
