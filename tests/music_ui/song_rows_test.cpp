@@ -97,6 +97,8 @@ protected:
         store->setTextList(QStringLiteral("music.folders"), {tree.filePath(QStringLiteral("Music"))});
         music = new MusicPlayer(*store);
         ASSERT_TRUE(awaitVoid(music->load()));
+        // The songs' details arrive after the load and replace their records.
+        ASSERT_TRUE(waitUntil([&] { return !music->readingSongDetails(); }));
 
         window.resize(800, 600);
         ZedazOverlay::install(&window);

@@ -104,12 +104,16 @@ protected:
 
 TEST_F(VideoTabTest, ListsTheLibrarysVideosWithTheirFolders)
 {
+    ASSERT_TRUE(waitUntil([&] { return !music->readingSongDetails(); }));
+    spin(50);
     ASSERT_EQ(list()->videos().size(), 3);
     EXPECT_TRUE(list()->shownEmptyText().isEmpty());
     for (const Song& video : list()->videos()) {
         EXPECT_TRUE(video.isVideo());
-        // No length is known for these, so the subtitle is the folder alone.
-        EXPECT_EQ(videoSubtitle(video.duration(), video.folder()), QStringLiteral("music"));
+        // The length where the file's type tells it, then the folder.
+        const QString subtitle = videoSubtitle(video.duration(), video.folder());
+        EXPECT_TRUE(subtitle == QStringLiteral("music") || subtitle == QStringLiteral("0:02 \u00b7 music"))
+            << qPrintable(subtitle);
     }
     const QList<PaintedControls::Control> controls = list()->paintedControls();
     ASSERT_EQ(controls.size(), 3);
