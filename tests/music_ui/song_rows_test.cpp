@@ -99,6 +99,8 @@ protected:
         ASSERT_TRUE(awaitVoid(music->load()));
         // The songs' details arrive after the load and replace their records.
         ASSERT_TRUE(waitUntil([&] { return !music->readingSongDetails(); }));
+        // The rows are the subject here: a file a case removes stays listed until the delete.
+        music->folderWatcher().stop();
 
         window.resize(800, 600);
         ZedazOverlay::install(&window);
