@@ -8,12 +8,15 @@
 #include "key_value_store.h"
 #include "music_player.h"
 #include "notification_bar.h"
+#include "pill_button.h"
 #include "test_support.h"
+#include "zedaz_modal_route.h"
 #include "zedaz_overlay.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -30,6 +33,28 @@ public:
 private:
     QStringList m_answer;
 };
+
+// Presses the button with `text` in the dialog that is open. Only an open dialog: one that
+// was just answered may still be fading out, and its buttons no longer answer anything.
+inline bool pressDialogButton(QWidget& window, const QString& text)
+{
+    ZedazModalRoute* open = nullptr;
+    const auto findOpen = [&] {
+        for (auto* route : window.findChildren<ZedazModalRoute*>("zedazDialog"))
+            if (!route->closed())
+                open = route;
+        return open != nullptr;
+    };
+    if (!waitUntil(findOpen, 3000))
+        return false;
+    for (auto* button : open->findChildren<PillButton*>()) {
+        if (button->text() == text && button->isVisible()) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return true;
+        }
+    }
+    return false;
+}
 
 class PageTest : public ::testing::Test {
 protected:
@@ -83,6 +108,8 @@ protected:
         QWidget* shown = NotificationBar::current();
         return shown ? shown->accessibleName() : QString();
     }
+
+    bool pressDialogButton(const QString& text) { return test::pressDialogButton(window, text); }
 
     static QStringList titles(const QList<Song>& songs)
     {

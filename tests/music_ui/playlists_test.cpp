@@ -59,28 +59,6 @@ protected:
     PlaylistsTab* tab() const { return page->playlists(); }
     void search(const QString& text) { page->searchField()->setText(text); }
 
-    bool pressDialogButton(const QString& text)
-    {
-        // Only an open dialog: one that was just answered may still be fading out, and its
-        // buttons no longer answer anything.
-        ZedazModalRoute* open = nullptr;
-        const auto findOpen = [&] {
-            for (auto* route : window.findChildren<ZedazModalRoute*>("zedazDialog"))
-                if (!route->closed())
-                    open = route;
-            return open != nullptr;
-        };
-        if (!waitUntil(findOpen, 3000))
-            return false;
-        for (auto* button : open->findChildren<PillButton*>()) {
-            if (button->text() == text && button->isVisible()) {
-                QTest::mouseClick(button, Qt::LeftButton);
-                return true;
-            }
-        }
-        return false;
-    }
-
     void makePlaylist(const QString& name)
     {
         QTest::mouseClick(tab()->newRow(), Qt::LeftButton);

@@ -4,6 +4,7 @@
 #include "key_value_store.h"
 #include "music_player.h"
 #include "notification_bar.h"
+#include "page_test_support.h"
 #include "pill_button.h"
 #include "playlist_picker.h"
 #include "share_song.h"
@@ -180,28 +181,6 @@ protected:
             }
         }
         ADD_FAILURE() << "no choice " << qPrintable(label);
-    }
-
-    bool pressDialogButton(const QString& text)
-    {
-        // Only an open dialog: one that was just answered may still be fading out, and its
-        // buttons no longer answer anything.
-        ZedazModalRoute* open = nullptr;
-        const auto findOpen = [&] {
-            for (auto* route : window.findChildren<ZedazModalRoute*>("zedazDialog"))
-                if (!route->closed())
-                    open = route;
-            return open != nullptr;
-        };
-        if (!waitUntil(findOpen, 3000))
-            return false;
-        for (auto* button : open->findChildren<PillButton*>()) {
-            if (button->text() == text) {
-                QTest::mouseClick(button, Qt::LeftButton);
-                return true;
-            }
-        }
-        return false;
     }
 
     bool modalOpen() const
@@ -388,7 +367,7 @@ TEST_F(SongRowsTest, DeleteOnlyWhenConfirmedAndAFailureSaysSo)
         list->setSongs(rows, QString());
         clickButton(int(rows.indexOf(song)), Button::minus);
         choose(openedChoices("menuTile"), "Delete from device");
-        ASSERT_TRUE(pressDialogButton(c.press));
+        ASSERT_TRUE(pressDialogButton(window, c.press));
         ASSERT_TRUE(waitUntil([&] { return !modalOpen(); }, 3000));
         spin(50);
         EXPECT_EQ(QFile::exists(path), !c.deleted && !c.fileGone);
