@@ -17,6 +17,10 @@ namespace {
 
 class LibraryFollow : public MusicTest {
 protected:
+    // The context of the test's listeners: the services outlive the test and keep following
+    // their folders, whose removal at its end they report.
+    QObject scope;
+
     // A copy of a tagged fixture (tests/data/tags) or of any other one.
     QString copy(const QString& fixtureName, const QString& relative)
     {
@@ -114,7 +118,7 @@ TEST_F(LibraryFollow, SecondStartTakesTheDetailsFromTheCacheWithoutOpeningFiles)
     const quint64 opened = tagFilesOpened();
     MusicPlayer& second = newPlayer();
     bool progressShown = false;
-    QObject::connect(&second, &MusicPlayer::changed, [&] { progressShown = progressShown || second.songDetailsProgress(); });
+    QObject::connect(&second, &MusicPlayer::changed, &scope, [&] { progressShown = progressShown || second.songDetailsProgress(); });
     ASSERT_TRUE(awaitVoid(second.load()));
     ASSERT_TRUE(waitUntil([&] {
         const auto y = byId(second.songs(), rewritten);
@@ -132,7 +136,7 @@ TEST_F(LibraryFollow, ProgressShowsWhileALargePassReads)
         copy(QStringLiteral("tags/tagged.mp3"), QStringLiteral("m/%1.mp3").arg(i));
     MusicPlayer& player = loadedPlayer({at(QStringLiteral("m"))});
     std::optional<std::pair<int, int>> seen;
-    QObject::connect(&player, &MusicPlayer::changed, [&] {
+    QObject::connect(&player, &MusicPlayer::changed, &scope, [&] {
         if (auto progress = player.songDetailsProgress())
             seen = progress;
     });
@@ -161,7 +165,7 @@ TEST_F(LibraryFollow, CopiedFilesAppearAndDeletedOnesDisappearAsOneUpdateEach)
 
     int sizeChanges = 0;
     qsizetype lastSize = player.songs().size();
-    QObject::connect(&player, &MusicPlayer::changed, [&] {
+    QObject::connect(&player, &MusicPlayer::changed, &scope, [&] {
         if (player.songs().size() != lastSize) {
             ++sizeChanges;
             lastSize = player.songs().size();
