@@ -143,7 +143,8 @@ TEST_F(LibraryScan, OneLoadAtATime)
     // then returns at once, without notifying.
     int calls = 0;
     bool secondReturnedAtOnce = false;
-    QObject::connect(&player, &MusicPlayer::changed, [&] {
+    QObject scope; // the service outlives the test and keeps following its folder
+    QObject::connect(&player, &MusicPlayer::changed, &scope, [&] {
         if (calls++ == 0) {
             EXPECT_TRUE(player.loading());
             secondReturnedAtOnce = awaitVoid(player.load(), 0);
