@@ -54,27 +54,16 @@ std::optional<QString> Library::readSettings()
     const KeyValueStore& store = m_store;
     m_plays = playsSetting.value(store);
     m_lastPlayed = lastPlayedSetting.value(store);
-    std::optional<QString> failure;
-    const auto read = [&](const auto& setting, auto& field, bool fallbackWhenMissing) {
-        if (failure)
-            return;
-        auto stored = setting.read(store);
-        if (stored.wrongType)
-            failure = wrongTypeAt(setting.key());
-        else if (stored.value)
-            field = std::move(*stored.value);
-        else if (fallbackWhenMissing)
-            field = setting.fallback();
-    };
-    read(foldersSetting, m_folders, false);
-    read(excludedSetting, m_excluded, false);
-    read(favouritesSetting, m_favourites, true);
-    read(soundIdsSetting, m_soundIds, true);
-    read(songIdsSetting, m_songIds, true);
-    read(videoIdsSetting, m_videoIds, true);
-    read(hiddenSetting, m_hidden, true);
-    if (failure)
-        return failure;
+    SettingReader reader(store);
+    reader.read(foldersSetting, m_folders, false);
+    reader.read(excludedSetting, m_excluded, false);
+    reader.read(favouritesSetting, m_favourites, true);
+    reader.read(soundIdsSetting, m_soundIds, true);
+    reader.read(songIdsSetting, m_songIds, true);
+    reader.read(videoIdsSetting, m_videoIds, true);
+    reader.read(hiddenSetting, m_hidden, true);
+    if (reader.failure())
+        return reader.failure();
     m_playlists = playlistsSetting.value(store);
     m_titleOverrides = titleOverridesSetting.value(store);
     return std::nullopt;

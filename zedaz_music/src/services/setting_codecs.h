@@ -11,6 +11,8 @@
 #include <QList>
 #include <QSet>
 
+#include <optional>
+
 namespace zedaz {
 
 // Play counts and times by song id: {"id": number, ...}. Numbers are truncated; entries that
@@ -91,5 +93,33 @@ struct IntCodec {
 
 // The failure text of a setting whose key holds a value of another store type.
 QString wrongTypeAt(const QString& key);
+
+// Reads settings into their fields one after another. A missing key leaves the field as it is,
+// or sets the setting's fallback when asked; the first key that holds a value of another type
+// stops the reading, and failure() names it.
+class SettingReader {
+public:
+    explicit SettingReader(const KeyValueStore& store) : m_store(store) {}
+
+    template <typename T, typename Codec>
+    void read(const Setting<T, Codec>& setting, T& field, bool fallbackWhenMissing)
+    {
+        if (m_failure)
+            return;
+        StoreRead<T> stored = setting.read(m_store);
+        if (stored.wrongType)
+            m_failure = wrongTypeAt(setting.key());
+        else if (stored.value)
+            field = std::move(*stored.value);
+        else if (fallbackWhenMissing)
+            field = setting.fallback();
+    }
+
+    const std::optional<QString>& failure() const { return m_failure; }
+
+private:
+    const KeyValueStore& m_store;
+    std::optional<QString> m_failure;
+};
 
 } // namespace zedaz

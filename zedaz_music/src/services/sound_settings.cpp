@@ -51,24 +51,13 @@ std::optional<QString> SoundSettings::readSettings()
 {
     const KeyValueStore& store = m_store;
     m_songSounds = songSoundSetting.value(store);
-    std::optional<QString> failure;
-    const auto read = [&](const auto& setting, auto& field, bool fallbackWhenMissing) {
-        if (failure)
-            return;
-        auto stored = setting.read(store);
-        if (stored.wrongType)
-            failure = wrongTypeAt(setting.key());
-        else if (stored.value)
-            field = std::move(*stored.value);
-        else if (fallbackWhenMissing)
-            field = setting.fallback();
-    };
-    read(eqOnSetting, m_eqOn, false);
-    read(eqLevelsSetting, m_eqLevels, true);
-    read(amplifySetting, m_amplifyMb, false);
-    read(duckSetting, m_duckOnNotifications, false);
-    read(silenceSetting, m_silenceNotifications, false);
-    return failure;
+    SettingReader reader(store);
+    reader.read(eqOnSetting, m_eqOn, false);
+    reader.read(eqLevelsSetting, m_eqLevels, true);
+    reader.read(amplifySetting, m_amplifyMb, false);
+    reader.read(duckSetting, m_duckOnNotifications, false);
+    reader.read(silenceSetting, m_silenceNotifications, false);
+    return reader.failure();
 }
 
 EqualizerInfo SoundSettings::equalizer()
