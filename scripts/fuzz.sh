@@ -37,7 +37,12 @@ run_target music_json_fuzz "$root/tests/data/settings_json" -I"$services" -fPIC 
 
 seeds="$out/tag_reader-seeds"
 rm -rf "$seeds"; mkdir -p "$seeds"
-cp "$root/tests/data/media"/* "$root/tests/data/audio"/* "$root/tests/data/tags"/* "$seeds"/
+# Each folder's files under a name of their own: the folders share names such as README.md.
+for folder in media audio tags; do
+  for file in "$root/tests/data/$folder"/*; do
+    cp "$file" "$seeds/$folder-$(basename "$file")"
+  done
+done
 qt_taglib=($(pkg-config --cflags --libs Qt6Core taglib))
 run_target tag_reader_fuzz "$seeds" -I"$services" -fPIC \
   "$root/tests/fuzz/tag_reader_fuzz.cpp" "$services/tag_reader.cpp" "${qt_taglib[@]}"
