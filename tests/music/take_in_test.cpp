@@ -1,4 +1,5 @@
 // Files and folders handed over by the desktop (dropped, opened), and playing them at once.
+#include "music_test_support.h"
 #include "playback_harness.h"
 
 #include <QDir>
@@ -7,6 +8,7 @@
 
 using namespace zedaz;
 using namespace zedaz::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -102,4 +104,39 @@ TEST(TakeIn, PlayNowPutsTheSongsAfterTheCurrentOneAndPlaysTheFirst)
 
     ASSERT_TRUE(awaitVoid(player.playNow({})));
     EXPECT_EQ(player.playOrder().size(), 5);
+}
+
+TEST(TakeIn, SongsTakenInOrPickedGetTheDetailsOfTheirTags)
+{
+    PlaybackHarness harness;
+    MusicPlayer& player = harness.player();
+    harness.load();
+    QTemporaryDir outside;
+    const QString dropped = outside.filePath("dropped.flac");
+    const QString picked = outside.filePath("Someone - picked.ogg");
+    ASSERT_TRUE(QFile::copy(fixture("tags/tagged.flac"), dropped));
+    ASSERT_TRUE(QFile::copy(fixture("tags/tagged.ogg"), picked));
+
+    const auto taken = await(player.takeIn({dropped}));
+    ASSERT_TRUE(taken.has_value() && taken->size() == 1);
+    FilePicker::install(std::make_unique<StandInPicker>(QStringList{picked}));
+    EXPECT_EQ(await(player.addFiles()), 1);
+    FilePicker::install(nullptr);
+
+    const auto detailsOf = [&](const QString& id) {
+        for (const Song& song : player.songs())
+            if (song.id() == id && song.duration() > 0ms)
+                return std::optional(song);
+        return std::optional<Song>();
+    };
+    ASSERT_TRUE(waitUntil([&] { return detailsOf(dropped) && detailsOf(picked); }, 5000));
+    for (const QString& id : {dropped, picked}) {
+        const Song song = *detailsOf(id);
+        EXPECT_EQ(song.album(), QStringLiteral("Fixture Álbum")) << id.toStdString();
+        EXPECT_EQ(song.title(), QStringLiteral("Tëst Sóng"));
+        EXPECT_NEAR(double(song.duration().count()), 2000.0, 60.0);
+        EXPECT_EQ(song.track(), 7);
+        EXPECT_EQ(song.year(), 1999);
+        EXPECT_TRUE(song.added().has_value()); // still the time it came in
+    }
 }

@@ -43,6 +43,12 @@ void LibraryFollower::scanned(const QStringList& folders)
     m_watcher.watch(folders);
 }
 
+void LibraryFollower::added(const QList<Song>& songs)
+{
+    if (!songs.isEmpty())
+        readDetails(songs, false);
+}
+
 bool LibraryFollower::reading() const
 {
     return m_details || m_applying || !m_changes.isEmpty();

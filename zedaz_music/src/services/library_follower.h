@@ -48,6 +48,9 @@ public:
     // A load took the scanned songs: reads the details of the whole library (dropping cache
     // entries of files that are gone) and follows these folders until the next load.
     void scanned(const QStringList& folders);
+    // Files were added outside the scan (picked, dropped, opened): reads their details as
+    // the scan's are, so their rows fill in by themselves.
+    void added(const QList<Song>& songs);
 
     // While the pass reads files: how many it has read and how many it reads; none otherwise,
     // also when all came from the cache.

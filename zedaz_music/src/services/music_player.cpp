@@ -166,6 +166,7 @@ QCoro::Task<int> MusicPlayer::addFiles()
     QCoro::Task<void> ranking = m_views.rankInBackground();
     co_await std::move(ranking);
     notify();
+    m_follower.added(added);
     co_return static_cast<int>(picked.size());
 }
 
@@ -203,6 +204,7 @@ QCoro::Task<QList<Song>> MusicPlayer::takeIn(QStringList paths, bool reuseKnown)
         QCoro::Task<void> ranking = m_views.rankInBackground();
         co_await std::move(ranking);
         notify();
+        m_follower.added(added);
     }
     co_return taken;
 }
