@@ -3,18 +3,31 @@
 // Playlists tabs); the order chips move with Left and Right; a song is favourited, its minus
 // sheet opened and the song played, and a queue row moved, without the pointer; the painted
 // row buttons are announced to the accessibility layer as buttons named by their tooltips.
+// The settings screen and a playlist's page go round in reading order with the ring on every
+// stop, their switches and fold headers work from the keyboard, a sheet's tiles are reached,
+// kept to, and chosen with the keys, and the window's first focus shows where the keyboard is.
 #include "page_test_support.h"
 
+#include "collapsible_card.h"
 #include "focus_ring.h"
+#include "key_value_store.h"
 #include "music_page.h"
+#include "music_settings_page.h"
 #include "nav_stack.h"
 #include "order_chips.h"
+#include "playlist_page.h"
 #include "queue_list.h"
 #include "row_focus.h"
+#include "setting_rows.h"
 #include "song_list.h"
 #include "theme.h"
+#include "zedaz_fold_card.h"
+#include "zedaz_folds.h"
 #include "zedaz_menu_sheet.h"
 #include "zedaz_modal_route.h"
+#include "zedaz_panel.h"
+#include "zedaz_slider.h"
+#include "zedaz_switch.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -26,6 +39,8 @@
 #include <QTest>
 #include <QToolTip>
 #include <QVBoxLayout>
+
+#include <functional>
 
 // Readable failures for texts.
 void PrintTo(const QString& text, std::ostream* out)
@@ -140,6 +155,59 @@ protected:
         return labels;
     }
 
+    // How many pixels near the ring's colour show within 5 pixels around `widget` while it
+    // has the keyboard focus that are not there without the focus. The screen stays as it is
+    // (scrolled, filled in) between the two shots; the focus is given back as Tab gives it.
+    int ringAround(QWidget* widget)
+    {
+        spin(30);
+        const QImage with = window.grab().toImage();
+        widget->clearFocus();
+        spin(30);
+        const QImage without = window.grab().toImage();
+        widget->setFocus(Qt::TabFocusReason);
+        const qreal dpr = with.devicePixelRatio();
+        const QRect box = QRect(widget->mapTo(&window, QPoint()), widget->size()).adjusted(-5, -5, 5, 5);
+        const QRect pixels = QRect((box.topLeft() * dpr), (box.size() * dpr)).intersected(with.rect());
+        const QColor ring = FocusRing::color();
+        int count = 0;
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+            for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                const QColor c = with.pixelColor(x, y);
+                const bool near = qAbs(c.red() - ring.red()) + qAbs(c.green() - ring.green()) + qAbs(c.blue() - ring.blue()) < 60;
+                count += near && with.pixel(x, y) != without.pixel(x, y);
+            }
+        }
+        return count;
+    }
+
+    // Tabs once round a screen from its first stop: every Tab reaches the next stop in
+    // `stops`, every stop shows the ring, and the last Tab comes back to the first.
+    void walkScreen(const QList<QWidget*>& stops)
+    {
+        ASSERT_FALSE(stops.isEmpty());
+        stops.first()->setFocus(Qt::TabFocusReason);
+        for (qsizetype i = 0; i < stops.size(); ++i) {
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_EQ(focused, stops.at(i)) << "stop " << i << " is " << qPrintable(nameOf(focused)) << ", not "
+                                            << qPrintable(nameOf(stops.at(i)));
+            EXPECT_GT(ringAround(focused), 40)
+                << "no visible focus on " << qPrintable(nameOf(focused)) << " (" << focused->metaObject()->className() << ")";
+            key(Qt::Key_Tab);
+        }
+        EXPECT_EQ(QApplication::focusWidget(), stops.first()) << "Tab goes round the screen";
+        key(Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget(), stops.last());
+    }
+
+    static QStringList namesOf(const QList<QWidget*>& stops)
+    {
+        QStringList names;
+        for (QWidget* stop : stops)
+            names.append(nameOf(stop));
+        return names;
+    }
+
     void closeSheets()
     {
         for (auto* route : window.findChildren<ZedazModalRoute*>())
@@ -162,7 +230,15 @@ QString nameOf(QWidget* widget)
         return QStringLiteral("tabs");
     if (!widget->accessibleName().isEmpty())
         return widget->accessibleName();
-    return widget->objectName();
+    if (auto* button = qobject_cast<QAbstractButton*>(widget); button && !button->text().isEmpty())
+        return button->text();
+    if (!widget->objectName().isEmpty())
+        return widget->objectName();
+    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+        if (!up->objectName().isEmpty())
+            return up->objectName() + QStringLiteral("/") + widget->metaObject()->className();
+    }
+    return widget->metaObject()->className();
 }
 
 } // namespace
@@ -403,4 +479,221 @@ TEST_F(KeyboardAccessTest, EveryStopIsAnnouncedByItsTooltipOrLabel)
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(face->role(), button->isCheckable() ? QAccessible::CheckBox : QAccessible::Button);
     }
+}
+
+namespace {
+
+class ScreenKeysTest : public KeyboardAccessTest {
+protected:
+    std::unique_ptr<KeyValueStore> folds;
+
+    void SetUp() override
+    {
+        KeyboardAccessTest::SetUp();
+        folds = std::make_unique<KeyValueStore>(storeFolder.filePath(QStringLiteral("folds.sqlite")));
+        ZedazFolds::reset(folds.get());
+    }
+
+    void TearDown() override
+    {
+        KeyboardAccessTest::TearDown();
+        ZedazFolds::reset();
+    }
+
+    template <typename Screen>
+    Screen* top()
+    {
+        NavStack* stack = NavStack::of(page);
+        Screen* screen = nullptr;
+        waitUntil([&] {
+            screen = stack && stack->top() ? qobject_cast<Screen*>(stack->top()->widget()) : nullptr;
+            return screen && screen->isVisible();
+        }, 3000);
+        spin(400); // the push has slid in and the screen has set its Tab order
+        return screen;
+    }
+};
+
+} // namespace
+
+TEST_F(ScreenKeysTest, TheFirstFocusOfTheWindowShowsTheRingWhileTheKeyboardIsInUse)
+{
+    const QList<QWidget*> stops = page->tabStops();
+    // The window comes to the front with nothing focused and gives its first control the
+    // focus, as it does when it opens.
+    const auto comeToFront = [&] {
+        QApplication::setActiveWindow(nullptr);
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
+        window.setFocus(); // forgets its focus widget
+        window.clearFocus();
+        QApplication::setActiveWindow(&window);
+        spin(50);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        bool ring;
+    };
+    const QList<Case> cases = {
+        {"at start, or after a key", [&] { QTest::keyClick(&window, Qt::Key_F20); }, true},
+        {"after a click", [&] {
+             // Beside the search field, where a click does nothing else.
+             QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(4, page->searchField()->geometry().center().y()));
+         }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        comeToFront();
+        ASSERT_EQ(QApplication::focusWidget(), stops.first()) << qPrintable(nameOf(QApplication::focusWidget()));
+        spin(30);
+        const QImage with = window.grab().toImage();
+        stops.first()->clearFocus();
+        spin(30);
+        const QImage without = window.grab().toImage();
+        EXPECT_EQ(with != without, c.ring) << "the tabs show the focus as the window opens";
+        stops.first()->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    // The first Tab goes on from the tabs.
+    key(Qt::Key_Tab);
+    EXPECT_EQ(nameOf(QApplication::focusWidget()), "Add music files");
+    EXPECT_GT(ringAround(QApplication::focusWidget()), 40);
+}
+
+TEST_F(ScreenKeysTest, TheSettingsScreenGoesRoundInReadingOrderWithTheRingOnEveryStop)
+{
+    ASSERT_TRUE(awaitVoid(music->removeFromLibrary(songs.at(2))));
+    // Enter on "Music settings" opens the screen.
+    QWidget* settingsButton = page->tabStops().at(2);
+    ASSERT_EQ(nameOf(settingsButton), "Music settings");
+    settingsButton->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Return);
+    auto* settings = top<MusicSettingsPage>();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return settings->ready(); }, 3000));
+
+    // Every card opens from the keyboard: Enter on a fold card's header, Space on the plain
+    // card's header.
+    for (ZedazFoldCard* card : {settings->libraryCard(), settings->foldersCard(), settings->excludedCard(),
+                                settings->equalizerCard(), settings->amplifyCard()}) {
+        ASSERT_FALSE(card->isOpen());
+        card->panel()->header()->setFocus(Qt::TabFocusReason);
+        key(Qt::Key_Return);
+        EXPECT_TRUE(card->isOpen()) << qPrintable(card->panel()->title());
+    }
+    settings->restoreCard()->header()->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Space);
+    EXPECT_TRUE(settings->restoreCard()->isOpen());
+    // Space on the equaliser's switch turns it on and shows the presets and bands; Enter on
+    // the catalog switch turns the catalog songs on.
+    settings->equalizerSwitch()->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return music->eqOn() && !settings->bandSliders().isEmpty()
+                                       && settings->bandSliders().first()->isVisible(); }, 3000));
+    settings->catalogSwitch()->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Enter);
+    EXPECT_TRUE(waitUntil([&] { return music->getDevovEzezoSongs(); }, 2000));
+    spin(400);
+
+    const QStringList names = namesOf(settings->tabStops());
+    const qsizetype bands = settings->bandSliders().size();
+    ASSERT_GT(bands, 0);
+    // The cards' controls as they read, whatever order they were made in (the bands come
+    // last, when the equaliser has described itself).
+    QStringList expected = {"Back", "Show hints", "Library", "Refresh library", "Get Devov Ezezo Songs",
+                            "Restore to Library", "removedSongs/QListView", "Restore all", "Music folders",
+                            "musicFolders/QListView", "Add folder", "Excluded folders", "Add folder", "Equalizer", "On"};
+    EXPECT_EQ(names.mid(0, expected.size()), expected) << qPrintable(names.join(u'|'));
+    expected = {"Flat", settings->bandSliders().first()->accessibleName()};
+    EXPECT_EQ(names.mid(names.indexOf("Flat"), 2), expected) << qPrintable(names.join(u'|'));
+    expected = {settings->bandSliders().last()->accessibleName(), "Amplify", "Amplify"};
+    EXPECT_EQ(names.mid(names.size() - 3), expected) << "the last band, the card, its slider";
+
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppTheme::instance().apply(*qApp, dark ? AppTheme::dark() : AppTheme::light());
+        spin(50);
+        walkScreen(settings->tabStops());
+        if (HasFatalFailure())
+            break;
+    }
+    AppTheme::instance().apply(*qApp, AppTheme::light());
+}
+
+TEST_F(ScreenKeysTest, APlaylistsPageGoesRoundWithTheRingAndItsListKeys)
+{
+    ASSERT_TRUE(awaitVoid(music->addToPlaylist(QStringLiteral("Road"), songs.at(1))));
+    ASSERT_TRUE(awaitVoid(music->addToPlaylist(QStringLiteral("Road"), songs.at(2))));
+    ASSERT_TRUE(awaitVoid(music->playQueue(songs, 0)));
+    ASSERT_TRUE(awaitVoid(music->toggle())); // paused: the bar holds still
+    PlaylistPage::open(page, *music, QStringLiteral("Road"));
+    auto* playlist = top<PlaylistPage>();
+    ASSERT_NE(playlist, nullptr);
+
+    const QStringList names = namesOf(playlist->tabStops());
+    EXPECT_EQ(names.mid(0, 3), QStringList({"Back", "Show hints", "songList"})) << qPrintable(names.join(u'|'));
+    EXPECT_EQ(names.last(), "Open the player");
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppTheme::instance().apply(*qApp, dark ? AppTheme::dark() : AppTheme::light());
+        spin(50);
+        walkScreen(playlist->tabStops());
+        if (HasFatalFailure())
+            break;
+    }
+    AppTheme::instance().apply(*qApp, AppTheme::light());
+
+    // The list's keys are the song list's: Down, Right onto the star, Space marks it; Left
+    // back to the row, Enter plays the playlist from it.
+    QListView* view = playlist->songList()->view();
+    view->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(view->currentIndex().row(), 0);
+    key(Qt::Key_Down);
+    EXPECT_EQ(view->currentIndex().row(), 1);
+    key(Qt::Key_Right);
+    EXPECT_EQ(playlist->songList()->rowFocus()->focusedName(), "Add to favorites");
+    key(Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] { return music->isFavourite(songs.at(2)); }, 2000));
+    key(Qt::Key_Left);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return music->playing() && music->current()->id() == songs.at(2).id(); }, 3000));
+    EXPECT_EQ(titles(music->playOrder()), QStringList({"Bravo", "Charlie"})) << "the playlist plays";
+}
+
+TEST_F(ScreenKeysTest, ASheetsTilesAreReachedKeptToAndChosenFromTheKeyboard)
+{
+    SongList* list = page->songList(MusicPage::songsTab);
+    QListView* view = list->view();
+    view->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Down); // Bravo
+    key(Qt::Key_Menu);
+    const QStringList tiles = openSheetTiles();
+    ASSERT_EQ(tiles, QStringList({"Move to Sounds", "Rename", "Remove from Library", "Delete from device"}));
+    ZedazMenuSheet* sheet = window.findChildren<ZedazMenuSheet*>().value(0);
+    ASSERT_NE(sheet, nullptr);
+
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppTheme::instance().apply(*qApp, dark ? AppTheme::dark() : AppTheme::light());
+        spin(50);
+        // Down from the opened sheet reaches its first tile; Tab walks the tiles with the ring
+        // and goes round them without leaving the sheet for the screen under it.
+        ZedazModalRoute::of(sheet)->setFocus(Qt::OtherFocusReason);
+        key(Qt::Key_Down);
+        walkScreen(sheet->tiles());
+        if (HasFatalFailure())
+            break;
+    }
+    AppTheme::instance().apply(*qApp, AppTheme::light());
+
+    // Down and Up walk the tiles too; Enter chooses the focused one.
+    sheet->tiles().first()->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Up);
+    EXPECT_EQ(nameOf(QApplication::focusWidget()), "Delete from device");
+    key(Qt::Key_Up);
+    EXPECT_EQ(nameOf(QApplication::focusWidget()), "Remove from Library");
+    key(Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return music->hiddenSongs().size() == 1; }, 3000));
+    EXPECT_EQ(music->hiddenSongs().value(0).id(), songs.at(1).id());
 }

@@ -3,9 +3,14 @@
 #include "key_value_store.h"
 #include "music_page.h"
 #include "music_player.h"
+#include "music_settings_page.h"
 #include "now_playing_bar.h"
 #include "order_chips.h"
 #include "song_list.h"
+#include "zedaz_fold_card.h"
+#include "zedaz_menu_sheet.h"
+#include "zedaz_panel.h"
+#include "zedaz_switch.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -80,6 +85,17 @@ void activate(QWidget* shown)
     waitFor([shown] { return QApplication::activeWindow() == shown->window(); }, 1000);
 }
 
+// The settings screen with its library and equaliser cards open.
+MusicSettingsPage* settingsPage()
+{
+    auto* page = new MusicSettingsPage(library());
+    for (ZedazFoldCard* card : {page->libraryCard(), page->equalizerCard()}) {
+        if (!card->isOpen())
+            card->toggle();
+    }
+    return page;
+}
+
 void press(int key)
 {
     if (QWidget* focused = QApplication::focusWidget())
@@ -116,6 +132,42 @@ std::vector<Entry> keyboardEntries()
                  if (button->toolTip() == QStringLiteral("Play"))
                      button->setFocus(Qt::TabFocusReason);
              }
+             return nullptr;
+         }},
+        {QStringLiteral("keyboard_focus_switch"), QSize(720, 520), [] { return settingsPage(); },
+         [](QWidget* shown) -> QWidget* {
+             activate(shown);
+             static_cast<MusicSettingsPage*>(shown)->catalogSwitch()->setFocus(Qt::TabFocusReason);
+             return nullptr;
+         }},
+        {QStringLiteral("keyboard_focus_fold_header"), QSize(720, 520), [] { return settingsPage(); },
+         [](QWidget* shown) -> QWidget* {
+             activate(shown);
+             static_cast<MusicSettingsPage*>(shown)->libraryCard()->panel()->header()->setFocus(Qt::TabFocusReason);
+             return nullptr;
+         }},
+        {QStringLiteral("keyboard_focus_sheet_tile"), QSize(520, 420),
+         [] {
+             const auto tile = [](const char* label, const char* icon, QRgb color, const char* subtitle = "") {
+                 ZedazMenuTileData data;
+                 data.label = QString::fromLatin1(label);
+                 data.icon = QString::fromLatin1(icon);
+                 data.color = QColor::fromRgb(color);
+                 data.subtitle = QString::fromLatin1(subtitle);
+                 return data;
+             };
+             const QList<ZedazMenuTileData> tiles = {
+                 tile("Move to Sounds", "graphic_eq", 0xFF00897B),
+                 tile("Rename", "drive_file_rename_outline", 0xFF5C6BC0),
+                 tile("Remove from Library", "playlist_remove", 0xFF546E7A, "The file stays on the device"),
+             };
+             return new ZedazMenuSheet(tiles, QStringLiteral("Morning Light"), QStringLiteral("Aurora Lane"));
+         },
+         [](QWidget* shown) -> QWidget* {
+             // Down from the first tile reaches the second.
+             activate(shown);
+             static_cast<ZedazMenuSheet*>(shown)->tiles().first()->setFocus(Qt::TabFocusReason);
+             press(Qt::Key_Down);
              return nullptr;
          }},
     };

@@ -1,5 +1,6 @@
 #include "collapsible_card.h"
 
+#include "focus_ring.h"
 #include "fold_reveal.h"
 #include "section_card.h"
 #include "theme.h"
@@ -31,6 +32,7 @@ public:
         row->setSpacing(8);
         row->addStretch(1);
         m_trailing = row;
+        FocusRing::follow(this, 16);
         connect(&AppTheme::instance(), &AppTheme::changed, this, qOverload<>(&QWidget::update));
     }
 

@@ -2,7 +2,14 @@
 
 #include "theme.h"
 
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QWidget>
 
 namespace zedaz::FocusRing {
 
@@ -34,9 +41,215 @@ bool byKeyboard(Qt::FocusReason reason)
     return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
 }
 
-bool restored(Qt::FocusReason reason)
+namespace {
+
+// Whether the user works with the keyboard now: true at start, false after a press of the
+// pointer, true again after a key.
+bool keyboardInUse = true;
+
+class InputWatch : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+        case QEvent::TabletPress:
+            keyboardInUse = false;
+            break;
+        case QEvent::KeyPress:
+            switch (static_cast<QKeyEvent*>(event)->key()) {
+            case Qt::Key_Shift:
+            case Qt::Key_Control:
+            case Qt::Key_Alt:
+            case Qt::Key_Meta:
+                break; // held for a click as well
+            default:
+                keyboardInUse = true;
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+void watchInput()
 {
-    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || reason == Qt::OtherFocusReason;
+    static QPointer<InputWatch> watch;
+    if (watch || !QCoreApplication::instance())
+        return;
+    watch = new InputWatch;
+    watch->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(watch);
+}
+
+} // namespace
+
+bool shows(Qt::FocusReason reason)
+{
+    watchInput();
+    if (byKeyboard(reason))
+        return true;
+    if (reason == Qt::MouseFocusReason)
+        return false;
+    return keyboardInUse;
+}
+
+namespace {
+
+// Watches a control's focus and draws its ring after the control (or its parent) has painted.
+class RingFollower : public QObject {
+public:
+    RingFollower(QWidget* control, qreal radius, qreal outset)
+        : QObject(control), m_control(control), m_radius(radius), m_outset(outset)
+    {
+        setObjectName(QStringLiteral("focusRingFollower"));
+        control->installEventFilter(this);
+        watchParent();
+    }
+
+    bool shown() const
+    {
+        return m_keyboard && m_control->hasFocus() && m_control->isEnabled() && m_control->isVisible();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_control) {
+            switch (event->type()) {
+            case QEvent::FocusIn: {
+                const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+                m_keyboard = shows(reason);
+                repaint();
+                break;
+            }
+            case QEvent::FocusOut:
+            case QEvent::EnabledChange:
+            case QEvent::Hide:
+                repaint();
+                break;
+            case QEvent::Move:
+            case QEvent::Resize:
+                if (m_outset > 0 && m_parent)
+                    m_parent->update(); // where the ring was and where it is now
+                break;
+            case QEvent::ParentChange:
+                watchParent();
+                break;
+            case QEvent::KeyPress:
+                if (auto* button = qobject_cast<QAbstractButton*>(m_control)) {
+                    const auto* key = static_cast<QKeyEvent*>(event);
+                    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+                        && !(key->modifiers() & ~Qt::KeypadModifier) && button->isEnabled()) {
+                        button->click();
+                        return true;
+                    }
+                }
+                break;
+            case QEvent::Paint:
+                if (m_outset <= 0 && !m_painting)
+                    return paintOver(event);
+                break;
+            default:
+                break;
+            }
+        } else if (watched == m_parent && event->type() == QEvent::Paint && !m_painting) {
+            return paintAround(event);
+        }
+        return false;
+    }
+
+private:
+    void watchParent()
+    {
+        if (m_outset <= 0)
+            return;
+        if (m_parent)
+            m_parent->removeEventFilter(this);
+        m_parent = m_control->parentWidget();
+        if (m_parent)
+            m_parent->installEventFilter(this);
+    }
+
+    QRectF ringBox() const
+    {
+        if (m_outset <= 0)
+            return QRectF(m_control->rect());
+        return QRectF(m_control->geometry()).adjusted(-m_outset, -m_outset, m_outset, m_outset);
+    }
+
+    qreal radius() const
+    {
+        const QRectF box = ringBox();
+        return m_radius < 0 ? qMin(box.width(), box.height()) / 2 : m_radius + qMax<qreal>(0, m_outset);
+    }
+
+    void repaint()
+    {
+        if (m_outset <= 0)
+            m_control->update();
+        else if (m_parent)
+            m_parent->update(ringBox().toAlignedRect().adjusted(-1, -1, 1, 1));
+    }
+
+    // The control paints first, the ring over it. The event is sent again rather than handed
+    // to the control, so that other filters (a child's ring drawn on it) still see it.
+    bool paintOver(QEvent* event)
+    {
+        m_painting = true;
+        QCoreApplication::sendEvent(m_control, event);
+        m_painting = false;
+        if (shown()) {
+            QPainter painter(m_control);
+            paint(painter, ringBox(), radius());
+        }
+        return true;
+    }
+
+    // The parent paints first, the ring around the control on it.
+    bool paintAround(QEvent* event)
+    {
+        m_painting = true;
+        QCoreApplication::sendEvent(m_parent, event);
+        m_painting = false;
+        if (shown()) {
+            QPainter painter(m_parent);
+            paint(painter, ringBox(), radius());
+        }
+        return true;
+    }
+
+    QWidget* m_control;
+    QPointer<QWidget> m_parent;
+    qreal m_radius;
+    qreal m_outset;
+    bool m_keyboard = false;
+    bool m_painting = false;
+};
+
+RingFollower* followerOf(const QWidget* control)
+{
+    return control ? control->findChild<RingFollower*>(QStringLiteral("focusRingFollower"), Qt::FindDirectChildrenOnly)
+                   : nullptr;
+}
+
+} // namespace
+
+void follow(QWidget* control, qreal radius, qreal outset)
+{
+    if (!control || followerOf(control))
+        return;
+    new RingFollower(control, radius, outset);
+}
+
+bool shown(const QWidget* control)
+{
+    const RingFollower* follower = followerOf(control);
+    return follower && follower->shown();
 }
 
 } // namespace zedaz::FocusRing

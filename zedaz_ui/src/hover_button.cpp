@@ -3,6 +3,7 @@
 #include "focus_ring.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace zedaz {
@@ -24,8 +25,7 @@ void HoverButton::leaveEvent(QEvent* event)
 void HoverButton::focusInEvent(QFocusEvent* event)
 {
     QAbstractButton::focusInEvent(event);
-    if (!FocusRing::restored(event->reason()))
-        m_keyboardFocus = FocusRing::byKeyboard(event->reason());
+    m_keyboardFocus = FocusRing::shows(event->reason());
     update();
 }
 
@@ -33,6 +33,16 @@ void HoverButton::focusOutEvent(QFocusEvent* event)
 {
     QAbstractButton::focusOutEvent(event);
     update();
+}
+
+void HoverButton::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !(event->modifiers() & ~Qt::KeypadModifier)
+        && isEnabled()) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 qreal HoverButton::focusRingRadius() const

@@ -14,7 +14,8 @@ public:
 
     bool hovered() const { return m_hovered; }
     // Focus given by Tab, Backtab, a shortcut or an arrow key; a click leaves no mark. Focus
-    // that comes back (a menu or dialog closed, the window raised) shows as it did before.
+    // given otherwise (a menu or dialog closed, the window raised) shows while the user works
+    // with the keyboard (FocusRing::shows).
     bool keyboardFocus() const { return m_keyboardFocus && hasFocus(); }
 
 protected:
@@ -28,6 +29,8 @@ protected:
     void leaveEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // Enter presses the button, as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool m_hovered = false;

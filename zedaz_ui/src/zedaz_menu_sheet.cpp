@@ -1,6 +1,7 @@
 #include "zedaz_menu_sheet.h"
 
 #include "always_scrollbar.h"
+#include "focus_ring.h"
 #include "kit_text.h"
 #include "rounded_surface.h"
 #include "theme.h"
@@ -33,6 +34,7 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
+        FocusRing::follow(this, radius);
         connect(&AppTheme::instance(), &AppTheme::changed, this, qOverload<>(&QWidget::update));
     }
 
@@ -72,6 +74,8 @@ protected:
     {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)
             choose();
+        else if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up)
+            focusNextPrevChild(event->key() == Qt::Key_Down); // the arrows walk the choices as Tab does
         else
             QWidget::keyPressEvent(event);
     }

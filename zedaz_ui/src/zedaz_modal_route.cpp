@@ -178,7 +178,35 @@ void ZedazModalRoute::keyPressEvent(QKeyEvent* event)
         close();
         return;
     }
+    if ((event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) && hasFocus()) {
+        focusNextPrevChild(event->key() == Qt::Key_Down);
+        return;
+    }
     event->accept();
+}
+
+bool ZedazModalRoute::focusNextPrevChild(bool next)
+{
+    if (m_result->done)
+        return QWidget::focusNextPrevChild(next);
+    QList<QWidget*> stops;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
+            && !w->focusProxy() && !stops.contains(w))
+            stops.append(w);
+    }
+    if (stops.isEmpty())
+        return true;
+    const QWidget* focused = QApplication::focusWidget();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < stops.size(); ++i) {
+        if (stops.at(i) == focused || stops.at(i)->isAncestorOf(focused))
+            at = i;
+    }
+    const qsizetype count = stops.size();
+    const qsizetype to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    stops.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 } // namespace zedaz

@@ -60,7 +60,12 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // Escape dismisses; Up and Down, while the route itself has the focus, reach its first or
+    // last control.
     void keyPressEvent(QKeyEvent* event) override;
+    // Tab and Backtab go round the route's own controls: the screen under the scrim is out of
+    // reach while the route shows.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     struct Result {

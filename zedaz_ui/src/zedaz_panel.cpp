@@ -1,5 +1,6 @@
 #include "zedaz_panel.h"
 
+#include "focus_ring.h"
 #include "fold_reveal.h"
 #include "neon_icon.h"
 #include "theme.h"
@@ -38,6 +39,7 @@ public:
         setAttribute(Qt::WA_Hover);
         setFocusPolicy(Qt::TabFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        FocusRing::follow(this, 16);
         connect(&AppTheme::instance(), &AppTheme::changed, this, qOverload<>(&QWidget::update));
     }
 

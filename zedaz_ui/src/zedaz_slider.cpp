@@ -1,5 +1,6 @@
 #include "zedaz_slider.h"
 
+#include "focus_ring.h"
 #include "theme.h"
 
 #include <QKeyEvent>
@@ -75,6 +76,7 @@ ZedazSlider::ZedazSlider(QWidget* parent) : QAbstractSlider(parent)
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setTracking(true);
+    FocusRing::follow(this, -1);
     connect(&AppTheme::instance(), &AppTheme::changed, this, qOverload<>(&QWidget::update));
 }
 

@@ -1,5 +1,6 @@
 #include "zedaz_switch.h"
 
+#include "focus_ring.h"
 #include "theme.h"
 
 #include <QPainter>
@@ -11,6 +12,8 @@ ZedazSwitch::ZedazSwitch(QWidget* parent) : QAbstractButton(parent)
     setCheckable(true);
     setAttribute(Qt::WA_Hover);
     setFixedSize(sizeHint());
+    // The track fills the box: the ring goes around it, on the parent.
+    FocusRing::follow(this, -1, 4);
     m_slide.setDuration(200);
     m_slide.setEasingCurve(QEasingCurve::InOutCubic);
     connect(&m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {

@@ -1,6 +1,7 @@
 #pragma once
 // The kit's on/off switch (Material 3): a 52 x 32 track; the thumb grows from 16 to 24 pixels
-// and carries a check glyph of 16 while on. The thumb slides over 200 ms.
+// and carries a check glyph of 16 while on. The thumb slides over 200 ms. Its focus ring is
+// drawn 4 pixels around the track; Space and Enter flip it.
 
 #include <QAbstractButton>
 #include <QVariantAnimation>

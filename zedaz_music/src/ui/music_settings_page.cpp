@@ -3,6 +3,7 @@
 #include "always_scrollbar.h"
 #include "collapsible_card.h"
 #include "file_picker.h"
+#include "focus_ring.h"
 #include "kit_text.h"
 #include "music_button.h"
 #include "music_colors.h"
@@ -13,6 +14,7 @@
 #include "setting_rows.h"
 #include "setting_tile.h"
 #include "shared_list.h"
+#include "tab_stops.h"
 #include "theme.h"
 #include "wrap_layout.h"
 #include "zedaz_app_bar.h"
@@ -370,6 +372,7 @@ void MusicSettingsPage::buildBands()
             auto* chip = new QPushButton(names[i], m_chips);
             chip->setProperty("kind", "chip");
             chip->setCursor(Qt::PointingHandCursor);
+            FocusRing::follow(chip, -1);
             const int preset = int(i);
             const bool flat = i == m_info->presets.size();
             connect(chip, &QPushButton::clicked, this, [this, preset, flat] {
@@ -434,9 +437,20 @@ QWidget* MusicSettingsPage::buildAmplifyCard()
     return m_amplifyCard;
 }
 
+QList<QWidget*> MusicSettingsPage::tabStops() const
+{
+    return TabStops::leftToRight(m_appBar) + TabStops::readingOrder(m_scroll->widget());
+}
+
+bool MusicSettingsPage::focusNextPrevChild(bool next)
+{
+    return TabStops::move(tabStops(), next) || QWidget::focusNextPrevChild(next);
+}
+
 void MusicSettingsPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    QTimer::singleShot(0, this, [this] { TabStops::chain(tabStops()); });
     if (m_asked)
         return;
     m_asked = true;

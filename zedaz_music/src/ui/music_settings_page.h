@@ -103,12 +103,17 @@ public:
     PacedWrite& equalizerWrites() const { return *m_eqWrites; }
     PacedWrite& amplifyWrites() const { return *m_amplifyWrites; }
 
+    // The screen's Tab stops in reading order: the app bar, then the cards' controls from the
+    // top, whatever order the cards made them in.
+    QList<QWidget*> tabStops() const;
+
 signals:
     // A refresh ended (also when its banner was skipped).
     void refreshed();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // One of the two folder cards.

@@ -5,9 +5,11 @@
 #include "now_playing_bar.h"
 #include "shared_list.h"
 #include "song_list.h"
+#include "tab_stops.h"
 #include "zedaz_app_bar.h"
 
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zedaz {
@@ -25,7 +27,8 @@ PlaylistPage::PlaylistPage(MusicPlayer& music, const QString& name, QWidget* par
     options.titleChild = kitElidedLabel(name, TextStyle::titleLarge, -1, &ColorScheme::onSurface);
     options.showNav = true;
     options.hints = true;
-    column->addWidget(new ZedazAppBar(options, this));
+    m_appBar = new ZedazAppBar(options, this);
+    column->addWidget(m_appBar);
 
     m_list = new SongList(m_music, this);
     column->addWidget(m_list, 1);
@@ -34,6 +37,22 @@ PlaylistPage::PlaylistPage(MusicPlayer& music, const QString& name, QWidget* par
 
     refresh();
     connect(&m_music, &MusicPlayer::changed, this, &PlaylistPage::refresh);
+}
+
+QList<QWidget*> PlaylistPage::tabStops() const
+{
+    return TabStops::leftToRight(m_appBar) + TabStops::within(m_list) + TabStops::within(m_bar);
+}
+
+bool PlaylistPage::focusNextPrevChild(bool next)
+{
+    return TabStops::move(tabStops(), next) || QWidget::focusNextPrevChild(next);
+}
+
+void PlaylistPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    QTimer::singleShot(0, this, [this] { TabStops::chain(tabStops()); });
 }
 
 void PlaylistPage::refresh()

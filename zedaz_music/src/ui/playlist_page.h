@@ -26,11 +26,19 @@ public:
     // Pushes the page of `name` on the navigation stack that holds `context`.
     static void open(QWidget* context, MusicPlayer& music, const QString& name);
 
+    // The page's Tab stops in reading order: the app bar, the list, the now-playing bar.
+    QList<QWidget*> tabStops() const;
+
+protected:
+    bool focusNextPrevChild(bool next) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
     void refresh();
 
     MusicPlayer& m_music;
     QString m_name;
+    QWidget* m_appBar = nullptr;
     SongList* m_list = nullptr;
     NowPlayingBar* m_bar = nullptr;
     QList<Playlist> m_builtPlaylists;

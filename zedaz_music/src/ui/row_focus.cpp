@@ -167,8 +167,7 @@ void RowFocus::rowChanged()
 
 void RowFocus::focusIn(Qt::FocusReason reason)
 {
-    if (!FocusRing::restored(reason))
-        m_keyboard = FocusRing::byKeyboard(reason);
+    m_keyboard = FocusRing::shows(reason);
     setShown(m_keyboard);
     rowChanged();
 }

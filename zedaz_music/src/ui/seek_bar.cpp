@@ -176,8 +176,7 @@ void SeekSlider::paintEvent(QPaintEvent*)
 void SeekSlider::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
-    if (!FocusRing::restored(event->reason()))
-        m_keyboardFocus = FocusRing::byKeyboard(event->reason());
+    m_keyboardFocus = FocusRing::shows(event->reason());
     update();
 }
 

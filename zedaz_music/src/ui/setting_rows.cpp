@@ -1,5 +1,6 @@
 #include "setting_rows.h"
 
+#include "focus_ring.h"
 #include "row_taps.h"
 #include "theme.h"
 
@@ -124,11 +125,8 @@ public:
         const QRect action = actionRect(box);
         const bool overAction = m_hoverRow == index.row() && m_hoverAction;
         const bool pressed = m_taps.holding(index.row(), 0);
-        if (option.state & QStyle::State_HasFocus) {
-            p->setPen(QPen(s.primary, 2));
-            p->setBrush(Qt::NoBrush);
-            p->drawRoundedRect(QRectF(box).adjusted(1, 1, -1, -1), 12, 12);
-        }
+        if (option.state & QStyle::State_HasFocus)
+            FocusRing::paint(*p, QRectF(box), 12);
         AppTheme::drawIcon(*p, QRectF(box.left() + sidePadding, box.center().y() - iconSide / 2.0 + 1, iconSide, iconSide),
                            m_icon, s.onSurfaceVariant);
         const int x = box.left() + sidePadding + iconSide + gap;

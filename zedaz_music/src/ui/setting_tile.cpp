@@ -1,5 +1,6 @@
 #include "setting_tile.h"
 
+#include "focus_ring.h"
 #include "theme.h"
 
 #include <QPainter>
@@ -34,6 +35,7 @@ SettingTile::SettingTile(const QString& icon, const QString& title, const QStrin
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setTrailing(trailing);
+    FocusRing::follow(this, 12);
     connect(&AppTheme::instance(), &AppTheme::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -58,6 +60,11 @@ void SettingTile::setTrailing(QWidget* trailing)
         m_trailing->setParent(this);
         m_trailing->show();
     }
+    // A trailing button (the switch) is the row's one Tab stop; the row is not a second one.
+    auto* button = qobject_cast<QAbstractButton*>(m_trailing);
+    setFocusPolicy(button && (button->focusPolicy() & Qt::TabFocus) ? Qt::NoFocus : Qt::TabFocus);
+    if (button && button->accessibleName().isEmpty())
+        button->setAccessibleName(text());
     updateGeometry();
     resizeEvent(nullptr);
     update();
@@ -137,11 +144,6 @@ void SettingTile::paintEvent(QPaintEvent*)
         p.setPen(ink(s.onSurfaceVariant));
         p.drawText(QRect(textLeft(), y, w, column - titleLine), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
                    m_subtitle);
-    }
-    if (hasFocus()) {
-        p.setPen(QPen(s.primary, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // One row of a settings card: an optional leading icon, a title, a subtitle that wraps, and
 // an optional trailing control (a switch, a spinner). The whole row is one tap target; with
-// a switch as its trailing control a tap on the row flips the switch.
+// a switch as its trailing control a tap on the row flips the switch, and the switch (not the
+// row) takes the keyboard focus. Space and Enter press the row.
 
 #include <QAbstractButton>
 

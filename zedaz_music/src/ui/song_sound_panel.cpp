@@ -1,5 +1,6 @@
 #include "song_sound_panel.h"
 
+#include "focus_ring.h"
 #include "music_button.h"
 #include "music_player.h"
 #include "sound_pill.h"
@@ -121,6 +122,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        FocusRing::follow(this, 16);
         m_font = AppTheme::font(TextStyle::titleSmall, 700);
         m_turn.setDuration(200);
         m_turn.setEasingCurve(QEasingCurve::InOutCubic);

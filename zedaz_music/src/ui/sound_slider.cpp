@@ -1,5 +1,6 @@
 #include "sound_slider.h"
 
+#include "focus_ring.h"
 #include "music_colors.h"
 #include "theme.h"
 
@@ -61,6 +62,7 @@ SoundSlider::SoundSlider(Qt::Orientation orientation, qreal trackPx, QWidget* pa
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setTracking(true);
+    FocusRing::follow(this, -1);
     if (orientation == Qt::Horizontal)
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     else

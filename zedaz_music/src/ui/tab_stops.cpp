@@ -41,6 +41,35 @@ QList<QWidget*> leftToRight(const QWidget* part)
     return stops;
 }
 
+QList<QWidget*> readingOrder(const QWidget* part)
+{
+    const QList<QWidget*> stops = within(part);
+    struct Placed {
+        QWidget* widget;
+        QRect box;
+    };
+    QList<Placed> placed;
+    for (QWidget* stop : stops)
+        placed.append({stop, QRect(stop->mapTo(part, QPoint()), stop->size())});
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        return a.box.top() < b.box.top();
+    });
+    // A line takes the stops whose middle lies within the height of the line's first stop.
+    QList<QWidget*> ordered;
+    for (qsizetype first = 0; first < placed.size();) {
+        const QRect line = placed.at(first).box;
+        qsizetype end = first + 1;
+        while (end < placed.size() && placed.at(end).box.center().y() <= line.bottom())
+            ++end;
+        std::stable_sort(placed.begin() + first, placed.begin() + end,
+                         [](const Placed& a, const Placed& b) { return a.box.left() < b.box.left(); });
+        for (qsizetype i = first; i < end; ++i)
+            ordered.append(placed.at(i).widget);
+        first = end;
+    }
+    return ordered;
+}
+
 bool move(const QList<QWidget*>& stops, bool next)
 {
     const QWidget* focused = QApplication::focusWidget();

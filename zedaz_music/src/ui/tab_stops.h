@@ -15,6 +15,9 @@ namespace zedaz::TabStops {
 QList<QWidget*> within(const QWidget* part);
 // The same, left to right: for a single row of controls such as an app bar.
 QList<QWidget*> leftToRight(const QWidget* part);
+// The same in reading order, by where they are: line by line from the top, each line left to
+// right. For a part whose controls are made or rebuilt after it (cards that fill in later).
+QList<QWidget*> readingOrder(const QWidget* part);
 // Moves the focus to the next (or previous) stop after the focused one; false when the
 // focus lies on none of the stops.
 bool move(const QList<QWidget*>& stops, bool next);

@@ -88,8 +88,7 @@ void TopTabBar::paintEvent(QPaintEvent*)
 void TopTabBar::focusInEvent(QFocusEvent* event)
 {
     QTabBar::focusInEvent(event);
-    if (!FocusRing::restored(event->reason()))
-        m_keyboardFocus = FocusRing::byKeyboard(event->reason());
+    m_keyboardFocus = FocusRing::shows(event->reason());
     update();
 }
 
