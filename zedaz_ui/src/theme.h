@@ -4,6 +4,8 @@
 // style sheet, proxy style). Widgets read colours through AppTheme, never as literals,
 // except where a colour is part of the design (ZedazColors, the brand gradient).
 
+#include "color_scheme.h"
+
 #include <QColor>
 #include <QFont>
 #include <QMargins>
@@ -17,23 +19,6 @@ class QRectF;
 class QWidget;
 
 namespace zedaz {
-
-// The roles of a Material 3 colour scheme.
-struct ColorScheme {
-    bool dark = false;
-    QColor primary, onPrimary, primaryContainer, onPrimaryContainer;
-    QColor secondary, onSecondary, secondaryContainer, onSecondaryContainer;
-    QColor tertiary, onTertiary, tertiaryContainer, onTertiaryContainer;
-    QColor error, onError, errorContainer, onErrorContainer;
-    QColor background, onBackground;
-    QColor surface, onSurface, surfaceVariant, onSurfaceVariant;
-    QColor surfaceDim, surfaceBright;
-    QColor surfaceContainerLowest, surfaceContainerLow, surfaceContainer;
-    QColor surfaceContainerHigh, surfaceContainerHighest;
-    QColor outline, outlineVariant;
-    QColor inverseSurface, onInverseSurface, inversePrimary;
-    QColor shadow, scrim, surfaceTint;
-};
 
 // The side of a text field's outline.
 struct FieldBorder {

@@ -4,7 +4,7 @@
 // turned by 60 degrees, neutral 6, neutral variant 8) and the error palette (hue 25, chroma
 // 84); every role is one tone of one palette, chosen by brightness.
 
-#include "theme.h"
+#include "color_scheme.h"
 
 #include <QRgb>
 
