@@ -5,7 +5,6 @@
 #include "rounded_surface.h"
 #include "theme.h"
 #include "zedaz_modal_route.h"
-#include "zedaz_text_dialog.h"
 
 #include <QBoxLayout>
 #include <QDebug>
@@ -218,17 +217,6 @@ QCoro::Task<bool> zedazConfirm(QWidget* context, QString title, QString message)
     parts.actions = {cancel, remove};
     const std::optional<bool> answer = co_await zedazDialog<bool>(context, std::move(parts));
     co_return answer.value_or(false);
-}
-
-QCoro::Task<std::optional<QString>> askText(QWidget* context, QString label, QString okLabel, QString title,
-                                            QString initial)
-{
-    ZedazDialogParts parts;
-    parts.builder = [=] {
-        return new ZedazTextDialog({.title = title, .label = label, .initial = initial, .okLabel = okLabel,
-                                    .kind = ZedazTextKind::plain, .multiline = false});
-    };
-    co_return co_await zedazDialog<QString>(context, std::move(parts));
 }
 
 } // namespace zedaz

@@ -74,7 +74,8 @@ QCoro::Task<std::optional<T>> zedazDialog(QWidget* context, ZedazDialogParts par
 // A yes/no question whose yes is a red "Delete"; true only when "Delete" was pressed.
 QCoro::Task<bool> zedazConfirm(QWidget* context, QString title, QString message);
 
-// One line of text; the trimmed text, or nothing when cancelled or dismissed.
+// One line of text; the trimmed text, or nothing when cancelled or dismissed. Made with the
+// text dialog (zedaz_text_dialog.cpp), which builds on the frame above.
 QCoro::Task<std::optional<QString>> askText(QWidget* context, QString label, QString okLabel, QString title,
                                             QString initial = {});
 

@@ -128,4 +128,15 @@ void ZedazTextDialog::ok()
     refresh();
 }
 
+QCoro::Task<std::optional<QString>> askText(QWidget* context, QString label, QString okLabel, QString title,
+                                            QString initial)
+{
+    ZedazDialogParts parts;
+    parts.builder = [=] {
+        return new ZedazTextDialog({.title = title, .label = label, .initial = initial, .okLabel = okLabel,
+                                    .kind = ZedazTextKind::plain, .multiline = false});
+    };
+    co_return co_await zedazDialog<QString>(context, std::move(parts));
+}
+
 } // namespace zedaz
