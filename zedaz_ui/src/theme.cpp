@@ -1,14 +1,8 @@
 #include "theme.h"
 
 #include "tonal_spot_scheme.h"
-#include "tooltip_placement.h"
-#include "zedaz_style.h"
 
-#include <QApplication>
 #include <QPainter>
-#include <QPalette>
-#include <QToolTip>
-#include <QWidget>
 
 namespace zedaz {
 
@@ -80,36 +74,6 @@ FieldBorder AppTheme::fieldBorder(qreal radius)
 
 namespace {
 
-QPalette paletteFor(const ColorScheme& s)
-{
-    QPalette p;
-    p.setColor(QPalette::Window, s.surface);
-    p.setColor(QPalette::WindowText, s.onSurface);
-    p.setColor(QPalette::Base, s.surface);
-    p.setColor(QPalette::AlternateBase, s.surfaceContainerLow);
-    p.setColor(QPalette::Text, s.onSurface);
-    p.setColor(QPalette::PlaceholderText, AppTheme::withAlpha(s.onSurfaceVariant, 0.7));
-    p.setColor(QPalette::Button, s.surfaceContainerLow);
-    p.setColor(QPalette::ButtonText, s.onSurface);
-    p.setColor(QPalette::BrightText, s.error);
-    p.setColor(QPalette::Highlight, s.primary);
-    p.setColor(QPalette::HighlightedText, s.onPrimary);
-    p.setColor(QPalette::Link, s.primary);
-    p.setColor(QPalette::LinkVisited, s.tertiary);
-    p.setColor(QPalette::ToolTipBase, s.inverseSurface);
-    p.setColor(QPalette::ToolTipText, s.onInverseSurface);
-    p.setColor(QPalette::Light, s.surfaceContainerHighest);
-    p.setColor(QPalette::Midlight, s.outlineVariant);
-    p.setColor(QPalette::Mid, s.outline);
-    p.setColor(QPalette::Dark, s.outline);
-    p.setColor(QPalette::Shadow, s.shadow);
-    const QColor disabled = AppTheme::withAlpha(s.onSurface, 0.38);
-    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, role, disabled);
-    p.setColor(QPalette::Disabled, QPalette::Highlight, AppTheme::withAlpha(s.onSurface, 0.12));
-    return p;
-}
-
 QString cssFont(TextStyle style, int weight = -1)
 {
     const QFont f = AppTheme::font(style, weight);
@@ -147,26 +111,6 @@ QString AppTheme::styleSheet(const ColorScheme& s)
         css += QStringLiteral("QLabel[textRole=\"%1\"] { color: %2; }\n")
                    .arg(QLatin1String(name), colour.name(QColor::HexArgb));
     return css;
-}
-
-void AppTheme::apply(QApplication& app, const ColorScheme& scheme)
-{
-    m_scheme = scheme;
-    // Once: with a style sheet set, the application's style is the sheet's wrapper around it.
-    static bool styled = false;
-    if (!styled) {
-        app.setStyle(new ZedazStyle);
-        styled = true;
-    }
-    TooltipPlacement::install();
-    app.setFont(font(TextStyle::bodyMedium));
-    app.setPalette(paletteFor(scheme));
-    app.setStyleSheet(styleSheet(scheme));
-    QToolTip::setPalette(app.palette());
-    QToolTip::setFont(tooltipFont());
-    emit changed();
-    for (QWidget* w : app.allWidgets())
-        w->update();
 }
 
 QFont AppTheme::font(TextStyle style, int weight)
