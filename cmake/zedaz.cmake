@@ -9,7 +9,8 @@ endif()
 
 # zedaz_package(<name> [LIBS ...]): one static library from every .cpp below the
 # package's src/ folder; headers are included as "<package>/src/..." relative paths
-# through the package folder itself.
+# through the package folder itself. A file named *_windows.cpp or *_unix.cpp holds one
+# platform's half of a class and builds on that platform only.
 function(zedaz_package name)
   cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
   if(NOT ARG_DIR)
@@ -18,6 +19,12 @@ function(zedaz_package name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*.h)
+  # One file per platform: CMake picks *_windows.cpp on Windows and *_unix.cpp elsewhere.
+  if(WIN32)
+    list(FILTER sources EXCLUDE REGEX "_unix\\.cpp$")
+  else()
+    list(FILTER sources EXCLUDE REGEX "_windows\\.cpp$")
+  endif()
   if(NOT sources)
     # A package whose folder is still empty builds as an empty library.
     set(placeholder ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)

@@ -29,7 +29,10 @@ protected:
 private:
     friend class PortalListener;
     void update(std::optional<bool> dark);
+    // The platform's part (system_appearance_<platform>.cpp): the setting now, and following
+    // its changes where the platform tells them other than by Qt's ThemeChange event.
     std::optional<bool> read() const;
+    void listen();
 
     std::optional<bool> m_dark;
 };
