@@ -1,5 +1,5 @@
 // The program the user starts: it only hands its arguments to the application library.
-extern "C" int zedazRunApp(int argc, char** argv);
+#include "app_entry.h"
 
 int main(int argc, char** argv)
 {
