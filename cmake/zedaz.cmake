@@ -7,12 +7,13 @@ if(ZEDAZ_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# zedaz_package(<name> [LIBS ...]): one static library from every .cpp below the
+# zedaz_package(<name> [LIBS ...] [PRIVATE_LIBS ...]): one static library from every .cpp below the
 # package's src/ folder; headers are included as "<package>/src/..." relative paths
 # through the package folder itself. A file named *_windows.cpp or *_unix.cpp holds one
-# platform's half of a class and builds on that platform only.
+# platform's half of a class and builds on that platform only. LIBS are what the package's
+# headers need; PRIVATE_LIBS only its sources (they are linked, their headers not handed on).
 function(zedaz_package name)
-  cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR" "LIBS;PRIVATE_LIBS" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR src)
   endif()
@@ -35,6 +36,9 @@ function(zedaz_package name)
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR})
   target_compile_options(${name} PRIVATE ${ZEDAZ_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  if(ARG_PRIVATE_LIBS)
+    target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_LIBS})
+  endif()
 endfunction()
 
 # zedaz_tests(LIBS ...): every *_test.cpp in the calling folder. A *_bus_test.cpp runs on a
