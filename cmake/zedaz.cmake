@@ -1,4 +1,21 @@
 # Shared build settings: warnings, sanitizers and the helpers every package uses.
+#
+# The libraries, lowest first; a library links and includes only those above it in this list:
+#
+#   zedaz_audio              the audio engine (libsndfile, SDL2, soxr; Qt Core only)
+#   zedaz_platform           store, platform audio and video players, pickers and share (no widgets)
+#   zedaz_platform_widgets   the desktop file picker and share sheet          -> zedaz_platform
+#   zedaz_ui                 the UI kit                                       -> zedaz_platform
+#   zedaz_media              video players                                    -> zedaz_ui
+#   zedaz_music_services     the music service, no widgets (TagLib, SQLite)   -> zedaz_audio, zedaz_platform
+#   zedaz_music_ui           the music screens                                -> zedaz_music_services, zedaz_media, zedaz_ui
+#   zedaz_permissions        the permissions card                             -> zedaz_ui, zedaz_music_ui
+#   zedaz_root               start-up and the app root (Qt DBus on Linux)     -> zedaz_music_ui, zedaz_permissions,
+#                                                                                zedaz_platform_widgets
+#   app (shared)             the one library the program loads               -> zedaz_root
+#   zoriz_edevi_redoz_avediz the executable: starts `app`                     -> app
+#
+# Tests link the library they test (tests/<folder>); benchmarks link zedaz_root.
 
 set(ZEDAZ_WARNINGS -Wall -Wextra)
 
