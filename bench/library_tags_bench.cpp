@@ -4,13 +4,15 @@
 // CPU time is the figure to compare), each the median of alternating rounds:
 //   - the first scan with details: the scan alone (the list on screen), then the tag pass with
 //     an empty cache against a bare TagLib loop over the same files in the same run;
-//   - a second start with the cache warm: scan + pass against the scan alone, files opened;
+//   - a second start with the cache warm, as a load does it (the scan takes the details of
+//     unchanged files from the cache, then the pass) against the scan alone, files opened;
 //   - the heap per song of the scanned library with its details filled in;
 //   - a burst of 1,000 files linked into a watched folder: updates and the longest time the
-//     UI thread spent on one event while they came in.
+//     UI thread spent on one event while they came in (its CPU time, and wall time).
 //   library_tags_bench [rounds, default 3]
 #include "folder_watcher.h"
 #include "key_value_store.h"
+#include "library_scan.h"
 #include "library_update.h"
 #include "music_player.h"
 #include "tag_pass.h"
@@ -38,12 +40,22 @@ using namespace zedaz;
 
 namespace {
 
-// Top-level events on the UI thread, timed while `timing` is set.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Top-level events on the UI thread, timed while `timing` is set: the longest in CPU time of
+// the UI thread (what the goal is about; the machine may be shared) and in wall time.
 class TimedApplication : public QCoreApplication {
 public:
     using QCoreApplication::QCoreApplication;
     bool timing = false;
     double longestMs = 0;
+    double longestCpuMs = 0;
+    int over16Ms = 0; // events that took more than 16 ms of CPU time
 
     bool notify(QObject* receiver, QEvent* event) override
     {
@@ -54,11 +66,15 @@ public:
             return result;
         }
         QElapsedTimer clock;
+        const double cpu = threadCpuMs();
         clock.start();
         ++m_depth;
         const bool result = QCoreApplication::notify(receiver, event);
         --m_depth;
+        const double cpuSpent = threadCpuMs() - cpu;
         longestMs = std::max(longestMs, clock.nsecsElapsed() / 1e6);
+        longestCpuMs = std::max(longestCpuMs, cpuSpent);
+        over16Ms += cpuSpent > 16 ? 1 : 0;
         return result;
     }
 
@@ -144,7 +160,7 @@ void emptyCache(const QString& file)
 {
     sqlite3* db = nullptr;
     if (sqlite3_open(QFile::encodeName(file).constData(), &db) == SQLITE_OK)
-        sqlite3_exec(db, "DROP TABLE IF EXISTS song_tags", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "DELETE FROM song_tag_folders", nullptr, nullptr, nullptr);
     sqlite3_close(db);
 }
 
@@ -201,19 +217,28 @@ int main(int argc, char** argv)
     std::vector<Timed> scans, bares, passes, warms;
     quint64 warmOpened = 0;
     QList<TagBatch> batches;
+    ScanResult warm;
+    // The lists of the round before are freed outside the timings: a start frees none.
     for (int round = 0; round < rounds; ++round) {
+        scanned.clear();
+        batches.clear();
+        warm = {};
         scans.push_back(timed([&] { scanned = MusicPlayer::scan({tree}).songs; }));
         bares.push_back(timed([&] { bareTagLib(readable); }));
         emptyCache(storeFile);
         passes.push_back(timed([&] { batches = runTagPass(scanned, {storeFile, true, 1000}); }));
         const quint64 opened = tagFilesOpened();
+        // What a load does: the scan takes the details of unchanged files from the cache as it
+        // lists them, and the pass after it finds nothing left to read.
         warms.push_back(timed([&] {
-            const QList<Song> songs = MusicPlayer::scan({tree}).songs;
-            runTagPass(songs, {storeFile, true, 1000});
+            warm = scanFolders({tree}, storeFile);
+            TagPassOptions options{storeFile, false, 1000};
+            options.staleFolders = warm.staleDetailFolders;
+            runTagPass(warm.songs, options);
         }));
         warmOpened = tagFilesOpened() - opened;
     }
-    const Timed scan = median(scans), bare = median(bares), pass = median(passes), warm = median(warms);
+    const Timed scan = median(scans), bare = median(bares), pass = median(passes), second = median(warms);
     QFile loadavg(QStringLiteral("/proc/loadavg"));
     if (loadavg.open(QIODevice::ReadOnly))
         std::printf("load: %s", loadavg.readAll().constData());
@@ -224,14 +249,15 @@ int main(int argc, char** argv)
     std::printf("tag pass, empty cache:            %8.1f ms / %8.1f ms CPU\n", pass.wallMs, pass.cpuMs);
     std::printf("  ratio pass / bare TagLib: %.2f wall, %.2f CPU; goal <= 1.2\n", pass.wallMs / bare.wallMs,
                 pass.cpuMs / bare.cpuMs);
-    std::printf("second start, scan + warm cache:  %8.1f ms / %8.1f ms CPU; files opened: %llu\n", warm.wallMs,
-                warm.cpuMs, static_cast<unsigned long long>(warmOpened));
-    std::printf("  ratio second start / scan: %.2f wall, %.2f CPU; goal <= 1.1\n", warm.wallMs / scan.wallMs,
-                warm.cpuMs / scan.cpuMs);
+    std::printf("second start, scan + warm cache:  %8.1f ms / %8.1f ms CPU; files opened: %llu\n", second.wallMs,
+                second.cpuMs, static_cast<unsigned long long>(warmOpened));
+    std::printf("  ratio second start / scan: %.2f wall, %.2f CPU; goal <= 1.1\n", second.wallMs / scan.wallMs,
+                second.cpuMs / scan.cpuMs);
 
     // Heap per song: the scanned library with its details, against nothing.
     scanned.clear();
     batches.clear();
+    warm = {};
     malloc_trim(0);
     const size_t heapBefore = mallinfo2().uordblks;
     QList<Song> library = MusicPlayer::scan({tree}).songs;
@@ -294,7 +320,9 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     application.timing = false;
     std::printf("burst of 1,000 files: %d update(s), all in the library %lld ms after the last was linked; "
-                "longest UI-thread event %.1f ms (wall); goal: one or a few updates, each < 16 ms\n",
-                updates, static_cast<long long>(appearedMs), application.longestMs);
+                "longest UI-thread event %.1f ms CPU (%.1f ms wall), %d event(s) over 16 ms CPU; goal: one or a "
+                "few updates, each < 16 ms\n",
+                updates, static_cast<long long>(appearedMs), application.longestCpuMs, application.longestMs,
+                application.over16Ms);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QRandomGenerator>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 using namespace zedaz;
@@ -274,6 +275,50 @@ TEST_F(SongTagsTest, CacheKeepsEntriesInTheSettingsFileBesideTheSettings)
     EXPECT_EQ(openStore().keys(), QStringList{QStringLiteral("music.x")});
 }
 
+TEST_F(SongTagsTest, OlderOrDamagedCacheRowsAreDroppedOrIgnored)
+{
+    openStore();
+    const QString file = copyOf(fixture(QStringLiteral("tags/tagged.flac")), at(QStringLiteral("m/x.flac")));
+    {
+        // The one-row-per-file table of earlier versions, and a damaged folder row.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(storePath()).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE song_tags (path TEXT PRIMARY KEY, size INTEGER); "
+                                   "INSERT INTO song_tags VALUES ('/m/a.mp3', 1)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    TagCache cache(storePath());
+    ASSERT_TRUE(cache.isOpen());
+    EXPECT_TRUE(cache.readAll().isEmpty());
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(storePath()).constData(), &db), SQLITE_OK);
+        sqlite3_stmt* s = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE name = 'song_tags'", -1, &s, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(s, 0), 0);
+        sqlite3_finalize(s);
+        const QByteArray folder = at(QStringLiteral("m")).toUtf8();
+        // Too many texts; a file name cut short.
+        for (const QByteArray& row : {QByteArray::fromHex("01ffffff7f"), QByteArray::fromHex("01000000000100000005007821666c")}) {
+            ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO song_tag_folders VALUES (?, ?)", -1, &s, nullptr), SQLITE_OK);
+            sqlite3_bind_text(s, 1, folder.constData(), int(folder.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_blob(s, 2, row.constData(), int(row.size()), SQLITE_TRANSIENT);
+            EXPECT_EQ(sqlite3_step(s), SQLITE_DONE);
+            sqlite3_finalize(s);
+            // The damaged row gives nothing; the file is read, and its entry replaces the row.
+            const ScanResult scanned = scanFolders({at(QStringLiteral("m"))}, storePath());
+            ASSERT_EQ(scanned.songs.size(), 1);
+            EXPECT_FALSE(scanned.songs[0].detailsRead());
+            const quint64 opened = tagFilesOpened();
+            EXPECT_EQ(runTagPass(scanned.songs, TagPassOptions{storePath()}).size(), 1);
+            EXPECT_EQ(tagFilesOpened() - opened, 1u);
+            EXPECT_TRUE(TagCache(storePath()).readAll().contains(file));
+        }
+        sqlite3_close(db);
+    }
+}
+
 TEST_F(SongTagsTest, CacheOverADamagedFileKeepsNothing)
 {
     const QString damaged = touch(QStringLiteral("damaged.sqlite"), 4096);
@@ -325,6 +370,31 @@ TEST_F(SongTagsTest, PassReadsEachFileOnceAndAgainWhenItChanged)
     EXPECT_EQ(batches[0].songs.size(), 2);
     // The entry of the file that is gone was dropped.
     EXPECT_FALSE(TagCache(storePath()).readAll().contains(gone));
+
+    // A start lists the songs with the details of unchanged files from the cache: no file is
+    // opened, and the pass after it has nothing to read. A folder whose cached files are
+    // not all found is named for tidying.
+    copyOf(fixture(QStringLiteral("tags/tagged.ogg")), gone);
+    runTagPass(MusicPlayer::scan({at(QStringLiteral("m"))}).songs, options);
+    QFile::remove(gone);
+    opened = tagFilesOpened();
+    const ScanResult started = scanFolders({at(QStringLiteral("m"))}, storePath());
+    EXPECT_EQ(tagFilesOpened(), opened);
+    ASSERT_EQ(started.songs.size(), 3);
+    for (const Song& song : started.songs) {
+        EXPECT_TRUE(song.detailsRead()) << qPrintable(song.id());
+        EXPECT_EQ(song.title(), updated.value(song.id(), song).title());
+        EXPECT_EQ(song.album(), updated.value(song.id(), song).album());
+        EXPECT_EQ(song.duration(), updated.value(song.id(), song).duration());
+    }
+    EXPECT_EQ(started.staleDetailFolders, QStringList{at(QStringLiteral("m"))});
+    TagPassOptions afterStart{storePath()};
+    afterStart.staleFolders = started.staleDetailFolders;
+    EXPECT_TRUE(runTagPass(started.songs, afterStart).isEmpty());
+    EXPECT_EQ(tagFilesOpened(), opened);
+    EXPECT_FALSE(TagCache(storePath()).readAll().contains(gone));
+    EXPECT_EQ(TagCache(storePath()).readAll().size(), 3);
+    EXPECT_TRUE(scanFolders({at(QStringLiteral("m"))}, storePath()).staleDetailFolders.isEmpty());
 
     // Songs that already show their details give nothing new.
     QList<Song> shown;

@@ -37,9 +37,9 @@ LibraryFollower::LibraryFollower(KeyValueStore& store, Library& library, Library
 
 LibraryFollower::~LibraryFollower() = default;
 
-void LibraryFollower::scanned(const QStringList& folders)
+void LibraryFollower::scanned(const QStringList& folders, const QStringList& staleDetailFolders)
 {
-    readDetails(m_library.scanned() + m_library.added(), true);
+    readDetails(m_library.scanned() + m_library.added(), true, staleDetailFolders);
     m_watcher.watch(folders);
 }
 
@@ -59,7 +59,7 @@ QString LibraryFollower::cacheFile() const
     return m_store.persistent() ? m_store.filePath() : QString();
 }
 
-void LibraryFollower::readDetails(QList<Song> songs, bool wholeLibrary)
+void LibraryFollower::readDetails(QList<Song> songs, bool wholeLibrary, QStringList staleFolders)
 {
     if (m_details && m_details->isRunning() && !wholeLibrary) {
         m_waiting.append(songs);
@@ -80,7 +80,7 @@ void LibraryFollower::readDetails(QList<Song> songs, bool wholeLibrary)
     }
     TagPassOptions options;
     options.cacheFile = cacheFile();
-    options.dropGone = wholeLibrary;
+    options.staleFolders = std::move(staleFolders);
     m_details = new QFutureWatcher<TagBatch>(this);
     QFutureWatcher<TagBatch>* watcher = m_details;
     connect(watcher, &QFutureWatcherBase::resultsReadyAt, this, [this, watcher](int begin, int end) {

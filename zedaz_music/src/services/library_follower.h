@@ -45,9 +45,10 @@ public:
                     std::function<void()> changed, QObject* parent = nullptr);
     ~LibraryFollower() override;
 
-    // A load took the scanned songs: reads the details of the whole library (dropping cache
-    // entries of files that are gone) and follows these folders until the next load.
-    void scanned(const QStringList& folders);
+    // A load took the scanned songs: reads the details of the songs that lack them (dropping
+    // the cache entries of files that are gone from the stale folders the scan found) and
+    // follows these folders until the next load.
+    void scanned(const QStringList& folders, const QStringList& staleDetailFolders = {});
     // Files were added outside the scan (picked, dropped, opened): reads their details as
     // the scan's are, so their rows fill in by themselves.
     void added(const QList<Song>& songs);
@@ -58,6 +59,8 @@ public:
     // A pass runs or its results wait to be taken.
     bool reading() const;
     FolderWatcher& watcher() { return m_watcher; }
+    // The file of the tag cache: the store's (none for a store in memory).
+    QString cacheFile() const;
 
 private:
     // One step of the lists: new records of songs, or what a rescan found.
@@ -69,11 +72,10 @@ private:
     };
     // Reads the details of the songs: the whole library after a scan, or new and changed
     // files after a change on disk.
-    void readDetails(QList<Song> songs, bool wholeLibrary);
+    void readDetails(QList<Song> songs, bool wholeLibrary, QStringList staleFolders = {});
     QCoro::Task<void> rescanChanged(QStringList paths);
     // Applies the waiting changes one after the other.
     QCoro::Task<void> applyChanges();
-    QString cacheFile() const;
 
     KeyValueStore& m_store;
     Library& m_library;

@@ -1,4 +1,5 @@
 #include "library_scan.h"
+#include "tag_cache.h"
 
 #include <QDebug>
 #include <QDir>
@@ -28,10 +29,14 @@ bool isMediaExtension(QStringView lowerExtension)
 
 #ifndef Q_OS_WIN
 
-// One scan: the result, and the paths seen when several folders may overlap.
+// One scan: the result, the paths seen when several folders may overlap, and the cached
+// details by folder (each row taken when its folder is listed).
 struct Walk {
     QList<Song>& songs;
     QSet<QString>* seen;
+    QHash<QString, QByteArray>* details = nullptr;
+    QStringList* stale = nullptr;
+    FolderDetails::Texts texts = {};
 };
 
 // The media extension of a file name in the file system's encoding, lower-cased; empty
@@ -61,7 +66,7 @@ qint64 modifiedMs(const struct stat& st)
     return static_cast<qint64>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
 }
 
-void addFile(Walk& walk, int dirFd, const char* name, const QString& prefix)
+void addFile(Walk& walk, int dirFd, const char* name, const QString& prefix, FolderDetails* details)
 {
     const size_t length = std::strlen(name);
     if (!hasMediaExtension(name, length))
@@ -77,9 +82,13 @@ void addFile(Walk& walk, int dirFd, const char* name, const QString& prefix)
         walk.seen->insert(path);
     }
     struct stat st;
-    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-        walk.songs.append(Song::fromFile(path, modifiedMs(st), static_cast<qint64>(st.st_size)));
-    else
+    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        const qint64 modified = modifiedMs(st);
+        const auto size = static_cast<qint64>(st.st_size);
+        const SongDetails* known = details ? details->find(QByteArrayView(name, qsizetype(length)), size, modified)
+                                           : nullptr;
+        walk.songs.append(known ? Song::fromFile(path, modified, size, *known) : Song::fromFile(path, modified, size));
+    } else
         walk.songs.append(Song::fromFile(path, std::nullopt, 0));
 }
 
@@ -91,6 +100,15 @@ void walkFolder(Walk& walk, int dirFd, const QString& prefix)
     if (!dir) {
         close(dirFd);
         return;
+    }
+    std::optional<FolderDetails> details;
+    if (walk.details) {
+        const QString folder = prefix.chopped(1);
+        auto row = walk.details->find(folder);
+        if (row != walk.details->end()) {
+            details.emplace(std::move(*row), walk.texts);
+            walk.details->erase(row);
+        }
     }
     while (const dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
@@ -104,7 +122,7 @@ void walkFolder(Walk& walk, int dirFd, const QString& prefix)
             type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
         }
         if (type == DT_REG) {
-            addFile(walk, dirfd(dir), name, prefix);
+            addFile(walk, dirfd(dir), name, prefix, details ? &*details : nullptr);
         } else if (type == DT_DIR) {
             const QString folder = prefix + QFile::decodeName(name);
             const int child = openat(dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -117,6 +135,8 @@ void walkFolder(Walk& walk, int dirFd, const QString& prefix)
         }
     }
     closedir(dir);
+    if (details && details->namesUnasked() && walk.stale)
+        walk.stale->append(prefix.chopped(1));
 }
 
 #endif
@@ -133,8 +153,18 @@ QString defaultMusicFolder()
 
 ScanResult scanFolders(const QStringList& folders)
 {
+    return scanFolders(folders, QString());
+}
+
+ScanResult scanFolders(const QStringList& folders, const QString& tagCacheFile)
+{
     ScanResult result;
     QSet<QString> seen;
+    QHash<QString, QByteArray> details;
+    if (!tagCacheFile.isEmpty()) {
+        TagCache cache(tagCacheFile);
+        details = cache.folderRows();
+    }
 #ifdef Q_OS_WIN
     for (const QString& folder : folders) {
         if (!QFileInfo(folder).isDir())
@@ -159,7 +189,8 @@ ScanResult scanFolders(const QStringList& folders)
         }
     }
 #else
-    Walk walk{result.songs, folders.size() > 1 ? &seen : nullptr};
+    Walk walk{result.songs, folders.size() > 1 ? &seen : nullptr, details.isEmpty() ? nullptr : &details,
+              &result.staleDetailFolders};
     for (const QString& folder : folders) {
         const QByteArray native = QFile::encodeName(folder);
         struct stat st;
@@ -185,6 +216,9 @@ ScanResult scanFolders(const QStringList& folders)
         walkFolder(walk, fd, prefix);
     }
 #endif
+    // Rows of folders the scan did not list name no file of the library (unless picked ones).
+    for (auto row = details.cbegin(); row != details.cend(); ++row)
+        result.staleDetailFolders.append(row.key());
     return result;
 }
 

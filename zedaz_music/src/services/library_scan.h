@@ -17,11 +17,17 @@ struct ScanResult {
     // The operating system refused to let the player look at a chosen folder. On the
     // desktop this is how the platform withholds access to media.
     bool refused = false;
+    // With the tag cache: folders whose cached details name files the scan did not find
+    // (gone, or outside the scanned folders), for the tag pass to tidy.
+    QStringList staleDetailFolders;
 };
 
 // Lists the media files below the folders without following links; a file below two of the
 // folders is listed once. Any thread; blocking.
 ScanResult scanFolders(const QStringList& folders);
+// As above, with the details of unchanged files taken from the tag cache in the SQLite file
+// `tagCacheFile` as each folder is listed: such songs come out complete, and no file is opened.
+ScanResult scanFolders(const QStringList& folders, const QString& tagCacheFile);
 
 // The user's Music folder with the platform's separator.
 QString defaultMusicFolder();

@@ -97,8 +97,10 @@ QCoro::Task<void> MusicPlayer::load()
         const QList<Song> catalog = m_library.catalogSongs();
         // Named rather than built inside the co_await: g++ 12 destroys temporaries of a co_await
         // expression twice.
-        const auto job = [chosen, added, catalog] {
-            Scanned s{scanFolders(chosen), {}};
+        // Songs whose files are unchanged since their details were read come out of the
+        // scan with those details, from the tag cache.
+        const auto job = [chosen, added, catalog, cacheFile = m_follower.cacheFile()] {
+            Scanned s{scanFolders(chosen, cacheFile), {}};
             if (s.result.error.isEmpty())
                 s.ranks = computeRanks(dataOf({&s.result.songs, &added, &catalog}));
             return s;
@@ -115,7 +117,7 @@ QCoro::Task<void> MusicPlayer::load()
             m_loaded = true;
             // The list is shown as scanned; the details of the songs follow in batches, and
             // changes below the folders are followed until the next load.
-            m_follower.scanned(chosen);
+            m_follower.scanned(chosen, scanned.result.staleDetailFolders);
             // Hidden songs and songs in excluded folders are found too; a later list wins.
             const std::optional<std::chrono::milliseconds> resumeAt =
                 m_queue.restore({&m_library.scanned(), &m_library.added(), &m_library.catalogSongs()});

@@ -4,11 +4,13 @@
 
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QMutex>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
 namespace zedaz {
 
@@ -333,44 +335,98 @@ Song Song::fromFile(const QString& path, std::optional<qint64> addedMs, qint64 s
     return Song(d);
 }
 
-Song Song::withTags(const SongTags& tags) const
+namespace {
+
+qint16 clampedShort(int value)
+{
+    return static_cast<qint16>(std::clamp(value, 0, 9999));
+}
+
+// Puts the details on a song being made: out of line only when there is something to keep.
+void setDetails(SongData& data, SongDetails details)
+{
+    // A title equal to the file name's costs nothing when it is not stored.
+    const qsizetype titleStart = data.titleStart();
+    if (details.title && QStringView(data.text).mid(titleStart, data.baseEnd() - titleStart) == *details.title)
+        details.title = nullptr;
+    data.detailsRead = true;
+    data.rankEpoch = 0;
+    if (details.isEmpty() && !data.hasUri()) {
+        data.rare.reset();
+        return;
+    }
+    if (!data.rare)
+        data.rare = std::make_unique<SongRareFields>();
+    data.rare->details = details;
+}
+
+} // namespace
+
+const QString* sharedText(const QString& text)
+{
+    if (text.isNull())
+        return nullptr;
+    struct Hash {
+        size_t operator()(const QString& s) const { return qHash(s); }
+    };
+    static QMutex mutex;
+    static auto* texts = new std::unordered_set<QString, Hash>; // never freed: songs point into it
+    QMutexLocker lock(&mutex);
+    return &*texts->insert(text).first;
+}
+
+Song Song::fromFile(const QString& path, std::optional<qint64> addedMs, qint64 size, const SongDetails& details)
+{
+    SongData* d = parse(path);
+    if (addedMs)
+        d->addedMs = *addedMs;
+    d->size = size > 0 ? size : 0;
+    setDetails(*d, details);
+    return Song(d);
+}
+
+Song Song::withDetails(const SongDetails& details) const
 {
     auto* data = new SongData(*d);
-    QString uri = data->rare ? data->rare->uri : QString();
-    data->rare = std::make_unique<SongRareFields>();
-    data->rare->uri = std::move(uri);
-    data->rankEpoch = 0;
-    // A title equal to the file name's costs nothing when it is not stored.
-    const qsizetype titleStart = data->titleStart();
-    if (!tags.title.isNull() && QStringView(data->text).mid(titleStart, data->baseEnd() - titleStart) != tags.title)
-        data->rare->title = tags.title;
-    data->rare->artist = tags.artist;
-    data->rare->album = tags.album;
-    data->rare->durationMs = static_cast<qint32>(std::clamp<qint64>(tags.durationMs, 0, std::numeric_limits<qint32>::max()));
-    data->rare->track = static_cast<qint16>(std::clamp(tags.track, 0, 9999));
-    data->rare->year = static_cast<qint16>(std::clamp(tags.year, 0, 9999));
+    setDetails(*data, details);
     return Song(data);
+}
+
+Song Song::withTags(const SongTags& tags) const
+{
+    SongDetails details;
+    details.title = sharedText(tags.title);
+    details.artist = sharedText(tags.artist);
+    details.album = sharedText(tags.album);
+    details.durationMs = static_cast<qint32>(std::clamp<qint64>(tags.durationMs, 0, std::numeric_limits<qint32>::max()));
+    details.track = clampedShort(tags.track);
+    details.year = clampedShort(tags.year);
+    return withDetails(details);
 }
 
 bool Song::hasTags() const
 {
-    return d->rare && (!d->rare->album.isNull() || !d->rare->title.isNull() || !d->rare->artist.isNull()
-                       || d->rare->durationMs != 0 || d->rare->track != 0 || d->rare->year != 0);
+    return d->rare && !d->rare->details.isEmpty();
+}
+
+bool Song::detailsRead() const
+{
+    return d->detailsRead;
 }
 
 bool Song::isNull() const { return d->id().isEmpty(); }
 const QString& Song::id() const { return d->id(); }
 QString Song::title() const
 {
-    if (d->rare && !d->rare->title.isNull())
-        return d->rare->title;
+    if (const QString* title = d->tagTitle())
+        return *title;
     return d->titleView().toString();
 }
 
 std::optional<QString> Song::artist() const
 {
-    if (d->rare && !d->rare->artist.isNull())
-        return d->rare->artist;
+    if (const QString* artist = d->tagArtist())
+        return *artist;
     if (auto view = d->artistView())
         return view->toString();
     return std::nullopt;
@@ -379,7 +435,7 @@ std::optional<QString> Song::artist() const
 std::optional<QString> Song::album() const
 {
     if (d->hasAlbum())
-        return d->rare->album;
+        return *d->tagAlbum();
     return std::nullopt;
 }
 
@@ -432,15 +488,15 @@ std::optional<QString> Song::folder() const
 
 QString Song::albumOrUnknown() const
 {
-    if (d->hasAlbum() && !d->rare->album.trimmed().isEmpty())
-        return d->rare->album;
+    if (d->hasAlbum() && !d->tagAlbum()->trimmed().isEmpty())
+        return *d->tagAlbum();
     return QStringLiteral("Unknown album");
 }
 
 QString Song::artistOrUnknown() const
 {
     if (auto view = d->artistView(); view && !view->trimmed().isEmpty())
-        return d->rare && !d->rare->artist.isNull() ? d->rare->artist : view->toString();
+        return d->tagArtist() ? *d->tagArtist() : view->toString();
     return QStringLiteral("Unknown artist");
 }
 

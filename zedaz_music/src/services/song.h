@@ -48,6 +48,7 @@ bool isVideoExtension(QStringView lowerExtension);
 bool inSoundFolder(QStringView path);
 
 class SongData;
+struct SongDetails;
 struct SongTags;
 
 class Song {
@@ -66,13 +67,19 @@ public:
                          const QString& uri = QString());
     // As fromFile, with a size already known (the scan reads it with the modification time).
     static Song fromFile(const QString& path, std::optional<qint64> addedMs, qint64 size);
+    // As above, with the details of its tags already known (kept from an earlier reading).
+    static Song fromFile(const QString& path, std::optional<qint64> addedMs, qint64 size, const SongDetails& details);
 
     // The same file with the details of its tags: album, track, year and length, and the
     // title and artist where the tags hold them (else those of the file name stay). A new
     // record; this one is unchanged.
     Song withTags(const SongTags& tags) const;
+    // As withTags, with details whose texts are shared already.
+    Song withDetails(const SongDetails& details) const;
     // Whether the song carries details read from its tags.
     bool hasTags() const;
+    // Whether its tags were looked at, also when they held nothing (so they need no reading).
+    bool detailsRead() const;
 
     bool isNull() const;
     const QString& id() const;

@@ -14,17 +14,28 @@
 
 namespace zedaz {
 
-// Fields that the file intake never fills (tags, content addresses), kept out of line. A
-// title or artist from the tags replaces the one of the file name; equal albums and artists
-// of a library share one string.
-struct SongRareFields {
-    QString uri;
-    QString album;
-    QString title;  // null: the title of the file name
-    QString artist; // null: the artist of the file name, if any
+// One shared copy of a text for every song that holds it: the albums, artists and titles of
+// tags, so a library of 100,000 songs keeps each album's name once. Kept for the whole run,
+// like the library. Null for a null text. Any thread.
+const QString* sharedText(const QString& text);
+
+// The details of a song from its tags, with shared texts.
+struct SongDetails {
+    const QString* title = nullptr;  // none: the title of the file name
+    const QString* artist = nullptr; // none: the artist of the file name, if any
+    const QString* album = nullptr;  // none: no album
     qint32 durationMs = 0;
     qint16 track = 0;
     qint16 year = 0;
+
+    bool isEmpty() const { return !title && !artist && !album && durationMs == 0 && track == 0 && year == 0; }
+};
+
+// Fields that the file intake never fills (tags, content addresses), kept out of line. A
+// title or artist from the tags replaces the one of the file name.
+struct SongRareFields {
+    QString uri;
+    SongDetails details;
 };
 
 class SongData : public QSharedData {
@@ -50,39 +61,44 @@ public:
     qint32 extensionStart = -1; // -1: no extension
     bool isVideo = false;
     bool inSoundFolder = false;
+    bool detailsRead = false; // the details of the tags were looked at (from the file or the cache)
 
     SongData() = default;
     SongData(const SongData& other)
         : QSharedData(other), text(other.text),
           rare(other.rare ? std::make_unique<SongRareFields>(*other.rare) : nullptr), size(other.size),
           addedMs(other.addedMs), nameStart(other.nameStart), artistLength(other.artistLength),
-          extensionStart(other.extensionStart), isVideo(other.isVideo), inSoundFolder(other.inSoundFolder)
+          extensionStart(other.extensionStart), isVideo(other.isVideo), inSoundFolder(other.inSoundFolder),
+          detailsRead(other.detailsRead)
     {
     }
 
     qsizetype titleStart() const { return nameStart + (artistLength >= 0 ? artistLength + 3 : 0); }
     qsizetype baseEnd() const { return extensionStart >= 0 ? extensionStart - 1 : text.size(); }
-    qint64 durationMs() const { return rare ? rare->durationMs : 0; }
-    int track() const { return rare ? rare->track : 0; }
-    int year() const { return rare ? rare->year : 0; }
+    qint64 durationMs() const { return rare ? rare->details.durationMs : 0; }
+    int track() const { return rare ? rare->details.track : 0; }
+    int year() const { return rare ? rare->details.year : 0; }
+    const QString* tagTitle() const { return rare ? rare->details.title : nullptr; }
+    const QString* tagArtist() const { return rare ? rare->details.artist : nullptr; }
+    const QString* tagAlbum() const { return rare ? rare->details.album : nullptr; }
     bool hasUri() const { return rare && !rare->uri.isNull(); }
     const QString& id() const { return hasUri() ? rare->uri : text; }
     QStringView titleView() const
     {
-        if (rare && !rare->title.isNull())
-            return rare->title;
+        if (const QString* title = tagTitle())
+            return *title;
         return QStringView(text).mid(titleStart(), baseEnd() - titleStart());
     }
     std::optional<QStringView> artistView() const
     {
-        if (rare && !rare->artist.isNull())
-            return QStringView(rare->artist);
+        if (const QString* artist = tagArtist())
+            return QStringView(*artist);
         if (artistLength < 0)
             return std::nullopt;
         return QStringView(text).mid(nameStart, artistLength);
     }
-    QStringView albumView() const { return rare ? QStringView(rare->album) : QStringView(); }
-    bool hasAlbum() const { return rare && !rare->album.isNull(); }
+    QStringView albumView() const { return tagAlbum() ? QStringView(*tagAlbum()) : QStringView(); }
+    bool hasAlbum() const { return tagAlbum() != nullptr; }
 };
 
 } // namespace zedaz

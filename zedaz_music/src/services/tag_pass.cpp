@@ -3,26 +3,43 @@
 #include "tag_cache.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMutex>
 #include <QPromise>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <functional>
 
 namespace zedaz {
 
 namespace {
 
-QString shared(QSet<QString>& strings, const QString& text)
+// Drops the cache entries of files in these folders that are not among the songs.
+void tidy(TagCache& cache, const QStringList& folders, const QList<Song>& songs)
 {
-    if (text.isNull())
-        return text;
-    const auto found = strings.constFind(text);
-    if (found != strings.cend())
-        return *found;
-    strings.insert(text);
-    return text;
+    if (folders.isEmpty() || !cache.isOpen())
+        return;
+    QHash<QString, QSet<QByteArray>> present;
+    for (const QString& folder : folders)
+        present.insert(folder, {});
+    for (const Song& song : songs) {
+        if (const auto path = song.path()) {
+            auto [folder, name] = TagCache::splitPath(*path);
+            const auto names = present.find(folder);
+            if (names != present.end())
+                names->insert(std::move(name));
+        }
+    }
+    QStringList gone;
+    for (auto folder = present.cbegin(); folder != present.cend(); ++folder) {
+        for (const auto& [name, entry] : cache.folder(folder.key())) {
+            if (!folder->contains(name))
+                gone.append(folder.key() + u'/' + QFile::decodeName(name));
+        }
+    }
+    cache.drop(gone);
 }
 
 // Runs the pass; `deliver` takes each batch and says whether to go on, `cancelled` says whether
@@ -30,32 +47,60 @@ QString shared(QSet<QString>& strings, const QString& text)
 void pass(const QList<Song>& songs, const TagPassOptions& options, const std::function<bool(TagBatch)>& deliver,
           const std::function<bool()>& cancelled)
 {
+    // A start whose scan took every song's details from the cache has nothing to do here.
+    const bool anyToRead = std::any_of(songs.cbegin(), songs.cend(), [](const Song& song) {
+        return !song.detailsRead() && song.path();
+    });
+    if (!anyToRead && !options.dropGone && options.staleFolders.isEmpty())
+        return;
     TagCache cache(options.cacheFile);
-    QHash<QString, TagCache::Entry> known = cache.readAll();
 
+    // Songs whose details were not looked at yet: from the cache where it holds their files
+    // unchanged, else from the files. Folder by folder, as the cache keeps them.
     TagBatch cached;
     QList<qsizetype> toRead;
-    for (qsizetype i = 0; i < songs.size(); ++i) {
-        const Song& song = songs[i];
-        const auto path = song.path();
-        if (!path)
-            continue;
-        const auto entry = known.constFind(*path);
-        if (entry == known.cend() || entry->size != song.size() || entry->modifiedMs != song.addedMs()) {
-            toRead.append(i);
-            continue;
+    {
+        QHash<QString, QList<qsizetype>> byFolder;
+        QStringList folders;
+        for (qsizetype i = 0; i < songs.size(); ++i) {
+            const Song& song = songs[i];
+            if (song.detailsRead() || !song.path())
+                continue;
+            if (!cache.isOpen()) {
+                toRead.append(i);
+                continue;
+            }
+            const QString& path = song.id();
+            const QString folder = path.left(std::max<qsizetype>(path.lastIndexOf(u'/'), 0));
+            auto found = byFolder.find(folder);
+            if (found == byFolder.end()) {
+                found = byFolder.insert(folder, {});
+                folders.append(folder);
+            }
+            found->append(i);
         }
-        if (!carriesTags(song, entry->tags))
-            cached.songs.append(song.withTags(sharedTexts(entry->tags)));
-    }
-    if (options.dropGone && cache.isOpen()) {
-        for (const Song& song : songs) {
-            if (const auto path = song.path())
-                known.remove(*path);
+        FolderDetails::Texts texts;
+        for (const QString& folder : folders) {
+            const QList<qsizetype>& members = byFolder[folder];
+            const QByteArray row = cache.folderRow(folder);
+            if (row.isEmpty()) {
+                toRead.append(members);
+                continue;
+            }
+            FolderDetails details(row, texts);
+            for (const qsizetype i : members) {
+                const Song& song = songs[i];
+                const QByteArray name = TagCache::splitPath(song.id()).second;
+                const SongDetails* known = details.find(name, song.size(), song.addedMs());
+                if (!known)
+                    toRead.append(i);
+                else if (!known->isEmpty() || song.hasTags())
+                    cached.songs.append(song.withDetails(*known));
+            }
         }
-        cache.drop(known.keys());
+        std::sort(toRead.begin(), toRead.end());
     }
-    known.clear();
+    tidy(cache, options.dropGone && cache.isOpen() ? cache.folderRows().keys() : options.staleFolders, songs);
     cached.toRead = int(toRead.size());
     const bool skipReading = options.readAtMost >= 0 && toRead.size() > options.readAtMost;
     if ((!cached.songs.isEmpty() || skipReading) && !deliver(std::move(cached)))
@@ -84,13 +129,14 @@ void pass(const QList<Song>& songs, const TagPassOptions& options, const std::fu
             return;
         }
         const Song& song = songs[i];
-        const QString path = *song.path();
-        const std::optional<SongTags> tags = readTags(path);
+        const QString& path = song.id();
+        FileStamp stamp;
+        const std::optional<SongTags> tags = readTags(path, &stamp);
         ++batch.read;
         if (tags) {
-            rows.append({path, TagCache::Entry{song.size(), song.addedMs(), *tags}});
+            rows.append({path, TagCache::Entry{stamp.size, stamp.modifiedMs, *tags}});
             if (!carriesTags(song, *tags))
-                batch.songs.append(song.withTags(sharedTexts(*tags)));
+                batch.songs.append(song.withTags(*tags));
         }
         if (clock.elapsed() >= options.batchMs && batch.read < batch.toRead && !flush())
             return;
@@ -103,26 +149,24 @@ void pass(const QList<Song>& songs, const TagPassOptions& options, const std::fu
 
 SongTags sharedTexts(SongTags tags)
 {
-    static QMutex mutex;
-    static QSet<QString> strings; // lives as long as the process, like the library
-    QMutexLocker lock(&mutex);
-    tags.album = shared(strings, tags.album);
-    tags.artist = shared(strings, tags.artist);
-    tags.title = shared(strings, tags.title);
+    for (QString* text : {&tags.album, &tags.artist, &tags.title}) {
+        if (const QString* shared = sharedText(*text))
+            *text = *shared;
+    }
     return tags;
 }
 
 bool carriesTags(const Song& song, const SongTags& tags)
 {
     const SongData& d = *song.data();
-    const SongRareFields empty;
-    const SongRareFields& rare = d.rare ? *d.rare : empty;
+    const auto same = [](const QString* held, const QString& text) {
+        return held ? !text.isNull() && *held == text : text.isNull();
+    };
     const QStringView fileTitle = QStringView(d.text).mid(d.titleStart(), d.baseEnd() - d.titleStart());
     const QStringView title = tags.title.isNull() ? fileTitle : QStringView(tags.title);
-    const QStringView shownTitle = rare.title.isNull() ? fileTitle : QStringView(rare.title);
-    return rare.album == tags.album && rare.artist == tags.artist && rare.album.isNull() == tags.album.isNull()
-        && rare.artist.isNull() == tags.artist.isNull() && title == shownTitle && rare.track == tags.track
-        && rare.year == tags.year && rare.durationMs == tags.durationMs;
+    const QStringView shownTitle = d.tagTitle() ? QStringView(*d.tagTitle()) : fileTitle;
+    return same(d.tagAlbum(), tags.album) && same(d.tagArtist(), tags.artist) && title == shownTitle
+        && d.track() == tags.track && d.year() == tags.year && d.durationMs() == tags.durationMs;
 }
 
 QFuture<TagBatch> startTagPass(QList<Song> songs, TagPassOptions options)

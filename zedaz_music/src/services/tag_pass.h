@@ -1,6 +1,8 @@
 #pragma once
-// The pass that completes songs with the details of their tags, on a background worker: the
-// tag cache first (a file whose size and modification time are unchanged is not opened),
+// The pass that completes songs with the details of their tags, on a background worker. Songs
+// whose details were looked at already (a scan took them from the cache) are left as they
+// are; for the others the tag cache comes first (a file whose size and modification time are
+// unchanged is not opened),
 // then every other file, read with TagLib and written back to the cache in transactions of
 // many rows. The updated songs come back in batches, about one a second, each with how far
 // the pass has come, so the library can be updated in place a batch at a time.
@@ -11,6 +13,7 @@
 #include <QFuture>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace zedaz {
 
@@ -23,13 +26,17 @@ struct TagBatch {
 struct TagPassOptions {
     // The settings file that holds the cache; empty: no cache.
     QString cacheFile;
-    // Drop the cache entries of files that are not among the songs (after a full scan).
+    // Drop the cache entries of files that are not among the songs, in every folder of the
+    // cache (after a full scan that did not look at the cache).
     bool dropGone = false;
     // Time between two batches of songs read from their files.
     int batchMs = 1000;
     // When more files than this need reading, none is read: the pass gives what the cache
     // holds and a batch that says how many are left (read 0 of toRead). Negative: no limit.
     int readAtMost = -1;
+    // Folders whose cache entries of files that are not among the songs are dropped (the
+    // ones a scan with the cache found stale).
+    QStringList staleFolders = {};
 };
 
 // Starts the pass; cancelling the future stops it after the file being read.

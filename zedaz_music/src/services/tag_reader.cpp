@@ -82,16 +82,22 @@ SongTags tagsOf(const TagLib::FileRef& file)
     return tags;
 }
 
-bool readableFile(const QString& path)
+bool readableFile(const QString& path, FileStamp& stamp)
 {
 #ifdef Q_OS_WIN
     QFileInfo info(path);
+    stamp.size = info.size();
+    stamp.modifiedMs = info.lastModified().toMSecsSinceEpoch();
     return info.isFile() && !info.isSymLink() && info.isReadable();
 #else
     // Only regular files: a pipe or device with a media name would block or never end.
     const QByteArray native = QFile::encodeName(path);
     struct stat st;
-    return ::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::access(native.constData(), R_OK) == 0;
+    if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(native.constData(), R_OK) != 0)
+        return false;
+    stamp.size = st.st_size;
+    stamp.modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    return true;
 #endif
 }
 
@@ -114,11 +120,12 @@ QString cleanTagText(const QString& text)
     return cleaned;
 }
 
-std::optional<SongTags> readTags(const QString& path)
+std::optional<SongTags> readTags(const QString& path, FileStamp* stamp)
 {
     const qsizetype dot = path.lastIndexOf(u'.');
     const QString extension = dot >= 0 ? path.mid(dot + 1).toLower() : QString();
-    if (!readableFile(path))
+    FileStamp taken;
+    if (!readableFile(path, stamp ? *stamp : taken))
         return std::nullopt;
     if (!readableExtensions().contains(extension))
         return SongTags{};

@@ -26,10 +26,16 @@ struct SongTags {
     bool operator==(const SongTags&) const = default;
 };
 
-// The details of the file at `path`. None when the file cannot be read at all (missing, not a
+// A file's size and modification time as it was read.
+struct FileStamp {
+    qint64 size = 0;
+    qint64 modifiedMs = 0;
+};
+
+// The details of the file at `path`; `stamp` gets its size and modification time. None when the file cannot be read at all (missing, not a
 // regular file, no permission), so that a later attempt may succeed; empty tags when it can be
 // read but holds none that TagLib understands (or its type is one TagLib does not read).
-std::optional<SongTags> readTags(const QString& path);
+std::optional<SongTags> readTags(const QString& path, FileStamp* stamp = nullptr);
 
 // The details of a file held in memory, its type told by its content. For the fuzzer.
 SongTags tagsOfBytes(const QByteArray& bytes);
