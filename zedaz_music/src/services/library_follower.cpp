@@ -61,7 +61,8 @@ QString LibraryFollower::cacheFile() const
 
 void LibraryFollower::readDetails(QList<Song> songs, bool wholeLibrary, QStringList staleFolders)
 {
-    if (m_details && m_details->isRunning() && !wholeLibrary) {
+    // A pass that ended may still have results on their way here: the next one waits for its end.
+    if (m_details && !wholeLibrary) {
         m_waiting.append(songs);
         return;
     }
