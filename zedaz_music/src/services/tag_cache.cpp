@@ -326,6 +326,7 @@ TagCache::TagCache(const QString& file)
 
 TagCache::~TagCache()
 {
+    sqlite3_finalize(m_selectFolder);
     if (m_db)
         sqlite3_close_v2(m_db);
 }
@@ -345,6 +346,8 @@ bool TagCache::fail(const char* what)
         qDebug().noquote() << QStringLiteral("music: tag cache %1 %2: %3; song details are read from the files")
                               .arg(QLatin1StringView(what), m_file,
                                    QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : "out of memory"));
+    sqlite3_finalize(m_selectFolder);
+    m_selectFolder = nullptr;
     if (m_db)
         sqlite3_close_v2(m_db);
     m_db = nullptr;
@@ -386,18 +389,21 @@ QByteArray TagCache::folderRow(const QString& folder)
 {
     if (!m_db)
         return {};
-    Statement select(m_db, "SELECT files FROM song_tag_folders WHERE folder = ?");
-    if (!select) {
+    if (!m_selectFolder
+        && sqlite3_prepare_v2(m_db, "SELECT files FROM song_tag_folders WHERE folder = ?", -1, &m_selectFolder,
+                              nullptr) != SQLITE_OK) {
         fail("cannot read");
         return {};
     }
-    bindText(select.get(), 1, folder);
-    const int step = sqlite3_step(select.get());
+    bindText(m_selectFolder, 1, folder);
+    const int step = sqlite3_step(m_selectFolder);
+    QByteArray row;
     if (step == SQLITE_ROW)
-        return columnBlob(select.get(), 0);
-    if (step != SQLITE_DONE)
+        row = columnBlob(m_selectFolder, 0);
+    sqlite3_reset(m_selectFolder);
+    if (step != SQLITE_ROW && step != SQLITE_DONE)
         fail("cannot read");
-    return {};
+    return row;
 }
 
 QList<std::pair<QByteArray, TagCache::Entry>> TagCache::folder(const QString& folder)

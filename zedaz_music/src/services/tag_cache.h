@@ -24,6 +24,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace zedaz {
 
@@ -103,6 +104,7 @@ private:
     bool rewrite(const QHash<QString, QList<std::pair<QByteArray, const Entry*>>>& byFolder);
 
     sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_selectFolder = nullptr; // prepared once: a pass looks up thousands of folders
     QString m_file;
 };
 
