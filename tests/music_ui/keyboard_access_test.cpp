@@ -594,7 +594,17 @@ TEST_F(ScreenKeysTest, TheSettingsScreenGoesRoundInReadingOrderWithTheRingOnEver
     settings->catalogSwitch()->setFocus(Qt::TabFocusReason);
     key(Qt::Key_Enter);
     EXPECT_TRUE(waitUntil([&] { return music->getDevovEzezoSongs(); }, 2000));
-    spin(400);
+    // The cards have finished opening: their controls hold still.
+    QList<QPoint> placed;
+    EXPECT_TRUE(waitUntil([&] {
+        spin(100);
+        QList<QPoint> now;
+        for (QWidget* stop : settings->tabStops())
+            now.append(stop->mapTo(settings, QPoint()));
+        const bool still = now == placed;
+        placed = now;
+        return still;
+    }, 5000));
 
     const QStringList names = namesOf(settings->tabStops());
     const qsizetype bands = settings->bandSliders().size();

@@ -108,7 +108,7 @@ public:
     {
         setObjectName(QStringLiteral("focusRingFollower"));
         control->installEventFilter(this);
-        watchParent();
+        watchParents();
     }
 
     bool shown() const
@@ -134,11 +134,12 @@ protected:
                 break;
             case QEvent::Move:
             case QEvent::Resize:
-                if (m_outset > 0 && m_parent)
-                    m_parent->update(); // where the ring was and where it is now
+                if (QWidget* on = host())
+                    on->update(); // where the ring was and where it is now
                 break;
             case QEvent::ParentChange:
-                watchParent();
+            case QEvent::Show: // by now the control sits in the screen it is shown in
+                watchParents();
                 break;
             case QEvent::KeyPress:
                 if (auto* button = qobject_cast<QAbstractButton*>(m_control)) {
@@ -157,34 +158,54 @@ protected:
             default:
                 break;
             }
-        } else if (watched == m_parent && event->type() == QEvent::Paint && !m_painting) {
+        } else if (event->type() == QEvent::Paint && !m_painting && watched == host()) {
             return paintAround(event);
         }
         return false;
     }
 
 private:
-    void watchParent()
+    // A ring around the control is drawn on the nearest widget up its parents that holds the
+    // whole ring (a switch at the edge of its row is ringed on the card around the row); the
+    // ones in between are see-through there.
+    void watchParents()
     {
         if (m_outset <= 0)
             return;
-        if (m_parent)
-            m_parent->removeEventFilter(this);
-        m_parent = m_control->parentWidget();
-        if (m_parent)
-            m_parent->installEventFilter(this);
+        for (const QPointer<QWidget>& up : std::as_const(m_parents)) {
+            if (up)
+                up->removeEventFilter(this);
+        }
+        m_parents.clear();
+        for (QWidget* up = m_control->parentWidget(); up; up = up->isWindow() ? nullptr : up->parentWidget()) {
+            up->installEventFilter(this);
+            m_parents.append(up);
+        }
     }
 
-    QRectF ringBox() const
+    QWidget* host() const
     {
-        if (m_outset <= 0)
+        QWidget* last = nullptr;
+        for (const QPointer<QWidget>& up : m_parents) {
+            if (!up)
+                break;
+            last = up;
+            if (QRectF(up->rect()).contains(ringBox(up)))
+                break;
+        }
+        return last;
+    }
+
+    QRectF ringBox(const QWidget* on = nullptr) const
+    {
+        if (!on)
             return QRectF(m_control->rect());
-        return QRectF(m_control->geometry()).adjusted(-m_outset, -m_outset, m_outset, m_outset);
+        return QRectF(QRect(m_control->mapTo(on, QPoint()), m_control->size()))
+            .adjusted(-m_outset, -m_outset, m_outset, m_outset);
     }
 
-    qreal radius() const
+    qreal radius(const QRectF& box) const
     {
-        const QRectF box = ringBox();
         return m_radius < 0 ? qMin(box.width(), box.height()) / 2 : m_radius + qMax<qreal>(0, m_outset);
     }
 
@@ -192,8 +213,8 @@ private:
     {
         if (m_outset <= 0)
             m_control->update();
-        else if (m_parent)
-            m_parent->update(ringBox().toAlignedRect().adjusted(-1, -1, 1, 1));
+        else if (QWidget* on = host())
+            on->update(ringBox(on).toAlignedRect().adjusted(-1, -1, 1, 1));
     }
 
     // The control paints first, the ring over it. The event is sent again rather than handed
@@ -205,26 +226,29 @@ private:
         m_painting = false;
         if (shown()) {
             QPainter painter(m_control);
-            paint(painter, ringBox(), radius());
+            const QRectF box = ringBox();
+            paint(painter, box, radius(box));
         }
         return true;
     }
 
-    // The parent paints first, the ring around the control on it.
+    // The widget under the ring paints first, the ring around the control on it.
     bool paintAround(QEvent* event)
     {
+        QWidget* on = host();
         m_painting = true;
-        QCoreApplication::sendEvent(m_parent, event);
+        QCoreApplication::sendEvent(on, event);
         m_painting = false;
         if (shown()) {
-            QPainter painter(m_parent);
-            paint(painter, ringBox(), radius());
+            QPainter painter(on);
+            const QRectF box = ringBox(on);
+            paint(painter, box, radius(box));
         }
         return true;
     }
 
     QWidget* m_control;
-    QPointer<QWidget> m_parent;
+    QList<QPointer<QWidget>> m_parents;
     qreal m_radius;
     qreal m_outset;
     bool m_keyboard = false;

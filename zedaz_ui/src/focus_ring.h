@@ -31,8 +31,8 @@ bool shows(Qt::FocusReason reason);
 
 // Gives `control` the ring for controls that do not draw one themselves: while its focus came
 // from the keyboard, the ring is drawn over what the control paints (`outset` 0), or around
-// it by `outset` pixels on its parent, for controls whose own face fills their box (the
-// switch). The ring's outer edge is rounded with `radius`; a negative radius rounds it as
+// it by `outset` pixels on the nearest parent that holds the whole ring, for controls whose
+// own face fills their box (the switch). The ring's outer edge is rounded with `radius`; a negative radius rounds it as
 // far as the shorter side allows. A button given the ring takes Enter as it takes Space.
 void follow(QWidget* control, qreal radius, qreal outset = 0);
 // Whether the ring of a control given one by follow() shows now.
