@@ -226,7 +226,8 @@ int main(int argc, char** argv)
         scans.push_back(timed([&] { scanned = MusicPlayer::scan({tree}).songs; }));
         bares.push_back(timed([&] { bareTagLib(readable); }));
         emptyCache(storeFile);
-        passes.push_back(timed([&] { batches = runTagPass(scanned, {storeFile, true, 1000}); }));
+        // As a first start runs it: the scan found no cache rows, so none is stale.
+        passes.push_back(timed([&] { batches = runTagPass(scanned, {storeFile, false, 1000}); }));
         const quint64 opened = tagFilesOpened();
         // What a load does: the scan takes the details of unchanged files from the cache as it
         // lists them, and the pass after it finds nothing left to read.
@@ -279,8 +280,11 @@ int main(int argc, char** argv)
     store->setTextList(QStringLiteral("music.folders"), {tree});
     auto* player = new MusicPlayer(*store);
     // What the Songs tab does on each notification: its view, ordered.
-    QObject::connect(player, &MusicPlayer::changed, player, [player] {
+    double viewMs = 0; // the longest of these, in CPU time
+    QObject::connect(player, &MusicPlayer::changed, player, [player, &viewMs] {
+        const double t = threadCpuMs();
         player->arranged(player->musicSongs(), SongOrder::title, QString());
+        viewMs = std::max(viewMs, threadCpuMs() - t);
     });
     bool loaded = false;
     auto loading = [](MusicPlayer& p, bool& done) -> QCoro::Task<void> {
@@ -305,6 +309,7 @@ int main(int argc, char** argv)
         }
     });
     application.timing = true;
+    viewMs = 0;
     QDir().mkpath(tree + QStringLiteral("/Burst"));
     for (int i = 0; i < 1000; ++i) {
         const QString name = tree + QStringLiteral("/Burst/Burst - Song %1.mp3").arg(i, 4, 10, QLatin1Char('0'));
@@ -324,5 +329,7 @@ int main(int argc, char** argv)
                 "few updates, each < 16 ms\n",
                 updates, static_cast<long long>(appearedMs), application.longestCpuMs, application.longestMs,
                 application.over16Ms);
+    std::printf("  of which the Songs tab's view rebuilt by a listener (filter and sort of the whole list): "
+                "longest %.1f ms CPU\n", viewMs);
     return 0;
 }

@@ -365,6 +365,14 @@ std::pair<QString, QByteArray> TagCache::splitPath(const QString& path)
     return {path.left(std::max<qsizetype>(slash, 0)), QFile::encodeName(path.mid(slash + 1))};
 }
 
+bool TagCache::isEmpty()
+{
+    if (!m_db)
+        return true;
+    Statement select(m_db, "SELECT 1 FROM song_tag_folders LIMIT 1");
+    return !select || sqlite3_step(select.get()) != SQLITE_ROW;
+}
+
 QHash<QString, QByteArray> TagCache::folderRows()
 {
     QHash<QString, QByteArray> rows;

@@ -79,6 +79,8 @@ public:
     TagCache& operator=(const TagCache&) = delete;
 
     bool isOpen() const { return m_db != nullptr; }
+    // Whether it holds no entry (also when it is not open).
+    bool isEmpty();
 
     // Every folder's row, packed, by folder path (a file's path up to its last "/").
     QHash<QString, QByteArray> folderRows();

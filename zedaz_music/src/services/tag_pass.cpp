@@ -80,6 +80,11 @@ void pass(const QList<Song>& songs, const TagPassOptions& options, const std::fu
             found->append(i);
         }
         FolderDetails::Texts texts;
+        if (cache.isEmpty()) { // a first start: nothing to look up
+            for (const QString& folder : folders)
+                toRead.append(byFolder[folder]);
+            folders.clear();
+        }
         for (const QString& folder : folders) {
             const QList<qsizetype>& members = byFolder[folder];
             const QByteArray row = cache.folderRow(folder);

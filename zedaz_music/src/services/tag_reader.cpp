@@ -82,7 +82,7 @@ SongTags tagsOf(const TagLib::FileRef& file)
     return tags;
 }
 
-bool readableFile(const QString& path, FileStamp& stamp)
+bool readableFile([[maybe_unused]] const QString& path, [[maybe_unused]] const QByteArray& native, FileStamp& stamp)
 {
 #ifdef Q_OS_WIN
     QFileInfo info(path);
@@ -91,7 +91,6 @@ bool readableFile(const QString& path, FileStamp& stamp)
     return info.isFile() && !info.isSymLink() && info.isReadable();
 #else
     // Only regular files: a pipe or device with a media name would block or never end.
-    const QByteArray native = QFile::encodeName(path);
     struct stat st;
     if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(native.constData(), R_OK) != 0)
         return false;
@@ -125,7 +124,8 @@ std::optional<SongTags> readTags(const QString& path, FileStamp* stamp)
     const qsizetype dot = path.lastIndexOf(u'.');
     const QString extension = dot >= 0 ? path.mid(dot + 1).toLower() : QString();
     FileStamp taken;
-    if (!readableFile(path, stamp ? *stamp : taken))
+    const QByteArray native = QFile::encodeName(path);
+    if (!readableFile(path, native, stamp ? *stamp : taken))
         return std::nullopt;
     if (!readableExtensions().contains(extension))
         return SongTags{};
@@ -133,7 +133,6 @@ std::optional<SongTags> readTags(const QString& path, FileStamp* stamp)
 #ifdef Q_OS_WIN
     const TagLib::FileRef file(reinterpret_cast<const wchar_t*>(path.utf16()), true, TagLib::AudioProperties::Average);
 #else
-    const QByteArray native = QFile::encodeName(path);
     const TagLib::FileRef file(native.constData(), true, TagLib::AudioProperties::Average);
 #endif
     if (file.isNull()) {
