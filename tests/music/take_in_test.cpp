@@ -74,7 +74,8 @@ TEST(TakeIn, FilesAndFoldersByTheScansRulesInTheGivenOrder)
     ASSERT_TRUE(opened.has_value() && opened->size() == 1);
     EXPECT_EQ(player.songs().count(opened->first()), 2);
 
-    // Nothing worth taking: no notification.
+    // Nothing worth taking: no notification (once the details of the songs above are in).
+    ASSERT_TRUE(waitUntil([&] { return !player.readingSongDetails(); }));
     notified = 0;
     const auto none = await(player.takeIn({text}));
     ASSERT_TRUE(none.has_value());
