@@ -7,7 +7,6 @@
 #include "library_scan.h"
 #include "platform_playback.h"
 #include "song_ranks.h"
-#include "song_search.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDateTime>
@@ -46,11 +45,6 @@ MusicPlayer& MusicPlayer::instance()
     // Lives until the process ends; nothing frees it on exit.
     static auto* player = new MusicPlayer(KeyValueStore::instance());
     return *player;
-}
-
-bool MusicPlayer::matchesSearch(const Song& song, QStringView query)
-{
-    return zedaz::matchesSearch(song, query);
 }
 
 bool MusicPlayer::under(const QString& path, const QString& folder)

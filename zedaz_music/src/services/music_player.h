@@ -126,8 +126,6 @@ public:
     {
         return m_views.arranged(songs, order, query);
     }
-    // Whether arranged() keeps the song for `query`, already trimmed and lower-cased.
-    static bool matchesSearch(const Song& song, QStringView query);
     // Negative, zero or positive, as `a` sorts before, with or after `b`.
     std::function<int(const Song& a, const Song& b)> comparer(SongOrder order) const { return m_views.comparer(order); }
     // The path lies in the folder or is the folder, in any letter case and separator style.

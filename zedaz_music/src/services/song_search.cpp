@@ -45,18 +45,25 @@ QString searchQuery(const QString& text)
     return text.trimmed().toLower();
 }
 
-bool matchesSearch(const SongData& d, QStringView query)
+bool matchesSearch(const SongData& d, QStringView query, SearchFields fields)
 {
     if (holdsLower(d.titleView(), query))
         return true;
-    if (auto artist = d.artistView(); artist && holdsLower(*artist, query))
+    const std::optional<QStringView> artist = d.artistView();
+    if (fields == SearchFields::titleShownArtist) {
+        // The row shows the artist's place as "Unknown artist" when it holds no more than spaces.
+        if (!artist || artist->trimmed().isEmpty())
+            return holdsLower(u"Unknown artist", query);
+        return holdsLower(*artist, query);
+    }
+    if (artist && holdsLower(*artist, query))
         return true;
     return d.hasAlbum() && holdsLower(d.albumView(), query);
 }
 
-bool matchesSearch(const Song& song, QStringView query)
+bool matchesSearch(const Song& song, QStringView query, SearchFields fields)
 {
-    return query.isEmpty() || (!song.isNull() && matchesSearch(*song.data(), query));
+    return query.isEmpty() || (!song.isNull() && matchesSearch(*song.data(), query, fields));
 }
 
 } // namespace zedaz

@@ -13,6 +13,7 @@
 #include "queue_list.h"
 #include "shared_list.h"
 #include "song_list.h"
+#include "song_search.h"
 #include "tab_stops.h"
 #include "top_tab_bar.h"
 #include "video_list.h"
@@ -253,7 +254,7 @@ void MusicPage::refreshSongList(Tab tab, const QList<Song>& source, SongOrder or
         a.rows = a.sorted;
         changed = true;
     }
-    const QString q = query.trimmed().toLower();
+    const QString q = searchQuery(query);
     if (changed || q != a.query) {
         const bool narrows = !changed && !a.query.isEmpty() && q.contains(a.query);
         if (q.isEmpty()) {
@@ -262,7 +263,7 @@ void MusicPage::refreshSongList(Tab tab, const QList<Song>& source, SongOrder or
             const QList<Song>& from = narrows ? a.rows : a.sorted;
             QList<Song> rows;
             for (const Song& song : from) {
-                if (MusicPlayer::matchesSearch(song, q))
+                if (matchesSearch(song, q))
                     rows.append(song);
             }
             a.rows = std::move(rows);

@@ -12,6 +12,7 @@
 #include "queue_view.h"
 #include "row_focus.h"
 #include "shuffle_queue_button.h"
+#include "song_search.h"
 #include "visible_rows.h"
 #include "wrap_layout.h"
 
@@ -172,7 +173,7 @@ QString QueueList::upNextText(int count, int index)
 
 void QueueList::setQuery(const QString& query)
 {
-    const QString q = query.trimmed().toLower();
+    const QString q = searchQuery(query);
     if (q == m_query)
         return;
     m_query = q;

@@ -6,6 +6,7 @@
 #include "queue_list_model.h"
 #include "row_focus.h"
 #include "soft_shadow.h"
+#include "song_search.h"
 #include "theme.h"
 #include "tooltip_placement.h"
 
@@ -76,12 +77,6 @@ QString QueueRowDelegate::tooltip(Part part)
     return part == Part::remove ? QStringLiteral("Take out of the queue") : QStringLiteral("Drag to move");
 }
 
-bool QueueRowDelegate::matches(const Song& song, const QString& query)
-{
-    return query.isEmpty() || song.title().toLower().contains(query)
-           || song.artistOrUnknown().toLower().contains(query);
-}
-
 void QueueRowDelegate::setNow(int index, bool playing, const QString& query)
 {
     m_index = index;
@@ -119,7 +114,7 @@ QueueRowDelegate::Look QueueRowDelegate::lookOf(int entry) const
 {
     const Song& song = m_model.songAt(entry);
     const bool current = entry == m_index;
-    return {m_music.titleOf(song), current, current && m_playing, !matches(song, m_query)};
+    return {m_music.titleOf(song), current, current && m_playing, !matchesSearch(song, m_query, SearchFields::titleShownArtist)};
 }
 
 bool QueueRowDelegate::paintedDiffers(int row, const Look& look) const

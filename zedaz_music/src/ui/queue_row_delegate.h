@@ -48,7 +48,7 @@ public:
     static std::optional<Part> partAt(const QRect& row, const QPoint& point);
     static QString tooltip(Part part);
 
-    // The current position, whether it plays and the search (trimmed, lower-cased), read once
+    // The current position, whether it plays and the search (from searchQuery()), read once
     // per notification.
     void setNow(int index, bool playing, const QString& query);
     // The dragged row and where it would land, or none.
@@ -73,9 +73,6 @@ public:
     Look lookOf(int entry) const;
     bool paintedDiffers(int row, const Look& look) const;
     void forgetPainted() { m_painted.clear(); }
-
-    // Whether a row's song matches the search: an empty search matches every song.
-    static bool matches(const Song& song, const QString& query);
 
 signals:
     // A press and release on the same row outside its button.
