@@ -46,22 +46,11 @@ QueueList::QueueList(MusicPlayer& music, bool inSheet, QWidget* parent)
 {
     setObjectName(QStringLiteral("queueList"));
     m_model = new QueueListModel(music, this);
-    m_delegate = new QueueRowDelegate(music, *m_model, this);
+    m_delegate = new QueueRowDelegate(this);
 
     m_view = new QueueView(*m_delegate);
     m_view->setObjectName(QStringLiteral("queueRows"));
-    m_view->setModel(m_model);
-    m_view->setItemDelegate(m_delegate);
-    m_view->setUniformItemSizes(true);
-    m_view->setSelectionMode(QAbstractItemView::NoSelection);
-    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_view->setFrameShape(QFrame::NoFrame);
-    m_view->setMouseTracking(true);
-    m_view->setAutoFillBackground(false);
-    m_view->viewport()->setAutoFillBackground(false);
-    m_view->verticalScrollBar()->setSingleStep(QueueRowDelegate::rowHeight / 2);
+    setUpPaintedList(m_view, m_model, m_delegate);
     m_view->setFitRows(inSheet);
     if (inSheet)
         m_view->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
@@ -109,7 +98,10 @@ QueueList::QueueList(MusicPlayer& music, bool inSheet, QWidget* parent)
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { m_focus->rowChanged(); });
 
     connect(m_delegate, &QueueRowDelegate::rowTapped, this, &QueueList::jump);
-    connect(m_delegate, &QueueRowDelegate::removeClicked, this, &QueueList::remove);
+    connect(m_delegate, &QueueRowDelegate::partClicked, this, [this](int row, int part) {
+        if (QueueRowDelegate::Part(part) == QueueRowDelegate::Part::remove)
+            remove(row);
+    });
     connect(m_view, &QueueView::moved, this, [this](int from, int to) { m_music.moveInQueue(from, to); });
     connect(m_view, &QueueView::playRequested, this, &QueueList::jump);
     connect(m_view, &QueueView::removeRequested, this, &QueueList::remove);
@@ -231,7 +223,7 @@ void QueueList::repaintRows()
     // A position tick changes no row; only rows whose look changed are painted again.
     const auto [first, last] = visibleRows();
     for (int row = first; row <= last; ++row) {
-        if (m_delegate->paintedDiffers(row, m_delegate->lookOf(m_delegate->entryAt(row))))
+        if (m_delegate->paintedDiffers(row, m_delegate->lookOf(m_model->index(m_delegate->entryAt(row)))))
             m_view->update(m_model->index(row));
     }
 }
@@ -270,7 +262,7 @@ QueueList::RowLook QueueList::rowLook(int row) const
 {
     if (row < 0 || row >= m_model->rowCount())
         return {};
-    const QueueRowDelegate::Look look = m_delegate->lookOf(m_delegate->entryAt(row));
+    const QueueRowDelegate::Look look = m_delegate->lookOf(m_model->index(m_delegate->entryAt(row)));
     return {row + 1, look.title, look.current, look.playing, look.dimmed};
 }
 

@@ -19,10 +19,17 @@ QVariant QueueListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_songs.size())
         return {};
+    const Song& song = m_songs.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return m_music.titleOf(m_songs.at(index.row()));
+        return m_music.titleOf(song);
+    case RowRole::id:
+        return QVariant::fromValue(song.id());
+    case RowRole::song:
+        return QVariant::fromValue(song);
+    case RowRole::subtitle:
+        return song.artistOrUnknown();
     default:
         return {};
     }

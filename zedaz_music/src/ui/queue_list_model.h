@@ -1,7 +1,10 @@
 #pragma once
 // The rows of the queue list: the queue's songs in play order, one row per entry, so a song
-// queued twice has two rows. Replacing them resets the model only when the play order changed.
+// queued twice has two rows, with what their rows paint as roles (row_delegate.h): the title as
+// shown, the artist as the subtitle and the song itself. Replacing them resets the model only
+// when the play order changed.
 
+#include "row_delegate.h"
 #include "song.h"
 
 #include <QAbstractListModel>

@@ -1,52 +1,39 @@
 #pragma once
-// Paints the rows of the queue list and handles a tap on a row and on its "Take out of the
-// queue" button: a press on the button is swallowed and the button acts on release, so the
-// row under it does not jump. The drag handle is painted here; the view runs its drags. While
-// a row is dragged, the other rows are painted in the order the drop would give, with a gap
-// where it would land.
+// Paints the rows of the queue list from their model's roles and handles a tap on a row and on
+// its "Take out of the queue" button: a press on the button is swallowed and the button acts on
+// release, so the row under it does not jump. The drag handle is painted here; the view runs
+// its drags. While a row is dragged, the other rows are painted in the order the drop would
+// give, with a gap where it would land.
 
-#include "row_art.h"
-#include "row_taps.h"
+#include "row_delegate.h"
 
-#include <QFont>
-#include <QHash>
-#include <QStyledItemDelegate>
+#include <QString>
 
-#include <optional>
+#include <utility>
 
 namespace zedaz {
 
-class MusicPlayer;
-class QueueListModel;
-class RowFocus;
-class Song;
-
-class QueueRowDelegate : public QStyledItemDelegate {
+class QueueRowDelegate : public RowDelegate {
     Q_OBJECT
 public:
     enum class Part { remove, handle };
 
-    static constexpr int rowHeight = 72;
     static constexpr int artEdge = 44;
-    static constexpr int artRadius = 12;
-    static constexpr int artSize = 256;
-    static constexpr int buttonEdge = 40;
 
-    QueueRowDelegate(MusicPlayer& music, const QueueListModel& model, QObject* parent = nullptr);
+    explicit QueueRowDelegate(QObject* parent = nullptr);
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
 
-    // Paints the dragged row, lifted, into option.rect.
-    void paintLifted(QPainter* painter, const QStyleOptionViewItem& option) const;
+    // Paints the dragged row of `model`, lifted, into option.rect.
+    void paintLifted(QPainter* painter, const QStyleOptionViewItem& option, const QAbstractItemModel& model) const;
 
     static QRect partRect(const QRect& row, Part part);
-    static std::optional<Part> partAt(const QRect& row, const QPoint& point);
+    static std::optional<Part> partUnder(const QRect& row, const QPoint& point);
     static QString tooltip(Part part);
+
+    std::optional<int> partAt(const QRect& row, const QPoint& point) const override;
+    QRect partRect(const QRect& row, int part) const override;
+    QString partTooltip(const QModelIndex& index, int part) const override;
 
     // The current position, whether it plays and the search (from searchQuery()), read once
     // per notification.
@@ -55,11 +42,7 @@ public:
     void setDrag(std::optional<std::pair<int, int>> drag);
     // The entry painted at a row: another one while a row is dragged.
     int entryAt(int row) const;
-    void setHover(int row, std::optional<Part> part);
-    // The keyboard's place in the list, drawn over the rows.
-    void setRowFocus(const RowFocus* focus) { m_focus = focus; }
-    int hoverRow() const { return m_hoverRow; }
-    std::optional<Part> hoverPart() const { return m_hoverPart; }
+    std::optional<Part> hoverPart() const;
 
     // What a row shows that a notification can change; a notification repaints only the rows
     // whose look differs from the one last painted.
@@ -70,34 +53,25 @@ public:
         bool dimmed = false;
         bool operator==(const Look&) const = default;
     };
-    Look lookOf(int entry) const;
-    bool paintedDiffers(int row, const Look& look) const;
-    void forgetPainted() { m_painted.clear(); }
+    // The look of the entry at `entry` (an index of the model, see entryAt()).
+    Look lookOf(const QModelIndex& entry) const;
+    bool paintedDiffers(int row, const Look& look) const { return m_painted.differs(row, look); }
+    void forgetPainted() { m_painted.forget(); }
 
-signals:
-    // A press and release on the same row outside its button.
-    void rowTapped(int row);
-    void removeClicked(int row);
+protected:
+    int tapPart(const QRect& row, const QPoint& point) const override;
 
 private:
-    void paintRow(QPainter* painter, const QStyleOptionViewItem& option, int row, bool lifted) const;
+    void paintRow(QPainter* painter, const QStyleOptionViewItem& option, const QAbstractItemModel& model, int row,
+                  bool lifted) const;
     void paintBadge(QPainter& painter, const QRectF& art, int number, bool current) const;
 
-    MusicPlayer& m_music;
-    const QueueListModel& m_model;
-    QFont m_titleFont;
-    QFont m_subtitleFont;
     QFont m_badgeFont;
     int m_index = -1;
     bool m_playing = false;
     QString m_query;
     std::optional<std::pair<int, int>> m_drag;
-    int m_hoverRow = -1;
-    std::optional<Part> m_hoverPart;
-    RowTaps m_taps;
-    const RowFocus* m_focus = nullptr;
-    mutable QHash<int, Look> m_painted;
-    mutable RowArt m_rowArt;
+    PaintedLooks<Look> m_painted;
 };
 
 } // namespace zedaz

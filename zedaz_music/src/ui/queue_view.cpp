@@ -55,7 +55,7 @@ bool QueueView::ownsDragAt(const QPoint& point) const
     const QPoint inViewport = viewport()->mapFrom(this, point);
     const QModelIndex index = indexAt(inViewport);
     return index.isValid()
-           && QueueRowDelegate::partAt(visualRect(index), inViewport) == QueueRowDelegate::Part::handle;
+           && QueueRowDelegate::partUnder(visualRect(index), inViewport) == QueueRowDelegate::Part::handle;
 }
 
 int QueueView::rowAt(int y) const
@@ -74,7 +74,7 @@ void QueueView::mousePressEvent(QMouseEvent* event)
     const QPoint point = event->position().toPoint();
     const QModelIndex index = indexAt(point);
     if (event->button() == Qt::LeftButton && index.isValid()
-        && QueueRowDelegate::partAt(visualRect(index), point) == QueueRowDelegate::Part::handle) {
+        && QueueRowDelegate::partUnder(visualRect(index), point) == QueueRowDelegate::Part::handle) {
         m_drag = Drag{index.row(), index.row(), point.y(), point.y() - visualRect(index).top()};
         m_delegate.setDrag(std::pair(index.row(), index.row()));
         viewport()->setCursor(Qt::ClosedHandCursor);
@@ -245,7 +245,8 @@ void QueueView::paintEvent(QPaintEvent* event)
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     option.rect = liftedRect();
-    m_delegate.paintLifted(&painter, option);
+    if (model())
+        m_delegate.paintLifted(&painter, option, *model());
 }
 
 void QueueView::autoScroll()
@@ -270,11 +271,11 @@ void QueueView::hover(const QPoint& point)
     const QModelIndex index = indexAt(point);
     const int row = index.isValid() ? index.row() : -1;
     const std::optional<QueueRowDelegate::Part> part =
-        index.isValid() ? QueueRowDelegate::partAt(visualRect(index), point) : std::nullopt;
+        index.isValid() ? QueueRowDelegate::partUnder(visualRect(index), point) : std::nullopt;
     if (row == m_delegate.hoverRow() && part == m_delegate.hoverPart())
         return;
     const int before = m_delegate.hoverRow();
-    m_delegate.setHover(row, part);
+    m_delegate.setHover(row, part ? std::optional<int>(int(*part)) : std::nullopt);
     if (part == QueueRowDelegate::Part::handle)
         viewport()->setCursor(Qt::OpenHandCursor);
     else if (part)

@@ -47,25 +47,14 @@ SongList::SongList(QWidget* parent)
 SongList::SongList(MusicPlayer& music, QWidget* parent)
     : QWidget(parent), m_music(music)
 {
-    m_model = new SongListModel(music, this);
-    m_delegate = new SongRowDelegate(music, *m_model, this);
+    m_model = new SongListModel(music, songSubtitle, this);
+    m_delegate = new SongRowDelegate(this);
 
     m_view = new SongListView(this);
     m_view->setObjectName(QStringLiteral("songList"));
-    m_view->setModel(m_model);
-    m_view->setItemDelegate(m_delegate);
-    m_view->setUniformItemSizes(true);
-    m_view->setSelectionMode(QAbstractItemView::NoSelection);
-    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_view->setFrameShape(QFrame::NoFrame);
-    m_view->setMouseTracking(true);
-    m_view->viewport()->setAutoFillBackground(false);
-    m_view->setAutoFillBackground(false);
+    setUpPaintedList(m_view, m_model, m_delegate);
     m_view->viewport()->installEventFilter(this);
     m_view->installEventFilter(this);
-    m_view->verticalScrollBar()->setSingleStep(SongRowDelegate::rowHeight / 2);
 
     RowFocus::Buttons buttons;
     buttons.count = 3;
@@ -73,7 +62,7 @@ SongList::SongList(MusicPlayer& music, QWidget* parent)
         return SongRowDelegate::buttonRect(m_view->visualRect(m_model->index(row)), Button(button));
     };
     buttons.tooltip = [this](int row, int button) {
-        return row < m_model->rowCount() ? m_delegate->tooltip(m_model->songAt(row), Button(button)) : QString();
+        return row < m_model->rowCount() ? SongRowDelegate::tooltip(m_model->index(row), Button(button)) : QString();
     };
     buttons.press = [this](int row, int button) { press(row, Button(button)); };
     m_focus = std::make_unique<RowFocus>(m_view, std::move(buttons));
@@ -89,7 +78,7 @@ SongList::SongList(MusicPlayer& music, QWidget* parent)
     m_stack->setCurrentWidget(m_empty);
 
     connect(m_delegate, &SongRowDelegate::rowTapped, this, &SongList::play);
-    connect(m_delegate, &SongRowDelegate::buttonClicked, this, &SongList::press);
+    connect(m_delegate, &SongRowDelegate::partClicked, this, [this](int row, int part) { press(row, Button(part)); });
     connect(&music, &MusicPlayer::changed, this, &SongList::refresh);
     connect(&ArtImages::instance(), &ArtImages::ready, this, &SongList::repaintSong);
     connect(&AppTheme::instance(), &AppTheme::changed, m_view->viewport(), qOverload<>(&QWidget::update));
@@ -140,7 +129,7 @@ void SongList::refresh()
     // A position tick changes no row; only rows whose look changed are painted again.
     const auto [first, last] = visibleRows();
     for (int row = first; row <= last; ++row) {
-        if (m_delegate->paintedDiffers(row, m_delegate->lookOf(m_model->songAt(row)))) {
+        if (m_delegate->paintedDiffers(row, m_delegate->lookOf(m_model->index(row)))) {
             m_view->update(m_model->index(row));
             // A focused star shows its new tooltip ("Remove from favorites").
             if (row == m_view->currentIndex().row() && m_focus->button() >= 0)
@@ -192,7 +181,7 @@ QWidget* SongList::anchorFor(int row, Button button)
     auto* anchor = new QWidget(m_view->viewport());
     anchor->setObjectName(QStringLiteral("rowButton"));
     anchor->setAttribute(Qt::WA_TransparentForMouseEvents);
-    anchor->setToolTip(m_delegate->tooltip(m_model->songAt(row), button));
+    anchor->setToolTip(SongRowDelegate::tooltip(m_model->index(row), button));
     anchor->setGeometry(SongRowDelegate::buttonRect(m_view->visualRect(m_model->index(row)), button));
     anchor->show();
     return anchor;
@@ -227,7 +216,7 @@ QList<SongList::RowControl> SongList::visibleControls() const
         for (Button button : {Button::star, Button::minus, Button::plus}) {
             const QRect rect = buttonRect(row, button);
             if (!rect.isEmpty())
-                controls.append({row, button, rect, m_delegate->tooltip(m_model->songAt(row), button)});
+                controls.append({row, button, rect, SongRowDelegate::tooltip(m_model->index(row), button)});
         }
     }
     return controls;
@@ -281,7 +270,7 @@ bool SongList::eventFilter(QObject* watched, QEvent* event)
         }
         if (row == before && button == m_delegate->hoverButton())
             return QWidget::eventFilter(watched, event);
-        m_delegate->setHover(row, button);
+        m_delegate->setHover(row, button ? std::optional<int>(int(*button)) : std::nullopt);
         m_view->viewport()->setCursor(button ? Qt::PointingHandCursor : Qt::ArrowCursor);
         if (before >= 0 && before < m_model->rowCount())
             m_view->update(m_model->index(before));

@@ -10,6 +10,7 @@
 // or Shift+F10 opens the row's minus sheet.
 
 #include "painted_controls.h"
+#include "row_delegate.h"
 #include "song.h"
 
 #include <QList>
@@ -54,7 +55,7 @@ public:
     MusicPlayer& music() const { return m_music; }
 
     // The row buttons of a row.
-    enum class Button { star, minus, plus };
+    using Button = SongButton;
 
     // One button of a visible row, in this widget's coordinates, with its tooltip; the hints
     // overlay labels them.

@@ -1,5 +1,6 @@
 #include "song_list_model.h"
 
+#include "clock_text.h"
 #include "music_player.h"
 
 namespace zedaz {
@@ -29,8 +30,16 @@ Difference compare(const QList<Song>& shown, const QList<Song>& next)
 
 } // namespace
 
-SongListModel::SongListModel(MusicPlayer& music, QObject* parent)
-    : QAbstractListModel(parent), m_music(music)
+QString songSubtitle(const Song& song)
+{
+    QString subtitle = song.artistOrUnknown() + QStringLiteral(" · ") + song.albumOrUnknown();
+    if (song.duration().count() > 0)
+        subtitle += QStringLiteral(" · ") + clockText(song.duration());
+    return subtitle;
+}
+
+SongListModel::SongListModel(MusicPlayer& music, Subtitle subtitle, QObject* parent)
+    : QAbstractListModel(parent), m_music(music), m_subtitle(subtitle)
 {
 }
 
@@ -48,8 +57,14 @@ QVariant SongListModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         return m_music.titleOf(song);
-    case songRole:
+    case RowRole::id:
         return QVariant::fromValue(song.id());
+    case RowRole::song:
+        return QVariant::fromValue(song);
+    case RowRole::subtitle:
+        return m_subtitle(song);
+    case RowRole::favourite:
+        return m_music.isFavourite(song);
     default:
         return {};
     }

@@ -1,7 +1,10 @@
 #pragma once
-// The rows of a song list: the songs in the order shown. Replacing them resets the model only
-// when the ids differ, so a notification that leaves the rows alone never resets a view.
+// The rows of a song list: the songs in the order shown, with what their rows paint as roles
+// (row_delegate.h): the title as shown, the subtitle, the favourite mark and the song itself.
+// Replacing them resets the model only when the ids differ, so a notification that leaves the
+// rows alone never resets a view.
 
+#include "row_delegate.h"
 #include "song.h"
 
 #include <QAbstractListModel>
@@ -11,12 +14,17 @@ namespace zedaz {
 
 class MusicPlayer;
 
+// A song row's subtitle: "artist · album", then " · length" when the length is known.
+QString songSubtitle(const Song& song);
+
 class SongListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { songRole = Qt::UserRole + 1 };
+    enum Role { songRole = RowRole::id };
+    // What a row shows under its title.
+    using Subtitle = QString (*)(const Song& song);
 
-    explicit SongListModel(MusicPlayer& music, QObject* parent = nullptr);
+    explicit SongListModel(MusicPlayer& music, Subtitle subtitle = songSubtitle, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -30,6 +38,7 @@ public:
 
 private:
     MusicPlayer& m_music;
+    Subtitle m_subtitle;
     QList<Song> m_songs;
 };
 

@@ -2,24 +2,19 @@
 
 #include "minus_button.h"
 #include "music_player.h"
-#include "row_taps.h"
+#include "row_delegate.h"
 #include "song_list_model.h"
 #include "theme.h"
-#include "tooltip_placement.h"
 #include "video_screen.h"
 #include "visible_rows.h"
 
-#include <QHelpEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QScrollBar>
 #include <QStackedLayout>
-#include <QStyledItemDelegate>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace zedaz {
@@ -28,15 +23,16 @@ namespace {
 
 constexpr int sidePadding = 16;
 constexpr int avatarEdge = 40;
-constexpr int gap = 16;
-constexpr int buttonEdge = 40;
-constexpr int endPadding = 8;
 const QString minusTip = QStringLiteral("Move, remove or delete");
 
 QRect minusIn(const QRect& row)
 {
-    return {row.right() + 1 - endPadding - buttonEdge, row.top() + (row.height() - buttonEdge) / 2, buttonEdge,
-            buttonEdge};
+    return RowDelegate::buttonRect(row, 0);
+}
+
+QString videoRowSubtitle(const Song& video)
+{
+    return videoSubtitle(video.duration(), video.folder());
 }
 
 // Runs the minus button's work, then takes away the stand-in that started it.
@@ -74,40 +70,30 @@ QString videoSubtitle(std::chrono::milliseconds duration, const std::optional<QS
     return parts.join(QStringLiteral(" · "));
 }
 
-// Paints the rows and tells row taps from minus-button clicks (acting on release).
-class VideoRowDelegate : public QStyledItemDelegate {
+// Paints the rows from their model's roles and tells row taps from minus-button clicks
+// (acting on release).
+class VideoRowDelegate : public RowDelegate {
     Q_OBJECT
 public:
-    VideoRowDelegate(MusicPlayer& music, const SongListModel& model, QObject* parent)
-        : QStyledItemDelegate(parent)
-        , m_music(music)
-        , m_model(model)
-        , m_titleFont(AppTheme::font(TextStyle::bodyLarge))
-        , m_subtitleFont(AppTheme::font(TextStyle::bodyMedium))
-    {
-    }
+    explicit VideoRowDelegate(QObject* parent) : RowDelegate(AppTheme::font(TextStyle::bodyLarge), parent) {}
 
-    int hoverRow = -1;
-    bool hoverMinus = false;
-
-    // No width of its own: the list makes each row as wide as its viewport (a width from the
-    // option would be the list's earlier one, kept after a narrowing, minus button and all).
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
+    std::optional<int> partAt(const QRect& row, const QPoint& point) const override
     {
-        return {0, VideoList::rowHeight};
+        return minusIn(row).contains(point) ? std::optional<int>(0) : std::nullopt;
     }
+    QRect partRect(const QRect& row, int) const override { return minusIn(row); }
+    QString partTooltip(const QModelIndex&, int) const override { return minusTip; }
+    bool hoverMinus() const { return hoverPart().has_value(); }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        if (!index.isValid() || index.row() >= m_model.rowCount())
+        if (!index.isValid())
             return;
-        const Song& video = m_model.songAt(index.row());
         const ColorScheme& scheme = AppTheme::scheme();
         const QRect row = option.rect;
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        if (index.row() == hoverRow && !hoverMinus)
-            painter->fillRect(row, AppTheme::withAlpha(scheme.onSurface, 0.04));
+        paintHover(*painter, row, index.row(), scheme.onSurface);
 
         const QRectF avatar(row.left() + sidePadding, row.top() + (row.height() - avatarEdge) / 2.0, avatarEdge,
                             avatarEdge);
@@ -117,103 +103,27 @@ public:
         AppTheme::drawIcon(*painter, avatar.adjusted(8, 8, -8, -8), QStringLiteral("movie"), scheme.onPrimaryContainer);
 
         const QRect minus = minusIn(row);
-        const int textLeft = int(avatar.right()) + gap;
-        const int textWidth = std::max(0, minus.left() - 8 - textLeft);
-        const QString subtitle = videoSubtitle(video.duration(), video.folder());
-        const QFontMetrics titleMetrics(m_titleFont);
-        const QFontMetrics subtitleMetrics(m_subtitleFont);
-        const int textHeight = titleMetrics.height() + (subtitle.isEmpty() ? 0 : 2 + subtitleMetrics.height());
-        const int top = row.top() + (row.height() - textHeight) / 2;
-        painter->setFont(m_titleFont);
-        painter->setPen(scheme.onSurface);
-        painter->drawText(QRect(textLeft, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                          titleMetrics.elidedText(m_music.titleOf(video), Qt::ElideRight, textWidth));
-        if (!subtitle.isEmpty()) {
-            painter->setFont(m_subtitleFont);
-            painter->setPen(scheme.onSurfaceVariant);
-            painter->drawText(QRect(textLeft, top + titleMetrics.height() + 2, textWidth, subtitleMetrics.height()),
-                              Qt::AlignLeft | Qt::AlignVCenter,
-                              subtitleMetrics.elidedText(subtitle, Qt::ElideRight, textWidth));
-        }
-
-        if (index.row() == hoverRow && hoverMinus) {
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(AppTheme::withAlpha(scheme.onSurfaceVariant, m_taps.holding(index.row(), 0) ? 0.12 : 0.08));
-            painter->drawEllipse(QRectF(minus));
-        }
-        const QRectF icon(QPointF(minus.center()) - QPointF(12, 12), QSizeF(24, 24));
-        AppTheme::drawIcon(*painter, icon, QStringLiteral("remove_circle_outline"), scheme.onSurfaceVariant);
+        paintTexts(*painter, row, textLeftOf(avatar), minus.left() - 8, index.data(Qt::DisplayRole).toString(),
+                   index.data(RowRole::subtitle).toString(), scheme.onSurface, scheme.onSurfaceVariant);
+        // The icon sits around the button's whole-pixel centre.
+        paintButton(*painter, QRectF(minus), QPointF(minus.center()), QStringLiteral("remove_circle_outline"),
+                    scheme.onSurfaceVariant, index.row() == hoverRow() && hoverMinus(),
+                    m_taps.holding(index.row(), 0));
         painter->restore();
     }
-
-    bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override
-    {
-        const QMouseEvent* mouse = RowTaps::leftButton(event);
-        if (!mouse)
-            return false;
-        const int part = minusIn(option.rect).contains(mouse->position().toPoint()) ? 0 : RowTaps::body;
-        if (event->type() == QEvent::MouseButtonPress)
-            return m_taps.press(index.row(), part);
-        if (event->type() == QEvent::MouseButtonDblClick)
-            return m_taps.doubleClick();
-        const RowTaps::Outcome outcome = m_taps.release(index.row(), part);
-        if (outcome.tappedRow >= 0)
-            emit rowTapped(outcome.tappedRow);
-        if (outcome.clickedRow >= 0)
-            emit minusClicked(outcome.clickedRow);
-        return outcome.handled;
-    }
-
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override
-    {
-        if (event->type() == QEvent::ToolTip && index.isValid()) {
-            if (minusIn(option.rect).contains(event->pos())) {
-                TooltipPlacement::showFor(view->viewport(), minusIn(option.rect), minusTip);
-                return true;
-            }
-            QToolTip::hideText();
-            event->ignore();
-            return false;
-        }
-        return QStyledItemDelegate::helpEvent(event, view, option, index);
-    }
-
-signals:
-    void rowTapped(int row);
-    void minusClicked(int row);
-
-private:
-    MusicPlayer& m_music;
-    const SongListModel& m_model;
-    QFont m_titleFont;
-    QFont m_subtitleFont;
-    RowTaps m_taps;
 };
 
 VideoList::VideoList(MusicPlayer& music, QWidget* parent)
     : QWidget(parent), m_music(music)
 {
     setObjectName(QStringLiteral("videoList"));
-    m_model = new SongListModel(music, this);
-    m_delegate = new VideoRowDelegate(music, *m_model, this);
+    m_model = new SongListModel(music, videoRowSubtitle, this);
+    m_delegate = new VideoRowDelegate(this);
 
     m_view = new QListView(this);
     m_view->setObjectName(QStringLiteral("videoRows"));
-    m_view->setModel(m_model);
-    m_view->setItemDelegate(m_delegate);
-    m_view->setUniformItemSizes(true);
-    m_view->setSelectionMode(QAbstractItemView::NoSelection);
-    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_view->setFrameShape(QFrame::NoFrame);
-    m_view->setMouseTracking(true);
-    m_view->viewport()->setAutoFillBackground(false);
-    m_view->setAutoFillBackground(false);
+    setUpPaintedList(m_view, m_model, m_delegate);
     m_view->viewport()->installEventFilter(this);
-    m_view->verticalScrollBar()->setSingleStep(rowHeight / 2);
 
     // The empty text: centred, with 32 pixels of space around it.
     auto* emptyPage = new QWidget(this);
@@ -231,7 +141,7 @@ VideoList::VideoList(MusicPlayer& music, QWidget* parent)
     m_stack->addWidget(m_view);
 
     connect(m_delegate, &VideoRowDelegate::rowTapped, this, &VideoList::open);
-    connect(m_delegate, &VideoRowDelegate::minusClicked, this, &VideoList::pressMinus);
+    connect(m_delegate, &VideoRowDelegate::partClicked, this, &VideoList::pressMinus);
     // Titles the user gives videos show on the next notification.
     connect(&music, &MusicPlayer::changed, m_view->viewport(), qOverload<>(&QWidget::update));
     connect(&AppTheme::instance(), &AppTheme::changed, m_view->viewport(), qOverload<>(&QWidget::update));
@@ -327,10 +237,9 @@ bool VideoList::eventFilter(QObject* watched, QEvent* event)
                 minus = minusIn(m_view->visualRect(index)).contains(point);
             }
         }
-        if (row != m_delegate->hoverRow || minus != m_delegate->hoverMinus) {
-            const int before = m_delegate->hoverRow;
-            m_delegate->hoverRow = row;
-            m_delegate->hoverMinus = minus;
+        if (row != m_delegate->hoverRow() || minus != m_delegate->hoverMinus()) {
+            const int before = m_delegate->hoverRow();
+            m_delegate->setHover(row, minus ? std::optional<int>(0) : std::nullopt);
             m_view->viewport()->setCursor(minus ? Qt::PointingHandCursor : Qt::ArrowCursor);
             if (before >= 0 && before < m_model->rowCount())
                 m_view->update(m_model->index(before));
