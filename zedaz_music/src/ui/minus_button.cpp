@@ -12,26 +12,12 @@ namespace zedaz {
 
 namespace {
 
-const QString movePrefix = QStringLiteral("move:");
-
-QString kindName(MusicKind kind)
-{
-    switch (kind) {
-    case MusicKind::song: return QStringLiteral("song");
-    case MusicKind::sound: return QStringLiteral("sound");
-    case MusicKind::video: return QStringLiteral("video");
-    }
-    return {};
-}
-
-std::optional<MusicKind> kindNamed(const QString& name)
-{
-    for (MusicKind kind : {MusicKind::song, MusicKind::sound, MusicKind::video}) {
-        if (kindName(kind) == name)
-            return kind;
-    }
-    return std::nullopt;
-}
+// What a tile of the minus button's sheet stands for; `to` is the tab of a move.
+struct MinusChoice {
+    enum class Action { move, rename, removeFromLibrary, deleteFromDevice };
+    Action action = Action::move;
+    MusicKind to = MusicKind::song;
+};
 
 QString tabOf(MusicKind kind)
 {
@@ -64,9 +50,10 @@ QCoro::Task<void> MinusButton::open(QWidget* control, MusicPlayer& music, Song s
     const MusicKind kind = music.kindOf(song);
     const QString title = music.titleOf(song);
 
-    QList<ZedazMenuItem<QString>> items;
+    using Action = MinusChoice::Action;
+    QList<ZedazMenuItem<MinusChoice>> items;
     const auto move = [&](MusicKind to, const QString& icon, QRgb color) {
-        items.append({.value = movePrefix + kindName(to), .label = QStringLiteral("Move to ") + tabOf(to),
+        items.append({.value = {Action::move, to}, .label = QStringLiteral("Move to ") + tabOf(to),
                       .icon = icon, .color = QColor(color)});
     };
     if (kind != MusicKind::song)
@@ -75,26 +62,25 @@ QCoro::Task<void> MinusButton::open(QWidget* control, MusicPlayer& music, Song s
         move(MusicKind::sound, QStringLiteral("graphic_eq"), 0xFF00897B);
     if (kind != MusicKind::video && song.isVideo())
         move(MusicKind::video, QStringLiteral("movie"), 0xFFD81B60);
-    items.append({.value = QStringLiteral("rename"), .label = QStringLiteral("Rename"),
+    items.append({.value = {Action::rename}, .label = QStringLiteral("Rename"),
                   .icon = QStringLiteral("drive_file_rename_outline"), .color = QColor(0xFF5C6BC0)});
-    items.append({.value = QStringLiteral("library"), .label = QStringLiteral("Remove from Library"),
+    items.append({.value = {Action::removeFromLibrary}, .label = QStringLiteral("Remove from Library"),
                   .icon = QStringLiteral("playlist_remove"), .color = QColor(0xFF546E7A),
                   .subtitle = QStringLiteral("The file stays on the device")});
-    items.append({.value = QStringLiteral("delete"), .label = QStringLiteral("Delete from device"),
+    items.append({.value = {Action::deleteFromDevice}, .label = QStringLiteral("Delete from device"),
                   .icon = QStringLiteral("delete_forever"), .color = QColor(0xFFD32F2F), .destructive = true});
 
-    const std::optional<QString> choice = co_await showZedazMenuSheet<QString>(control, items, title);
+    const std::optional<MinusChoice> choice = co_await showZedazMenuSheet<MinusChoice>(control, items, title);
     if (!choice || !shown)
         co_return;
 
-    if (choice->startsWith(movePrefix)) {
-        const std::optional<MusicKind> to = kindNamed(choice->mid(movePrefix.size()));
-        if (!to)
-            co_return;
-        co_await music.moveTo(song, *to);
+    switch (choice->action) {
+    case Action::move:
+        co_await music.moveTo(song, choice->to);
         if (shown)
-            NotificationBar::show(shown, quoted(title) + QStringLiteral(" is in ") + tabOf(*to) + QStringLiteral(" now."));
-    } else if (*choice == QLatin1String("rename")) {
+            NotificationBar::show(shown, quoted(title) + QStringLiteral(" is in ") + tabOf(choice->to) + QStringLiteral(" now."));
+        break;
+    case Action::rename: {
         const std::optional<QString> text =
             co_await askText(control, QStringLiteral("Title"), QStringLiteral("Rename"), QStringLiteral("Rename"), title);
         if (!text || text->isEmpty() || !shown)
@@ -102,11 +88,14 @@ QCoro::Task<void> MinusButton::open(QWidget* control, MusicPlayer& music, Song s
         co_await music.renameTitle(song, *text);
         if (shown)
             NotificationBar::show(shown, QStringLiteral("Renamed to ") + quoted(*text) + u'.');
-    } else if (*choice == QLatin1String("library")) {
+        break;
+    }
+    case Action::removeFromLibrary:
         co_await music.removeFromLibrary(song);
         if (shown)
             NotificationBar::show(shown, QStringLiteral("Removed ") + quoted(title) + QStringLiteral(" from the library."));
-    } else if (*choice == QLatin1String("delete")) {
+        break;
+    case Action::deleteFromDevice: {
         const bool confirmed = co_await zedazConfirm(
             control, QStringLiteral("Delete from device?"),
             quoted(title) + QStringLiteral(" is deleted from this device for good. This cannot be undone."));
@@ -116,6 +105,8 @@ QCoro::Task<void> MinusButton::open(QWidget* control, MusicPlayer& music, Song s
         if (shown)
             NotificationBar::show(shown, deleted ? QStringLiteral("Deleted ") + quoted(title) + u'.'
                                                  : QStringLiteral("Could not delete it."));
+        break;
+    }
     }
 }
 
