@@ -1,8 +1,11 @@
-// The small shared parts of the music page: the clock format and the empty state.
+// The small shared parts of the music page: the clock format, the empty state and the look of
+// the search field.
 #include "clock_text.h"
 #include "empty_state.h"
+#include "search_field.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -61,4 +64,19 @@ TEST(EmptyState, ShowsTextAndSwapsItsAction)
     state.setAction(nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(state.findChildren<QPushButton*>().isEmpty());
+}
+
+TEST(SearchDecoration, HintAndClearControl)
+{
+    QWidget host;
+    QLineEdit field(&host);
+    auto* clear = new QWidget;
+    clear->setFixedSize(24, 24);
+    decorateSearchField(&field, Qt::yellow, clear);
+    field.setGeometry(0, 0, 300, 48);
+    host.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field.placeholderText(), "Search songs, artists, albums, playlists");
+    EXPECT_EQ(clear->parentWidget(), &field);
+    EXPECT_EQ(clear->geometry().right(), 300 - 8 - 1);
 }

@@ -5,7 +5,6 @@
 #include "zedaz_modal_route.h"
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -193,19 +192,4 @@ TEST(AppBar, TitleAreaIsNamedByTheTitle)
     ZedazAppBar tabs({.title = "Music", .titleChild = new QLabel("Queue  Songs")});
     EXPECT_EQ(tabs.titleArea()->accessibleName(), "Music");
     EXPECT_EQ(tabs.navButtons(), nullptr);
-}
-
-TEST(SearchDecoration, HintAndClearControl)
-{
-    QWidget host;
-    QLineEdit field(&host);
-    auto* clear = new QWidget;
-    clear->setFixedSize(24, 24);
-    zedazSearchDecoration(&field, Qt::yellow, clear);
-    field.setGeometry(0, 0, 300, 48);
-    host.show();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(field.placeholderText(), "Search songs, artists, albums, playlists");
-    EXPECT_EQ(clear->parentWidget(), &field);
-    EXPECT_EQ(clear->geometry().right(), 300 - 8 - 1);
 }

@@ -20,6 +20,7 @@
 #include "nav_stack.h"
 #include "notification_bar.h"
 #include "pill_button.h"
+#include "search_field.h"
 #include "zedaz_app_bar.h"
 #include "zedaz_dialogs.h"
 #include "zedaz_menu_sheet.h"
@@ -277,9 +278,9 @@ const std::vector<Entry>& entries()
              auto* field = new QLineEdit;
              QColor fill = QColor::fromRgba(ZedazColors::orangeAccent);
              fill.setAlphaF(0.08);
-             zedazSearchDecoration(field, fill, new IconButton("close", "Clear the search", nullptr, 32));
+             decorateSearchField(field, fill, new IconButton("close", "Clear the search", nullptr, 32));
              auto* typed = new QLineEdit("Beatles");
-             zedazSearchDecoration(typed, fill, new IconButton("close", "Clear the search", nullptr, 32));
+             decorateSearchField(typed, fill, new IconButton("close", "Clear the search", nullptr, 32));
              return column({field, typed});
          }},
         {"dialog_confirm", {640, 420}, [] { return overlayHost("A screen under a dialog"); }, [](QWidget* shown) -> QWidget* {

@@ -2,7 +2,6 @@
 // The top bar of every screen: Back/Forward (or a 16-pixel gap), the title, and the screen's
 // actions. Movable actions (BarAction) fold into a "More" menu when the bar is too narrow;
 // every other control stays in the bar. With `hints`, the bar adds a "Show hints" action.
-// Also the decoration of the music page's search field.
 
 #include <QColor>
 #include <QCoro/QCoroTask>
@@ -15,7 +14,6 @@
 #include <variant>
 
 class QHBoxLayout;
-class QLineEdit;
 
 namespace zedaz {
 
@@ -117,10 +115,5 @@ private:
     QHBoxLayout* m_actionRow = nullptr;
     int m_laidOutFor = -1;
 };
-
-// Decorates the music page's search field: the hint "Search songs, artists, albums,
-// playlists", a search glyph in front, `clear` (when given) at the end, filled with `fill`,
-// dense with 12 pixels of padding, and a round border of radius 24.
-void zedazSearchDecoration(QLineEdit* field, const QColor& fill, QWidget* clear = nullptr);
 
 } // namespace zedaz

@@ -11,6 +11,7 @@
 #include "playlist_page.h"
 #include "playlists_tab.h"
 #include "queue_list.h"
+#include "search_field.h"
 #include "shared_list.h"
 #include "song_list.h"
 #include "song_search.h"
@@ -94,7 +95,7 @@ void MusicPage::build()
     m_search->setObjectName(QStringLiteral("musicSearch"));
     m_clear = new IconButton(QStringLiteral("clear"), QStringLiteral("Clear"), nullptr, 36);
     connect(m_clear, &QAbstractButton::clicked, m_search, &QLineEdit::clear);
-    zedazSearchDecoration(m_search, AppTheme::withAlpha(QColor(MusicColors::orange), 0.08), m_clear);
+    decorateSearchField(m_search, AppTheme::withAlpha(QColor(MusicColors::orange), 0.08), m_clear);
     // The decoration shows the button; it stays hidden while there is nothing to clear.
     m_clear->setVisible(false);
     searchRow->addWidget(m_search);
