@@ -16,7 +16,7 @@ bool outside(const char* what, float value)
 {
     if (value >= -60.0f && value <= 0.0f)
         return false;
-    qWarning("audio: limiter %s %g dB outside -60..0; ignored", what, double(value));
+    qWarning("zedaz engine: limiter %s %g dB outside -60..0; ignored", what, double(value));
     return true;
 }
 

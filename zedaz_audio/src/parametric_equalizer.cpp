@@ -20,7 +20,7 @@ bool badBand(int band)
 {
     if (band >= 0 && band < ParametricEqualizer::kMaxBands)
         return false;
-    qWarning("audio: equaliser band %d outside 0..%d; ignored", band, ParametricEqualizer::kMaxBands - 1);
+    qWarning("zedaz engine: equaliser band %d outside 0..%d; ignored", band, ParametricEqualizer::kMaxBands - 1);
     return true;
 }
 
@@ -28,7 +28,7 @@ bool outside(const char* what, double value, double low, double high)
 {
     if (value >= low && value <= high) // also false for NaN
         return false;
-    qWarning("audio: equaliser %s %g outside %g..%g; ignored", what, value, low, high);
+    qWarning("zedaz engine: equaliser %s %g outside %g..%g; ignored", what, value, low, high);
     return true;
 }
 
@@ -83,7 +83,7 @@ bool ParametricEqualizer::setBlockSize(int frames)
 {
     if (outside("block size", frames, 32, 4096) || (frames & (frames - 1)) != 0) {
         if ((frames & (frames - 1)) != 0 && frames >= 32 && frames <= 4096)
-            qWarning("audio: equaliser block size %d is not a power of two; ignored", frames);
+            qWarning("zedaz engine: equaliser block size %d is not a power of two; ignored", frames);
         return false;
     }
     m_blockSize.store(frames);

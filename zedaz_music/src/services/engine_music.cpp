@@ -113,7 +113,7 @@ QCoro::Task<void> EngineMusic::ready()
         check(m_engine.limiter().setThreshold(-1.0f), "the limiter threshold");
         check(m_engine.limiter().setCeiling(-0.5f), "the limiter ceiling");
     } catch (const std::exception& error) {
-        logLine("music engine filters: ", error.what());
+        logLine("music zedaz engine filters: ", error.what());
     }
     applyEq();
 }
@@ -130,7 +130,7 @@ void EngineMusic::applyEq()
                 throw std::runtime_error("band " + std::to_string(band) + " gain " + std::to_string(gain) + " refused");
         }
     } catch (const std::exception& error) {
-        logLine("music engine eq: ", error.what());
+        logLine("music zedaz engine eq: ", error.what());
     }
 }
 
@@ -223,7 +223,7 @@ QCoro::Task<void> EngineMusic::stopVoice()
         }
         source.reset(); // the engine keeps its own reference until the mixer lets go
     } catch (const std::exception& error) {
-        logLine("music engine stop: ", error.what());
+        logLine("music zedaz engine stop: ", error.what());
     }
 }
 
