@@ -292,13 +292,13 @@ QCoro::Task<int> CatalogSync::run()
             sizes.insert(name, size);
             m_sizes = sizes;
             const Song song = Song::fromFile(path, QDateTime::currentDateTime());
-            QList<Song> suite = m_library.catalogSongs();
-            const auto same = std::find_if(suite.begin(), suite.end(), [&](const Song& s) { return s.path() == path; });
-            if (same != suite.end())
+            QList<Song> catalog = m_library.catalogSongs();
+            const auto same = std::find_if(catalog.begin(), catalog.end(), [&](const Song& s) { return s.path() == path; });
+            if (same != catalog.end())
                 *same = song;
             else
-                suite.append(song);
-            m_library.setCatalogSongs(suite);
+                catalog.append(song);
+            m_library.setCatalogSongs(catalog);
             ++changes;
         }
 

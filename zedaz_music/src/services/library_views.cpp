@@ -65,7 +65,7 @@ int most(qint64 a, qint64 b, const Song& s, const Song& t)
 struct LibraryViews::Cache {
     struct Visible {
         bool valid = false;
-        QList<Song> library, added, suite;
+        QList<Song> library, added, catalog;
         QStringList excluded;
         QSet<QString> hidden;
         QList<Song> songs;
@@ -91,7 +91,7 @@ struct LibraryViews::Cache {
 
     // Sort ranks of every song the library knows (scanned, added, catalog).
     struct Ranks {
-        QList<Song> library, added, suite;
+        QList<Song> library, added, catalog;
         quint32 epoch = 0;
     } ranks;
 };
@@ -114,10 +114,10 @@ const LibraryViews::Cache& LibraryViews::views() const
 
     auto& visible = cache.visible;
     if (!visible.valid || !sameSongs(visible.library, m_library.scanned()) || !sameSongs(visible.added, m_library.added())
-        || !sameSongs(visible.suite, m_library.catalogSongs()) || visible.hidden != m_library.hidden()) {
+        || !sameSongs(visible.catalog, m_library.catalogSongs()) || visible.hidden != m_library.hidden()) {
         visible.library = m_library.scanned();
         visible.added = m_library.added();
-        visible.suite = m_library.catalogSongs();
+        visible.catalog = m_library.catalogSongs();
         visible.hidden = m_library.hidden();
         visible.excluded = m_library.excluded();
         const ExcludedFolders& excluded = cache.excluded.folders;
@@ -295,7 +295,7 @@ void LibraryViews::adoptRanks(const QList<Song>& scanned, const QList<Song>& add
     auto& cache = m_cache->ranks;
     cache.library = scanned;
     cache.added = added;
-    cache.suite = catalog;
+    cache.catalog = catalog;
     cache.epoch = applyRanks(songs, ranks);
 }
 
@@ -336,12 +336,12 @@ QList<Song> LibraryViews::arranged(const QList<Song>& songs, SongOrder order, co
         return std::any_of(kept.begin(), kept.end(), [&](const SongData* d) { return d->rankEpoch != ranks.epoch; });
     };
     if (ranks.epoch == 0 || !sameSongs(ranks.library, m_library.scanned())
-        || !sameSongs(ranks.added, m_library.added()) || !sameSongs(ranks.suite, m_library.catalogSongs()) || stale()) {
+        || !sameSongs(ranks.added, m_library.added()) || !sameSongs(ranks.catalog, m_library.catalogSongs()) || stale()) {
         std::vector<const SongData*> all = dataOf({&m_library.scanned(), &m_library.added(), &m_library.catalogSongs()});
         all.insert(all.end(), kept.begin(), kept.end());
         ranks.library = m_library.scanned();
         ranks.added = m_library.added();
-        ranks.suite = m_library.catalogSongs();
+        ranks.catalog = m_library.catalogSongs();
         ranks.epoch = applyRanks(all, computeRanks(all));
     }
 
