@@ -682,6 +682,9 @@ TEST_F(ScreenKeysTest, ASheetsTilesAreReachedKeptToAndChosenFromTheKeyboard)
     ASSERT_EQ(tiles, QStringList({"Move to Sounds", "Rename", "Remove from Library", "Delete from device"}));
     ZedazMenuSheet* sheet = window.findChildren<ZedazMenuSheet*>().value(0);
     ASSERT_NE(sheet, nullptr);
+    // Opened with a key, the sheet hands the focus to its first tile, ring shown.
+    EXPECT_EQ(nameOf(QApplication::focusWidget()), "Move to Sounds");
+    EXPECT_TRUE(FocusRing::shown(QApplication::focusWidget()));
 
     for (bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");

@@ -1,5 +1,6 @@
 #include "zedaz_modal_route.h"
 
+#include "focus_ring.h"
 #include "theme.h"
 
 #include <QApplication>
@@ -42,8 +43,13 @@ void ZedazModalRoute::open(ZedazOverlay* overlay)
     layoutContent();
     // Content that took the focus as it was shown (a dialog's text field) keeps it.
     QWidget* inner = focusWidget();
-    if (!inner || inner == this || !isAncestorOf(inner))
+    if (!inner || inner == this || !isAncestorOf(inner)) {
         setFocus(Qt::OtherFocusReason);
+        // Opened while the user works with the keyboard: the first control takes the focus
+        // and shows its ring, as a menu opened with a key highlights its first item.
+        if (FocusRing::shows(Qt::OtherFocusReason))
+            focusNextPrevChild(true);
+    }
     animateTo(1);
 }
 
