@@ -45,20 +45,24 @@ QString searchQuery(const QString& text)
     return text.trimmed().toLower();
 }
 
-bool matchesSearch(const SongData& d, QStringView query, SearchFields fields)
+bool titleArtistAlbumHold(const SongData& d, QStringView query)
 {
     if (holdsLower(d.titleView(), query))
         return true;
-    const std::optional<QStringView> artist = d.artistView();
-    if (fields == SearchFields::titleShownArtist) {
-        // The row shows the artist's place as "Unknown artist" when it holds no more than spaces.
-        if (!artist || artist->trimmed().isEmpty())
-            return holdsLower(u"Unknown artist", query);
-        return holdsLower(*artist, query);
-    }
-    if (artist && holdsLower(*artist, query))
+    if (auto artist = d.artistView(); artist && holdsLower(*artist, query))
         return true;
     return d.hasAlbum() && holdsLower(d.albumView(), query);
+}
+
+bool titleShownArtistHold(const SongData& d, QStringView query)
+{
+    if (holdsLower(d.titleView(), query))
+        return true;
+    // The row shows the artist's place as "Unknown artist" when it holds no more than spaces.
+    const std::optional<QStringView> artist = d.artistView();
+    if (!artist || artist->trimmed().isEmpty())
+        return holdsLower(u"Unknown artist", query);
+    return holdsLower(*artist, query);
 }
 
 bool matchesSearch(const Song& song, QStringView query, SearchFields fields)

@@ -28,6 +28,18 @@ QString searchQuery(const QString& text);
 // Whether the song matches `query` (from searchQuery()) in `fields`; an empty query matches
 // every song.
 bool matchesSearch(const Song& song, QStringView query, SearchFields fields = SearchFields::titleArtistAlbum);
-bool matchesSearch(const SongData& song, QStringView query, SearchFields fields = SearchFields::titleArtistAlbum);
+
+// The record's fields hold the (non-empty) query; one function per set of fields, so that a
+// loop over the library chooses once.
+bool titleArtistAlbumHold(const SongData& song, QStringView query);
+bool titleShownArtistHold(const SongData& song, QStringView query);
+
+// As matchesSearch(), for a record.
+inline bool matchesSearch(const SongData& song, QStringView query,
+                          SearchFields fields = SearchFields::titleArtistAlbum)
+{
+    return fields == SearchFields::titleArtistAlbum ? titleArtistAlbumHold(song, query)
+                                                    : titleShownArtistHold(song, query);
+}
 
 } // namespace zedaz
