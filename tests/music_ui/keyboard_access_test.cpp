@@ -367,12 +367,12 @@ TEST_F(KeyboardAccessTest, KeyboardOnlyFavouriteASongOpenItsMinusSheetAndPlayIt)
     ASSERT_NE(star, nullptr);
     EXPECT_EQ(star->role(), QAccessible::Button);
     EXPECT_EQ(star->text(QAccessible::Name), "Add to favorites");
-    const QRect starOnScreen(view->viewport()->mapToGlobal(list->buttonRect(1, SongList::Button::star).topLeft()
+    const QRect starOnScreen(view->viewport()->mapToGlobal(list->buttonRect(1, SongButton::star).topLeft()
                                                             - view->viewport()->mapTo(list, QPoint())),
                              QSize(40, 40));
     EXPECT_EQ(star->rect(), starOnScreen);
     const QImage shot = view->viewport()->grab().toImage();
-    const QRect starInView = list->buttonRect(1, SongList::Button::star).translated(-view->viewport()->mapTo(list, QPoint()));
+    const QRect starInView = list->buttonRect(1, SongButton::star).translated(-view->viewport()->mapTo(list, QPoint()));
     int ring = 0;
     for (int x = starInView.left(); x <= starInView.right(); ++x) {
         const QColor c = shot.pixelColor(x, starInView.top() + 2);

@@ -115,7 +115,7 @@ TEST_F(RowButtonsTest, AfterNarrowingTheWindowAStarMarksItsSongAndNeverPlaysIt)
             ASSERT_TRUE(waitUntil([&] { return music->isFavourite(song) != before; }, 2000)) << "row " << row;
             EXPECT_FALSE(music->current().has_value()) << "a click on the star played row " << row;
             // The list's own idea of the star agrees with where it is painted.
-            const QRect star = list->buttonRect(row, SongList::Button::star);
+            const QRect star = list->buttonRect(row, SongButton::star);
             EXPECT_TRUE(star.contains(view->viewport()->mapTo(list, paintedButton(view, row, 2))));
         }
     }

@@ -41,7 +41,7 @@ void PrintTo(const QString& text, std::ostream* out)
 
 using namespace zedaz;
 using namespace zedaz::test;
-using Button = SongList::Button;
+using Button = SongButton;
 
 namespace {
 

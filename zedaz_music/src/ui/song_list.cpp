@@ -59,12 +59,12 @@ SongList::SongList(MusicPlayer& music, QWidget* parent)
     RowFocus::Buttons buttons;
     buttons.count = 3;
     buttons.rect = [this](int row, int button) {
-        return SongRowDelegate::buttonRect(m_view->visualRect(m_model->index(row)), Button(button));
+        return SongRowDelegate::buttonRect(m_view->visualRect(m_model->index(row)), SongButton(button));
     };
     buttons.tooltip = [this](int row, int button) {
-        return row < m_model->rowCount() ? SongRowDelegate::tooltip(m_model->index(row), Button(button)) : QString();
+        return row < m_model->rowCount() ? SongRowDelegate::tooltip(m_model->index(row), SongButton(button)) : QString();
     };
-    buttons.press = [this](int row, int button) { press(row, Button(button)); };
+    buttons.press = [this](int row, int button) { press(row, SongButton(button)); };
     m_focus = std::make_unique<RowFocus>(m_view, std::move(buttons));
     m_delegate->setRowFocus(m_focus.get());
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { m_focus->rowChanged(); });
@@ -78,7 +78,7 @@ SongList::SongList(MusicPlayer& music, QWidget* parent)
     m_stack->setCurrentWidget(m_empty);
 
     connect(m_delegate, &SongRowDelegate::rowTapped, this, &SongList::play);
-    connect(m_delegate, &SongRowDelegate::partClicked, this, [this](int row, int part) { press(row, Button(part)); });
+    connect(m_delegate, &SongRowDelegate::partClicked, this, [this](int row, int part) { press(row, SongButton(part)); });
     connect(&music, &MusicPlayer::changed, this, &SongList::refresh);
     connect(&ArtImages::instance(), &ArtImages::ready, this, &SongList::repaintSong);
     connect(&AppTheme::instance(), &AppTheme::changed, m_view->viewport(), qOverload<>(&QWidget::update));
@@ -154,21 +154,21 @@ void SongList::play(int row)
     m_music.playQueue(m_model->songs(), row);
 }
 
-void SongList::press(int row, Button button)
+void SongList::press(int row, SongButton button)
 {
     if (row < 0 || row >= m_model->rowCount())
         return;
     const Song song = m_model->songAt(row);
     switch (button) {
-    case Button::star:
+    case SongButton::star:
         m_music.toggleFavourite(song);
         break;
-    case Button::minus: {
+    case SongButton::minus: {
         QWidget* anchor = anchorFor(row, button);
         runFrom(anchor, MinusButton::open(anchor, m_music, song));
         break;
     }
-    case Button::plus: {
+    case SongButton::plus: {
         QWidget* anchor = anchorFor(row, button);
         runFrom(anchor, AddMenu::open(anchor, m_music, song, m_playlist));
         break;
@@ -176,7 +176,7 @@ void SongList::press(int row, Button button)
     }
 }
 
-QWidget* SongList::anchorFor(int row, Button button)
+QWidget* SongList::anchorFor(int row, SongButton button)
 {
     auto* anchor = new QWidget(m_view->viewport());
     anchor->setObjectName(QStringLiteral("rowButton"));
@@ -197,7 +197,7 @@ QRect SongList::rowRect(int row) const
     return rect.translated(m_view->viewport()->mapTo(this, QPoint()));
 }
 
-QRect SongList::buttonRect(int row, Button button) const
+QRect SongList::buttonRect(int row, SongButton button) const
 {
     if (rowRect(row).isEmpty())
         return {};
@@ -213,7 +213,7 @@ QList<SongList::RowControl> SongList::visibleControls() const
     QList<RowControl> controls;
     const auto [first, last] = visibleRows();
     for (int row = first; row <= last; ++row) {
-        for (Button button : {Button::star, Button::minus, Button::plus}) {
+        for (SongButton button : {SongButton::star, SongButton::minus, SongButton::plus}) {
             const QRect rect = buttonRect(row, button);
             if (!rect.isEmpty())
                 controls.append({row, button, rect, SongRowDelegate::tooltip(m_model->index(row), button)});
@@ -257,7 +257,7 @@ bool SongList::eventFilter(QObject* watched, QEvent* event)
         }
         const int before = m_delegate->hoverRow();
         int row = -1;
-        std::optional<Button> button;
+        std::optional<SongButton> button;
         if (event->type() == QEvent::MouseMove) {
             const QPoint point = static_cast<QMouseEvent*>(event)->position().toPoint();
             const QModelIndex index = m_view->indexAt(point);
@@ -290,12 +290,12 @@ bool SongList::keyPress(const QKeyEvent* key)
     switch (RowFocus::keyOf(key)) {
     case RowFocus::Key::activate:
         if (m_focus->button() >= 0)
-            press(row, Button(m_focus->button()));
+            press(row, SongButton(m_focus->button()));
         else
             play(row);
         return true;
     case RowFocus::Key::menu:
-        press(row, Button::minus);
+        press(row, SongButton::minus);
         return true;
     case RowFocus::Key::previous:
         m_focus->step(-1);

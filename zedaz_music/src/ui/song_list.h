@@ -54,14 +54,11 @@ public:
     std::optional<QString> playlist() const;
     MusicPlayer& music() const { return m_music; }
 
-    // The row buttons of a row.
-    using Button = SongButton;
-
     // One button of a visible row, in this widget's coordinates, with its tooltip; the hints
     // overlay labels them.
     struct RowControl {
         int row = -1;
-        Button button = Button::star;
+        SongButton button = SongButton::star;
         QRect rect;
         QString tooltip;
     };
@@ -69,7 +66,7 @@ public:
 
     // The rectangle of a row's button in this widget's coordinates; empty when the row is not
     // shown.
-    QRect buttonRect(int row, Button button) const;
+    QRect buttonRect(int row, SongButton button) const;
     // The rectangle of a row in this widget's coordinates; empty when it is not shown.
     QRect rowRect(int row) const;
 
@@ -88,7 +85,7 @@ private:
 
     void refresh();
     void play(int row);
-    void press(int row, Button button);
+    void press(int row, SongButton button);
     // Repaints the visible rows of the song.
     void repaintSong(const QString& id);
     // The rows on screen, first to last; empty when none.
@@ -96,7 +93,7 @@ private:
     // An invisible stand-in for a row button, over that button, for as long as the button's
     // work runs: menus open next to it, and its banners show only while it (and so this list)
     // still exists.
-    QWidget* anchorFor(int row, Button button);
+    QWidget* anchorFor(int row, SongButton button);
 
     MusicPlayer& m_music;
     SongListModel* m_model = nullptr;
