@@ -262,9 +262,10 @@ void MusicPage::refreshSongList(Tab tab, const QList<Song>& source, SongOrder or
             a.rows = a.sorted;
         } else {
             const QList<Song>& from = narrows ? a.rows : a.sorted;
+            // The query is not empty here, so the loop asks the library's fields directly.
             QList<Song> rows;
             for (const Song& song : from) {
-                if (matchesSearch(song, q))
+                if (!song.isNull() && titleArtistAlbumHold(*song.data(), q))
                     rows.append(song);
             }
             a.rows = std::move(rows);
