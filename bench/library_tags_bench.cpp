@@ -3,7 +3,10 @@
 // after the scan figures; prints wall and CPU time side by side (the machine may be shared:
 // CPU time is the figure to compare), each the median of alternating rounds:
 //   - the first scan with details: the scan alone (the list on screen), then the tag pass with
-//     an empty cache against a bare TagLib loop over the same files in the same run;
+//     an empty cache against a bare TagLib loop over the same files in the same run. Both see
+//     the files of types TagLib reads: the pass leaves the others (aac, webm, mkv here)
+//     untouched, neither opened nor cached, and the loop skips them too. The pass is also set
+//     against a loop of its own reader over those files (what the pass adds to reading);
 //   - a second start with the cache warm, as a load does it (the scan takes the details of
 //     unchanged files from the cache, then the pass) against the scan alone, files opened;
 //   - the heap per song of the scanned library with its details filled in;
@@ -180,6 +183,18 @@ quint64 bareTagLib(const QList<Song>& songs)
     return sink;
 }
 
+// The pass's own reader over the same files, with nothing else of the pass.
+quint64 readerLoop(const QList<Song>& songs)
+{
+    quint64 sink = 0;
+    for (const Song& song : songs) {
+        if (const auto tags = readTags(song.id()))
+            sink += tags->title.size() + tags->artist.size() + tags->album.size() + tags->track + tags->year
+                  + quint64(tags->durationMs);
+    }
+    return sink;
+}
+
 QList<Song> withDetails(const QList<Song>& songs, const QList<TagBatch>& batches)
 {
     QHash<QString, Song> updated;
@@ -205,16 +220,15 @@ int main(int argc, char** argv)
     store->setBoolean(QStringLiteral("music.getDevovEzezoSongs"), false);
 
     QList<Song> scanned = MusicPlayer::scan({tree}).songs; // warms the file system cache
-    // The files TagLib reads: the same for the bare loop and the pass.
+    // The files TagLib reads: the same for the bare loop and the pass, which skips the others.
     QList<Song> readable;
     for (const Song& song : scanned) {
-        if (song.extension() != QStringLiteral("aac") && song.extension() != QStringLiteral("webm")
-            && song.extension() != QStringLiteral("mkv"))
+        if (tagsReadable(song.id()))
             readable.append(song);
     }
     bareTagLib(readable.first(200));
 
-    std::vector<Timed> scans, bares, passes, warms;
+    std::vector<Timed> scans, bares, readers, passes, warms;
     quint64 warmOpened = 0;
     QList<TagBatch> batches;
     ScanResult warm;
@@ -225,6 +239,7 @@ int main(int argc, char** argv)
         warm = {};
         scans.push_back(timed([&] { scanned = MusicPlayer::scan({tree}).songs; }));
         bares.push_back(timed([&] { bareTagLib(readable); }));
+        readers.push_back(timed([&] { readerLoop(readable); }));
         emptyCache(storeFile);
         // As a first start runs it: the scan found no cache rows, so none is stale.
         passes.push_back(timed([&] { batches = runTagPass(scanned, {storeFile, false, 1000}); }));
@@ -239,17 +254,24 @@ int main(int argc, char** argv)
         }));
         warmOpened = tagFilesOpened() - opened;
     }
-    const Timed scan = median(scans), bare = median(bares), pass = median(passes), second = median(warms);
+    const Timed scan = median(scans), bare = median(bares), reader = median(readers), pass = median(passes),
+                second = median(warms);
     QFile loadavg(QStringLiteral("/proc/loadavg"));
     if (loadavg.open(QIODevice::ReadOnly))
         std::printf("load: %s", loadavg.readAll().constData());
-    std::printf("songs: %lld scanned, %lld of types TagLib reads; rounds: %d (medians; wall / CPU)\n",
-                static_cast<long long>(scanned.size()), static_cast<long long>(readable.size()), rounds);
+    std::printf("songs: %lld scanned, %lld of types TagLib reads (the bare loop and the pass read these; the pass "
+                "leaves the other %lld alone); rounds: %d (medians; wall / CPU)\n",
+                static_cast<long long>(scanned.size()), static_cast<long long>(readable.size()),
+                static_cast<long long>(scanned.size() - readable.size()), rounds);
     std::printf("scan (the list on screen):        %8.1f ms / %8.1f ms CPU\n", scan.wallMs, scan.cpuMs);
     std::printf("bare TagLib loop:                 %8.1f ms / %8.1f ms CPU\n", bare.wallMs, bare.cpuMs);
+    std::printf("our reader alone, same files:     %8.1f ms / %8.1f ms CPU (TagLib on a read-only stream of ours)\n",
+                reader.wallMs, reader.cpuMs);
     std::printf("tag pass, empty cache:            %8.1f ms / %8.1f ms CPU\n", pass.wallMs, pass.cpuMs);
     std::printf("  ratio pass / bare TagLib: %.2f wall, %.2f CPU; goal <= 1.2\n", pass.wallMs / bare.wallMs,
                 pass.cpuMs / bare.cpuMs);
+    std::printf("  ratio pass / our reader alone: %.2f CPU (what the pass adds: cache writes, new records, batches)\n",
+                pass.cpuMs / reader.cpuMs);
     std::printf("second start, scan + warm cache:  %8.1f ms / %8.1f ms CPU; files opened: %llu\n", second.wallMs,
                 second.cpuMs, static_cast<unsigned long long>(warmOpened));
     std::printf("  ratio second start / scan: %.2f wall, %.2f CPU; goal <= 1.1\n", second.wallMs / scan.wallMs,

@@ -12,7 +12,11 @@
 #include <QRandomGenerator>
 
 #include <sqlite3.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <taglib/fileref.h>
+#include <taglib/tag.h>
+#include <unistd.h>
 
 using namespace zedaz;
 using namespace zedaz::test;
@@ -143,6 +147,57 @@ TEST(SongTags, TextsAreCleanedAndCapped)
     // A surrogate pair cut by the cap is dropped whole.
     QString emoji = QString(511, u'a') + QString::fromUtf8("\xF0\x9F\x8E\xB5");
     EXPECT_EQ(cleanTagText(emoji), QString(511, u'a'));
+}
+
+// Texts come out of real tags as cleanTagText() makes them: control characters, blank texts,
+// the cap, a character outside the basic plane that the cap would cut in half.
+TEST_F(SongTagsTest, TagTextsFromFilesAreCleanedAndCapped)
+{
+    const QString copy = copyOf(fixture(QStringLiteral("tags/tagged.flac")), at(QStringLiteral("t.flac")));
+    const QString texts[] = {
+        QStringLiteral("  Two\nLines\tand\u2028more\u00a0"),
+        QStringLiteral(" \t "),
+        QString(511, u'a') + QString::fromUtf8("\xF0\x9F\x8E\xB5"),
+        QString(510, u'b') + QString::fromUtf8("\xF0\x9F\x8E\xB5 x"),
+        QString(700, u'c'),
+        QString::fromUtf8("\xF0\x9F\x8E\xB5 S\xC3\xB3ng \xE6\x9B\xB2"),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(qPrintable(text.left(20)));
+        {
+            TagLib::FileRef file(QFile::encodeName(copy).constData());
+            ASSERT_FALSE(file.isNull());
+            file.tag()->setTitle(TagLib::String(text.toUtf8().constData(), TagLib::String::UTF8));
+            ASSERT_TRUE(file.save());
+        }
+        const auto tags = readTags(copy);
+        ASSERT_TRUE(tags);
+        EXPECT_EQ(tags->title, cleanTagText(text));
+        EXPECT_EQ(tags->title.isNull(), cleanTagText(text).isNull());
+        EXPECT_EQ(tags->album, QStringLiteral("Fixture Álbum"));
+    }
+}
+
+// A file is opened for reading only: watchers see it closed without a write.
+TEST_F(SongTagsTest, FilesAreOpenedForReadingOnly)
+{
+    const QString copy = copyOf(fixture(QStringLiteral("tags/tagged.mp3")), at(QStringLiteral("w.mp3")));
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(copy).constData(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE), 0);
+    ASSERT_TRUE(readTags(copy));
+    alignas(inotify_event) char buffer[4096];
+    const ssize_t got = read(watch, buffer, sizeof buffer);
+    close(watch);
+    ASSERT_GT(got, 0);
+    quint32 seen = 0;
+    for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        seen |= event->mask;
+        at += ssize_t(sizeof(inotify_event) + event->len);
+    }
+    EXPECT_TRUE(seen & IN_CLOSE_NOWRITE);
+    EXPECT_FALSE(seen & IN_CLOSE_WRITE);
 }
 
 TEST_F(SongTagsTest, FilesThatCannotBeReadAreNotOpened)
@@ -343,10 +398,11 @@ TEST_F(SongTagsTest, PassReadsEachFileOnceAndAgainWhenItChanged)
     ASSERT_EQ(songs.size(), 4);
     quint64 opened = tagFilesOpened();
     QList<TagBatch> batches = runTagPass(songs, options);
-    EXPECT_EQ(tagFilesOpened() - opened, 3u); // the aac file is of a type TagLib does not read
+    // The aac file is of a type TagLib does not read: the pass leaves it alone.
+    EXPECT_EQ(tagFilesOpened() - opened, 3u);
     ASSERT_EQ(batches.size(), 1);
-    EXPECT_EQ(batches[0].read, 4);
-    EXPECT_EQ(batches[0].toRead, 4);
+    EXPECT_EQ(batches[0].read, 3);
+    EXPECT_EQ(batches[0].toRead, 3);
     QHash<QString, Song> updated;
     for (const Song& song : batches[0].songs)
         updated.insert(song.id(), song);
@@ -382,7 +438,7 @@ TEST_F(SongTagsTest, PassReadsEachFileOnceAndAgainWhenItChanged)
     EXPECT_EQ(tagFilesOpened(), opened);
     ASSERT_EQ(started.songs.size(), 3);
     for (const Song& song : started.songs) {
-        EXPECT_TRUE(song.detailsRead()) << qPrintable(song.id());
+        EXPECT_EQ(song.detailsRead(), song.id() != plain) << qPrintable(song.id());
         EXPECT_EQ(song.title(), updated.value(song.id(), song).title());
         EXPECT_EQ(song.album(), updated.value(song.id(), song).album());
         EXPECT_EQ(song.duration(), updated.value(song.id(), song).duration());
@@ -393,7 +449,7 @@ TEST_F(SongTagsTest, PassReadsEachFileOnceAndAgainWhenItChanged)
     EXPECT_TRUE(runTagPass(started.songs, afterStart).isEmpty());
     EXPECT_EQ(tagFilesOpened(), opened);
     EXPECT_FALSE(TagCache(storePath()).readAll().contains(gone));
-    EXPECT_EQ(TagCache(storePath()).readAll().size(), 3);
+    EXPECT_EQ(TagCache(storePath()).readAll().size(), 2);
     EXPECT_TRUE(scanFolders({at(QStringLiteral("m"))}, storePath()).staleDetailFolders.isEmpty());
 
     // Songs that already show their details give nothing new.

@@ -47,10 +47,13 @@ void tidy(TagCache& cache, const QStringList& folders, const QList<Song>& songs)
 void pass(const QList<Song>& songs, const TagPassOptions& options, const std::function<bool(TagBatch)>& deliver,
           const std::function<bool()>& cancelled)
 {
+    // Songs whose details are still to be looked at: files of types TagLib reads (the others
+    // hold none the player reads, so they are neither opened nor cached).
+    const auto needsDetails = [](const Song& song) {
+        return !song.detailsRead() && song.path() && tagsReadable(song.id());
+    };
     // A start whose scan took every song's details from the cache has nothing to do here.
-    const bool anyToRead = std::any_of(songs.cbegin(), songs.cend(), [](const Song& song) {
-        return !song.detailsRead() && song.path();
-    });
+    const bool anyToRead = std::any_of(songs.cbegin(), songs.cend(), needsDetails);
     if (!anyToRead && !options.dropGone && options.staleFolders.isEmpty())
         return;
     TagCache cache(options.cacheFile);
@@ -64,7 +67,7 @@ void pass(const QList<Song>& songs, const TagPassOptions& options, const std::fu
         QStringList folders;
         for (qsizetype i = 0; i < songs.size(); ++i) {
             const Song& song = songs[i];
-            if (song.detailsRead() || !song.path())
+            if (!needsDetails(song))
                 continue;
             if (!cache.isOpen()) {
                 toRead.append(i);

@@ -11,11 +11,18 @@
 #include <taglib/wavfile.h>
 #include <taglib/tag.h>
 #include <taglib/tbytevectorstream.h>
+#include <taglib/tiostream.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <limits>
+#include <string>
+#include <unordered_set>
 
 #ifndef Q_OS_WIN
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -32,20 +39,123 @@ QString fromTagLib(const TagLib::String& text)
 {
     if (text.isEmpty())
         return {};
-    return cleanTagText(QString::fromStdWString(text.toWString()));
+    // Straight from TagLib's units, cleaned and capped on the way: one string made. TagLib
+    // keeps UTF-16 units in its wide strings; a wider unit is taken as a whole code point.
+    const wchar_t* units = text.toCWString();
+    const size_t count = text.size();
+    QString cleaned(qsizetype(std::min<size_t>(count, maxTextLength)), Qt::Uninitialized);
+    qsizetype at = 0;
+    for (size_t i = 0; i < count && at < maxTextLength; ++i) {
+        char32_t c = char32_t(units[i]);
+        if (c < 0x20 || c == 0x7f || c == 0xfeff || c == 0x2028 || c == 0x2029)
+            c = u' ';
+        else if (c > 0x10ffff)
+            c = 0xfffd;
+        if (c > 0xffff) {
+            if (at + 2 > maxTextLength)
+                break;
+            if (at + 2 > cleaned.size())
+                cleaned.resize(std::min<qsizetype>(maxTextLength, at + 2 + qsizetype(count - i)));
+            cleaned[at++] = QChar(char16_t(0xd800 + ((c - 0x10000) >> 10)));
+            cleaned[at++] = QChar(char16_t(0xdc00 + ((c - 0x10000) & 0x3ff)));
+        } else {
+            cleaned[at++] = QChar(char16_t(c));
+        }
+    }
+    cleaned.truncate(at);
+    // A surrogate cut in half by the cap would show as a box.
+    if (!cleaned.isEmpty() && cleaned.back().isHighSurrogate())
+        cleaned.chop(1);
+    if (!cleaned.isEmpty() && (cleaned.front().isSpace() || cleaned.back().isSpace()))
+        cleaned = std::move(cleaned).trimmed();
+    if (cleaned.isEmpty())
+        return {};
+    return cleaned;
 }
 
 // The extensions TagLib reads, lower case; a file of another type is not opened at all.
-const QSet<QString>& readableExtensions()
+const std::unordered_set<std::string>& readableExtensions()
 {
-    static const QSet<QString> extensions = [] {
-        QSet<QString> set;
+    static const std::unordered_set<std::string> extensions = [] {
+        std::unordered_set<std::string> set;
         for (const TagLib::String& extension : TagLib::FileRef::defaultFileExtensions())
-            set.insert(QString::fromStdWString(extension.toWString()).toLower());
+            set.insert(QString::fromStdWString(extension.toWString()).toLower().toStdString());
         return set;
     }();
     return extensions;
 }
+
+#ifndef Q_OS_WIN
+// A file open for reading, for TagLib: reads go through a window of the file kept in memory,
+// so the many small reads and seeks of a tag parser cost few system calls. Never writes.
+class ReadOnlyStream : public TagLib::IOStream {
+public:
+    ReadOnlyStream(int fd, const char* name, long size) : m_fd(fd), m_name(name), m_size(size) {}
+    ~ReadOnlyStream() override { ::close(m_fd); }
+
+    TagLib::FileName name() const override { return m_name; }
+    TagLib::ByteVector readBlock(unsigned long length) override
+    {
+        if (m_at >= m_size || length == 0)
+            return {};
+        const long wanted = long(std::min<unsigned long>(length, static_cast<unsigned long>(m_size - m_at)));
+        if (m_at >= m_windowAt && m_at + wanted <= m_windowAt + m_windowSize) {
+            TagLib::ByteVector block(m_window + (m_at - m_windowAt), unsigned(wanted));
+            m_at += wanted;
+            return block;
+        }
+        if (wanted > long(sizeof m_window)) {
+            TagLib::ByteVector block(unsigned(wanted), 0);
+            const long got = readAt(block.data(), wanted, m_at);
+            block.resize(unsigned(got));
+            m_at += got;
+            return block;
+        }
+        m_windowAt = m_at;
+        m_windowSize = readAt(m_window, long(sizeof m_window), m_at);
+        const long got = std::min(wanted, m_windowSize);
+        TagLib::ByteVector block(m_window, unsigned(got));
+        m_at += got;
+        return block;
+    }
+    void writeBlock(const TagLib::ByteVector&) override {}
+    void insert(const TagLib::ByteVector&, unsigned long, unsigned long) override {}
+    void removeBlock(unsigned long, unsigned long) override {}
+    bool readOnly() const override { return true; }
+    bool isOpen() const override { return true; }
+    void seek(long offset, Position from) override
+    {
+        const long base = from == Beginning ? 0 : from == Current ? m_at : m_size;
+        m_at = std::max(0L, base + offset);
+    }
+    long tell() const override { return m_at; }
+    long length() override { return m_size; }
+    void truncate(long) override {}
+
+private:
+    long readAt(char* into, long size, long at)
+    {
+        long done = 0;
+        while (done < size) {
+            const ssize_t n = ::pread(m_fd, into + done, size_t(size - done), at + done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        return done;
+    }
+
+    int m_fd;
+    TagLib::FileName m_name;
+    long m_size;
+    long m_at = 0;
+    long m_windowAt = 0;
+    long m_windowSize = 0;
+    char m_window[8192];
+};
+#endif
 
 SongTags tagsOf(const TagLib::FileRef& file)
 {
@@ -82,14 +192,16 @@ SongTags tagsOf(const TagLib::FileRef& file)
     return tags;
 }
 
-bool readableFile([[maybe_unused]] const QString& path, [[maybe_unused]] const QByteArray& native, FileStamp& stamp)
+bool readableFile(const QString& path, const QByteArray& native, FileStamp& stamp)
 {
 #ifdef Q_OS_WIN
+    Q_UNUSED(native);
     QFileInfo info(path);
     stamp.size = info.size();
     stamp.modifiedMs = info.lastModified().toMSecsSinceEpoch();
     return info.isFile() && !info.isSymLink() && info.isReadable();
 #else
+    Q_UNUSED(path);
     // Only regular files: a pipe or device with a media name would block or never end.
     struct stat st;
     if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(native.constData(), R_OK) != 0)
@@ -119,21 +231,54 @@ QString cleanTagText(const QString& text)
     return cleaned;
 }
 
-std::optional<SongTags> readTags(const QString& path, FileStamp* stamp)
+bool tagsReadable(QStringView path)
 {
     const qsizetype dot = path.lastIndexOf(u'.');
-    const QString extension = dot >= 0 ? path.mid(dot + 1).toLower() : QString();
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (dot < 0 || dot < slash)
+        return false;
+    const QStringView extension = path.mid(dot + 1);
+    char lower[8];
+    if (extension.isEmpty() || extension.size() > qsizetype(sizeof lower))
+        return false;
+    for (qsizetype i = 0; i < extension.size(); ++i) {
+        const char16_t c = extension[i].unicode();
+        if (c >= 0x80) // letters outside ASCII can lower-case to ASCII ones
+            return readableExtensions().count(extension.toString().toLower().toStdString()) != 0;
+        lower[i] = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    return readableExtensions().count(std::string(lower, size_t(extension.size()))) != 0;
+}
+
+std::optional<SongTags> readTags(const QString& path, FileStamp* stamp)
+{
     FileStamp taken;
+    FileStamp& into = stamp ? *stamp : taken;
     const QByteArray native = QFile::encodeName(path);
-    if (!readableFile(path, native, stamp ? *stamp : taken))
-        return std::nullopt;
-    if (!readableExtensions().contains(extension))
-        return SongTags{};
-    opened.fetch_add(1, std::memory_order_relaxed);
+    if (!tagsReadable(path))
+        return readableFile(path, native, into) ? std::optional(SongTags{}) : std::nullopt;
 #ifdef Q_OS_WIN
+    if (!readableFile(path, native, into))
+        return std::nullopt;
+    opened.fetch_add(1, std::memory_order_relaxed);
     const TagLib::FileRef file(reinterpret_cast<const wchar_t*>(path.utf16()), true, TagLib::AudioProperties::Average);
 #else
-    const TagLib::FileRef file(native.constData(), true, TagLib::AudioProperties::Average);
+    // Opened once, for reading only (never for writing, as TagLib's own file stream would where
+    // it may); the open file tells its size and time. Not blocking: a pipe with a media name
+    // would wait for a writer.
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    into.size = st.st_size;
+    into.modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    opened.fetch_add(1, std::memory_order_relaxed);
+    ReadOnlyStream stream(fd, native.constData(), long(std::min<off_t>(st.st_size, std::numeric_limits<long>::max())));
+    const TagLib::FileRef file(&stream, true, TagLib::AudioProperties::Average);
 #endif
     if (file.isNull()) {
         qDebug().noquote() << QStringLiteral("music: no song details in %1").arg(path);

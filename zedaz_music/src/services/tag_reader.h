@@ -37,10 +37,14 @@ struct FileStamp {
 // read but holds none that TagLib understands (or its type is one TagLib does not read).
 std::optional<SongTags> readTags(const QString& path, FileStamp* stamp = nullptr);
 
+// Whether the file at `path` is of a type TagLib reads (by its extension); files of other
+// types hold no details the player reads, and are never opened.
+bool tagsReadable(QStringView path);
+
 // The details of a file held in memory, its type told by its content. For the fuzzer.
 SongTags tagsOfBytes(const QByteArray& bytes);
 
-// How many files readTags() has opened in this process, for tests and benchmarks that prove
+// How many files readTags() has opened and read in this process, for tests and benchmarks that prove
 // that a cached file is not opened again.
 quint64 tagFilesOpened();
 
