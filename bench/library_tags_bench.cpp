@@ -10,20 +10,26 @@
 //   - a second start with the cache warm, as a load does it (the scan takes the details of
 //     unchanged files from the cache, then the pass) against the scan alone, files opened;
 //   - the heap per song of the scanned library with its details filled in;
-//   - a burst of 1,000 files linked into a watched folder: updates and the longest time the
-//     UI thread spent on one event while they came in (its CPU time, and wall time).
+//   - a burst of 1,000 files linked into a watched folder, with the music page showing the
+//     Songs tab offscreen, scrolled into the middle of its rows: updates, and the longest time
+//     the UI thread spent on one event while they came in (its CPU time, and wall time), with
+//     the part the Songs tab's refresh took; then whether the list kept its place.
 //   library_tags_bench [rounds, default 3]
 #include "folder_watcher.h"
 #include "key_value_store.h"
 #include "library_scan.h"
 #include "library_update.h"
+#include "music_page.h"
 #include "music_player.h"
+#include "song_list.h"
 #include "tag_pass.h"
 #include "tag_reader.h"
 
 #include "library_tree.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QListView>
+#include <QScrollBar>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -52,9 +58,9 @@ double threadCpuMs()
 
 // Top-level events on the UI thread, timed while `timing` is set: the longest in CPU time of
 // the UI thread (what the goal is about; the machine may be shared) and in wall time.
-class TimedApplication : public QCoreApplication {
+class TimedApplication : public QApplication {
 public:
-    using QCoreApplication::QCoreApplication;
+    using QApplication::QApplication;
     bool timing = false;
     double longestMs = 0;
     double longestCpuMs = 0;
@@ -64,7 +70,7 @@ public:
     {
         if (!timing || m_depth > 0) {
             ++m_depth;
-            const bool result = QCoreApplication::notify(receiver, event);
+            const bool result = QApplication::notify(receiver, event);
             --m_depth;
             return result;
         }
@@ -72,7 +78,7 @@ public:
         const double cpu = threadCpuMs();
         clock.start();
         ++m_depth;
-        const bool result = QCoreApplication::notify(receiver, event);
+        const bool result = QApplication::notify(receiver, event);
         --m_depth;
         const double cpuSpent = threadCpuMs() - cpu;
         longestMs = std::max(longestMs, clock.nsecsElapsed() / 1e6);
@@ -209,6 +215,8 @@ QList<Song> withDetails(const QList<Song>& songs, const QList<TagBatch>& batches
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     TimedApplication application(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     QTemporaryDir work;
@@ -301,13 +309,18 @@ int main(int argc, char** argv)
     // A burst of 1,000 files into a watched folder of the loaded library.
     store->setTextList(QStringLiteral("music.folders"), {tree});
     auto* player = new MusicPlayer(*store);
-    // What the Songs tab does on each notification: its view, ordered.
-    double viewMs = 0; // the longest of these, in CPU time
-    QObject::connect(player, &MusicPlayer::changed, player, [player, &viewMs] {
-        const double t = threadCpuMs();
-        player->arranged(player->musicSongs(), SongOrder::title, QString());
-        viewMs = std::max(viewMs, threadCpuMs() - t);
-    });
+    // The music page on its Songs tab: what it does on each notification is timed (its
+    // listeners run between the two below, in the order they connected).
+    double viewMs = 0; // the longest, in CPU time
+    double viewStartMs = 0;
+    QObject::connect(player, &MusicPlayer::changed, player, [&viewStartMs] { viewStartMs = threadCpuMs(); });
+    MusicPage page(*player);
+    QObject::connect(player, &MusicPlayer::changed, player,
+                     [&] { viewMs = std::max(viewMs, threadCpuMs() - viewStartMs); });
+    page.resize(1280, 720);
+    page.show();
+    page.setCurrentTab(MusicPage::songsTab);
+    SongList* list = page.songList(MusicPage::songsTab);
     bool loaded = false;
     auto loading = [](MusicPlayer& p, bool& done) -> QCoro::Task<void> {
         co_await p.load();
@@ -321,6 +334,14 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // The user looks at the middle of the list, one row current.
+    QListView* view = list->view();
+    const qsizetype rowsBefore = list->songs().size();
+    view->setCurrentIndex(view->model()->index(int(rowsBefore / 2) + 3, 0));
+    view->scrollTo(view->model()->index(int(rowsBefore / 2), 0), QAbstractItemView::PositionAtTop);
+    QCoreApplication::processEvents();
+    const QString topBefore = list->songs().value(view->indexAt(QPoint(1, 1)).row()).id();
+    const QString currentBefore = list->songs().value(view->currentIndex().row()).id();
     const qsizetype before = player->songs().size();
     int updates = 0;
     qsizetype lastSize = before;
@@ -351,7 +372,11 @@ int main(int argc, char** argv)
                 "few updates, each < 16 ms\n",
                 updates, static_cast<long long>(appearedMs), application.longestCpuMs, application.longestMs,
                 application.over16Ms);
-    std::printf("  of which the Songs tab's view rebuilt by a listener (filter and sort of the whole list): "
-                "longest %.1f ms CPU\n", viewMs);
+    std::printf("  of which the music page's refresh (Songs tab shown, %lld -> %lld rows): longest %.1f ms CPU\n",
+                static_cast<long long>(rowsBefore), static_cast<long long>(list->songs().size()), viewMs);
+    const QString topAfter = list->songs().value(view->indexAt(QPoint(1, 1)).row()).id();
+    const QString currentAfter = list->songs().value(view->currentIndex().row()).id();
+    std::printf("  the Songs list kept its first row on screen: %s; its current row: %s\n",
+                topAfter == topBefore ? "yes" : "no", currentAfter == currentBefore ? "yes" : "no");
     return 0;
 }

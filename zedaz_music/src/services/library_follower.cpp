@@ -168,6 +168,7 @@ QCoro::Task<void> LibraryFollower::applyChanges()
             QList<Song> scanned, added, queue, fresh;
             bool changed = false;
             std::vector<SongRanks> ranks;
+            std::optional<SongsChange> songs; // what changed in the library's lists, when small
         };
         for (;;) {
             const QList<Song> scanned = m_library.scanned();
@@ -182,8 +183,18 @@ QCoro::Task<void> LibraryFollower::applyChanges()
                 a.added = withUpdates(added, change.updated, &updatedAdded);
                 a.queue = withUpdates(queue, change.updated, &updatedQueue);
                 a.changed = rescanned || updatedScanned || updatedAdded || updatedQueue;
-                if (a.changed)
+                if (a.changed) {
                     a.ranks = computeRanks(dataOf({&a.scanned, &a.added, &catalog}));
+                    const int most = LibraryViews::largestFollowedChange;
+                    a.songs = changeOf(scanned, a.scanned, most);
+                    const std::optional<SongsChange> ofAdded = a.songs ? changeOf(added, a.added, most) : std::nullopt;
+                    if (ofAdded && a.songs->size() + ofAdded->size() <= most) {
+                        a.songs->removed += ofAdded->removed;
+                        a.songs->added += ofAdded->added;
+                    } else {
+                        a.songs.reset();
+                    }
+                }
                 return a;
             };
             QFuture<Applied> running = QtConcurrent::run(job);
@@ -195,6 +206,9 @@ QCoro::Task<void> LibraryFollower::applyChanges()
                 || !sameSongs(catalog, m_library.catalogSongs()) || !sameSongs(queue, m_queue.songs()))
                 continue;
             if (applied.changed) {
+                // The views follow a small change in place rather than being built again.
+                if (applied.songs)
+                    m_views.noteChange(m_library.scanned(), m_library.added(), *applied.songs);
                 m_library.setScanned(std::move(applied.scanned));
                 m_library.setAdded(std::move(applied.added));
                 m_queue.updateSongs(std::move(applied.queue));
@@ -202,6 +216,8 @@ QCoro::Task<void> LibraryFollower::applyChanges()
             }
             if (change.readFresh && !applied.fresh.isEmpty())
                 readDetails(applied.fresh, false);
+            if (applied.changed && applied.songs)
+                emit songsChanged(*applied.songs);
             if (applied.changed || change.notify)
                 m_changed();
             break;

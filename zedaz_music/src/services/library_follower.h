@@ -10,6 +10,7 @@
 
 #include "folder_watcher.h"
 #include "library_update.h"
+#include "library_views.h"
 #include "song.h"
 
 #include <QCoro/QCoroTask>
@@ -61,6 +62,11 @@ public:
     FolderWatcher& watcher() { return m_watcher; }
     // The file of the tag cache: the store's (none for a store in memory).
     QString cacheFile() const;
+
+signals:
+    // Just before `changed` is called for a change of the song lists that took out and put in
+    // few records (at most LibraryViews::largestFollowedChange): what it took out and put in.
+    void songsChanged(const zedaz::SongsChange& change);
 
 private:
     // One step of the lists: new records of songs, or what a rescan found.

@@ -150,4 +150,31 @@ QList<Song> withUpdates(const QList<Song>& songs, const QHash<QString, Song>& up
     return different ? result : songs;
 }
 
+std::optional<SongsChange> changeOf(const QList<Song>& before, const QList<Song>& after, int most)
+{
+    // Both lists hold the songs that stayed in the same order; a new record of a song takes
+    // its place and new songs come last. Any other difference counts as songs taken out and
+    // put in, which only makes the change larger than it is.
+    SongsChange change;
+    qsizetype i = 0, j = 0;
+    while (i < before.size() || j < after.size()) {
+        if (change.size() > most)
+            return std::nullopt;
+        if (i < before.size() && j < after.size() && before[i].isSameObject(after[j])) {
+            ++i;
+            ++j;
+        } else if (i < before.size() && j < after.size() && before[i].id() == after[j].id()) {
+            change.removed.append(before[i++]);
+            change.added.append(after[j++]);
+        } else if (i < before.size()) {
+            change.removed.append(before[i++]);
+        } else {
+            change.added.append(after[j++]);
+        }
+    }
+    if (change.size() > most)
+        return std::nullopt;
+    return change;
+}
+
 } // namespace zedaz

@@ -4,11 +4,14 @@
 // reported), and new records of songs (details from their tags). Any thread; the lists given
 // in are not changed.
 
+#include "library_views.h"
 #include "song.h"
 
 #include <QHash>
 #include <QList>
 #include <QStringList>
+
+#include <optional>
 
 namespace zedaz {
 
@@ -34,5 +37,10 @@ QList<Song> withRescan(const QList<Song>& library, const Rescan& rescan, QList<S
 // The songs with each one that has an updated record (same id, same size and modification
 // time) replaced by it, in place.
 QList<Song> withUpdates(const QList<Song>& songs, const QHash<QString, Song>& updated, bool* changed);
+
+// What changed from `before` to `after`, one of the lists above before and after withRescan()
+// or withUpdates(): the records taken out, the records put in (a new record of a song in its
+// place counts as both). None when more than `most` records changed.
+std::optional<SongsChange> changeOf(const QList<Song>& before, const QList<Song>& after, int most);
 
 } // namespace zedaz

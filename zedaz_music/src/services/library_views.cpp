@@ -89,6 +89,14 @@ struct LibraryViews::Cache {
         ExcludedFolders folders;
     } excluded;
 
+    // The change the library's lists are about to take, noted by whoever changes them.
+    struct Pending {
+        QList<Song> scanned, added; // the lists before it
+        QSet<const SongData*> removed, put;
+    };
+    std::optional<Pending> pending;
+    int builds = 0; // of the visible views from the lists
+
     // Sort ranks of every song the library knows (scanned, added, catalog).
     struct Ranks {
         QList<Song> library, added, catalog;
@@ -99,6 +107,229 @@ struct LibraryViews::Cache {
 LibraryViews::LibraryViews(const Library& library) : m_library(library) {}
 
 LibraryViews::~LibraryViews() = default;
+
+void LibraryViews::rebuildVisible(Cache& cache) const
+{
+    auto& visible = cache.visible;
+    ++cache.builds;
+    visible.library = m_library.scanned();
+    visible.added = m_library.added();
+    visible.catalog = m_library.catalogSongs();
+    visible.hidden = m_library.hidden();
+    visible.excluded = m_library.excluded();
+    const ExcludedFolders& excluded = cache.excluded.folders;
+    const bool anyHidden = !m_library.hidden().isEmpty();
+    QList<Song> songs;
+    QList<Song> hidden;
+    songs.reserve(m_library.scanned().size() + m_library.added().size() + m_library.catalogSongs().size());
+    // Songs of one folder follow each other in scan order, so the folder's verdict is
+    // worked out once; a file's own path is checked as well, as it could be excluded by name.
+    std::optional<QStringView> lastFolder;
+    bool lastFolderCovered = false;
+    for (const Song& song : m_library.scanned()) {
+        const SongData& d = *song.data();
+        if (!excluded.isEmpty() && !d.hasUri()) {
+            bool covered = false;
+            if (d.nameStart >= 1) {
+                const QStringView folder = QStringView(d.text).first(d.nameStart - 1);
+                if (!lastFolder || folder != *lastFolder) {
+                    lastFolder = folder;
+                    lastFolderCovered = excluded.covers(folder);
+                }
+                covered = lastFolderCovered;
+            }
+            if (covered || excluded.isOneOf(d.text))
+                continue;
+        }
+        if (anyHidden && m_library.hidden().contains(song.id()))
+            hidden.append(song);
+        else
+            songs.append(song);
+    }
+    for (const Song& song : m_library.added()) {
+        if (anyHidden && m_library.hidden().contains(song.id()))
+            hidden.append(song);
+        else
+            songs.append(song);
+    }
+    for (const Song& song : m_library.catalogSongs()) {
+        if (!anyHidden || !m_library.hidden().contains(song.id()))
+            songs.append(song);
+    }
+    visible.songs = std::move(songs);
+    visible.hiddenSongs = std::move(hidden);
+    visible.valid = true;
+    cache.kinds.valid = false;
+    cache.favourites.valid = false;
+}
+
+void LibraryViews::noteChange(const QList<Song>& scanned, const QList<Song>& added, const SongsChange& change)
+{
+    if (!m_cache)
+        m_cache = std::make_unique<Cache>();
+    m_cache->pending.reset();
+    if (change.size() > largestFollowedChange)
+        return;
+    Cache::Pending pending{scanned, added, {}, {}};
+    for (const Song& song : change.removed)
+        pending.removed.insert(song.data());
+    for (const Song& song : change.added)
+        pending.put.insert(song.data());
+    m_cache->pending = std::move(pending);
+}
+
+// The views of the lists before the change become those of the lists after it in one walk
+// over the new lists: a song that kept its record and was shown is the next one of the view
+// it was in; a new record is placed by the rules; any other song must be one the views leave
+// out still. Whatever does not fit that pattern (other changes came with it) builds the views
+// again.
+bool LibraryViews::followChange(Cache& cache) const
+{
+    if (!cache.pending)
+        return false;
+    const Cache::Pending& pending = *cache.pending;
+    auto& visible = cache.visible;
+    auto& kinds = cache.kinds;
+    auto& favourites = cache.favourites;
+    if (!visible.valid || !kinds.valid || !favourites.valid || !sameSongs(visible.library, pending.scanned)
+        || !sameSongs(visible.added, pending.added) || !sameSongs(visible.catalog, m_library.catalogSongs())
+        || visible.hidden != m_library.hidden() || visible.excluded != m_library.excluded()
+        || kinds.soundIds != m_library.soundIds() || kinds.songIds != m_library.songIds()
+        || kinds.videoIds != m_library.videoIds() || favourites.favourites != m_library.favourites())
+        return false;
+
+    const ExcludedFolders& excluded = cache.excluded.folders;
+    const QSet<QString>& hiddenIds = m_library.hidden();
+    enum class Place { shown, hidden, none };
+    // Where the rules put a song of the scanned (0), added (1) or catalog (2) list.
+    const auto placeOf = [&](const Song& song, int list) {
+        const SongData& d = *song.data();
+        if (list == 0 && !excluded.isEmpty() && !d.hasUri()
+            && ((d.nameStart >= 1 && excluded.covers(QStringView(d.text).first(d.nameStart - 1)))
+                || excluded.isOneOf(d.text)))
+            return Place::none;
+        if (!hiddenIds.isEmpty() && hiddenIds.contains(song.id()))
+            return list == 2 ? Place::none : Place::hidden;
+        return Place::shown;
+    };
+
+    // A view before the change, read from its start: its next song that was not taken out.
+    struct Reader {
+        const QList<Song>& list;
+        const QSet<const SongData*>& removed;
+        qsizetype at = 0;
+        bool takes(const Song& song)
+        {
+            if (at < list.size() && list[at].isSameObject(song)) {
+                ++at;
+                return true;
+            }
+            return false;
+        }
+        // Passes a song that was taken out; false when the next one was not.
+        bool skipRemoved()
+        {
+            if (at < list.size() && removed.contains(list[at].data())) {
+                ++at;
+                return true;
+            }
+            return false;
+        }
+        bool done()
+        {
+            while (skipRemoved()) {
+            }
+            return at == list.size();
+        }
+    };
+
+    QList<Song> songs, hidden;
+    songs.reserve(visible.songs.size() + pending.put.size());
+    Reader shownBefore{visible.songs, pending.removed};
+    Reader hiddenBefore{visible.hiddenSongs, pending.removed};
+    const QList<Song>* lists[] = {&m_library.scanned(), &m_library.added(), &m_library.catalogSongs()};
+    for (int list = 0; list < 3; ++list) {
+        for (const Song& song : *lists[list]) {
+            for (;;) {
+                if (shownBefore.takes(song)) {
+                    songs.append(song);
+                    break;
+                }
+                if (hiddenBefore.takes(song)) {
+                    hidden.append(song);
+                    break;
+                }
+                if (shownBefore.skipRemoved() || hiddenBefore.skipRemoved())
+                    continue;
+                const Place place = placeOf(song, list);
+                if (place != Place::none && !pending.put.contains(song.data()))
+                    return false; // a known song the views left out would now be in
+                if (place == Place::shown)
+                    songs.append(song);
+                else if (place == Place::hidden)
+                    hidden.append(song);
+                break;
+            }
+        }
+    }
+    if (!shownBefore.done() || !hiddenBefore.done())
+        return false;
+
+    // The kinds and the favourites, from the new visible songs.
+    QList<Song> music, sounds, videos, favouriteList;
+    music.reserve(kinds.music.size() + pending.put.size());
+    Reader musicBefore{kinds.music, pending.removed};
+    Reader soundsBefore{kinds.sounds, pending.removed};
+    Reader videosBefore{kinds.videos, pending.removed};
+    Reader favouritesBefore{favourites.list, pending.removed};
+    const bool anyFavourites = !m_library.favourites().isEmpty();
+    for (const Song& song : songs) {
+        for (;;) {
+            if (musicBefore.takes(song))
+                music.append(song);
+            else if (soundsBefore.takes(song))
+                sounds.append(song);
+            else if (videosBefore.takes(song))
+                videos.append(song);
+            else if (musicBefore.skipRemoved() || soundsBefore.skipRemoved() || videosBefore.skipRemoved())
+                continue;
+            else if (!pending.put.contains(song.data()))
+                return false;
+            else {
+                switch (m_library.kindOf(song)) {
+                case MusicKind::song: music.append(song); break;
+                case MusicKind::sound: sounds.append(song); break;
+                case MusicKind::video: videos.append(song); break;
+                }
+                if (anyFavourites && m_library.favourites().contains(song.id()))
+                    favouriteList.append(song);
+                break;
+            }
+            // A song that was shown before is a favourite as it was.
+            for (;;) {
+                if (favouritesBefore.takes(song)) {
+                    favouriteList.append(song);
+                    break;
+                }
+                if (!favouritesBefore.skipRemoved())
+                    break;
+            }
+            break;
+        }
+    }
+    if (!musicBefore.done() || !soundsBefore.done() || !videosBefore.done() || !favouritesBefore.done())
+        return false;
+
+    visible.library = m_library.scanned();
+    visible.added = m_library.added();
+    visible.songs = std::move(songs);
+    visible.hiddenSongs = std::move(hidden);
+    kinds.music = std::move(music);
+    kinds.sounds = std::move(sounds);
+    kinds.videos = std::move(videos);
+    favourites.list = std::move(favouriteList);
+    return true;
+}
 
 const LibraryViews::Cache& LibraryViews::views() const
 {
@@ -115,55 +346,9 @@ const LibraryViews::Cache& LibraryViews::views() const
     auto& visible = cache.visible;
     if (!visible.valid || !sameSongs(visible.library, m_library.scanned()) || !sameSongs(visible.added, m_library.added())
         || !sameSongs(visible.catalog, m_library.catalogSongs()) || visible.hidden != m_library.hidden()) {
-        visible.library = m_library.scanned();
-        visible.added = m_library.added();
-        visible.catalog = m_library.catalogSongs();
-        visible.hidden = m_library.hidden();
-        visible.excluded = m_library.excluded();
-        const ExcludedFolders& excluded = cache.excluded.folders;
-        const bool anyHidden = !m_library.hidden().isEmpty();
-        QList<Song> songs;
-        QList<Song> hidden;
-        songs.reserve(m_library.scanned().size() + m_library.added().size() + m_library.catalogSongs().size());
-        // Songs of one folder follow each other in scan order, so the folder's verdict is
-        // worked out once; a file's own path is checked as well, as it could be excluded by name.
-        std::optional<QStringView> lastFolder;
-        bool lastFolderCovered = false;
-        for (const Song& song : m_library.scanned()) {
-            const SongData& d = *song.data();
-            if (!excluded.isEmpty() && !d.hasUri()) {
-                bool covered = false;
-                if (d.nameStart >= 1) {
-                    const QStringView folder = QStringView(d.text).first(d.nameStart - 1);
-                    if (!lastFolder || folder != *lastFolder) {
-                        lastFolder = folder;
-                        lastFolderCovered = excluded.covers(folder);
-                    }
-                    covered = lastFolderCovered;
-                }
-                if (covered || excluded.isOneOf(d.text))
-                    continue;
-            }
-            if (anyHidden && m_library.hidden().contains(song.id()))
-                hidden.append(song);
-            else
-                songs.append(song);
-        }
-        for (const Song& song : m_library.added()) {
-            if (anyHidden && m_library.hidden().contains(song.id()))
-                hidden.append(song);
-            else
-                songs.append(song);
-        }
-        for (const Song& song : m_library.catalogSongs()) {
-            if (!anyHidden || !m_library.hidden().contains(song.id()))
-                songs.append(song);
-        }
-        visible.songs = std::move(songs);
-        visible.hiddenSongs = std::move(hidden);
-        visible.valid = true;
-        cache.kinds.valid = false;
-        cache.favourites.valid = false;
+        if (!followChange(cache))
+            rebuildVisible(cache);
+        cache.pending.reset();
     }
 
     auto& kinds = cache.kinds;
@@ -200,6 +385,11 @@ const LibraryViews::Cache& LibraryViews::views() const
         favourites.valid = true;
     }
     return cache;
+}
+
+int LibraryViews::builds() const
+{
+    return m_cache ? m_cache->builds : 0;
 }
 
 QList<Song> LibraryViews::songs() const { return views().visible.songs; }
@@ -312,21 +502,8 @@ QCoro::Task<void> LibraryViews::rankInBackground()
         adoptRanks(scanned, added, catalog, ranks);
 }
 
-QList<Song> LibraryViews::arranged(const QList<Song>& songs, SongOrder order, const QString& query) const
+void LibraryViews::ensureRanks(const std::vector<const SongData*>& kept) const
 {
-    const QString q = searchQuery(query);
-    std::vector<const SongData*> kept;
-    std::vector<quint32> keptAt;
-    kept.reserve(static_cast<size_t>(songs.size()));
-    keptAt.reserve(static_cast<size_t>(songs.size()));
-    for (qsizetype i = 0; i < songs.size(); ++i) {
-        const SongData* d = songs[i].data();
-        if (q.isEmpty() || matchesSearch(*d, q)) {
-            kept.push_back(d);
-            keptAt.push_back(static_cast<quint32>(i));
-        }
-    }
-
     // The known songs are ranked once per change of the library (the load does it off the
     // UI thread); songs from elsewhere are ranked together with them.
     if (!m_cache)
@@ -344,36 +521,189 @@ QList<Song> LibraryViews::arranged(const QList<Song>& songs, SongOrder order, co
         ranks.catalog = m_library.catalogSongs();
         ranks.epoch = applyRanks(all, computeRanks(all));
     }
+}
 
-    // Every order becomes one ascending comparison of integers: (key, low).
-    std::vector<SortEntry> entries(kept.size());
-    const bool countsNeeded = (order == SongOrder::plays && !m_library.plays().isEmpty())
-        || (order == SongOrder::lastPlayed && !m_library.lastPlayed().isEmpty());
-    for (size_t i = 0; i < kept.size(); ++i) {
-        const SongData& d = *kept[i];
-        SortEntry& e = entries[i];
-        e.at = keptAt[i];
-        e.low = d.titleRank;
-        switch (order) {
-        case SongOrder::title: e.key = d.titleRank; e.low = 0; break;
-        case SongOrder::artist: e.key = (quint64(d.artistRank) << 32) | d.titleRank; e.low = 0; break;
-        case SongOrder::folder: e.key = (quint64(d.folderRank) << 32) | d.titleRank; e.low = 0; break;
-        case SongOrder::album:
-            e.key = (quint64(d.albumRank) << 32) | quint32(qint64(d.track()) + 0x80000000ll);
-            break;
-        case SongOrder::added: e.key = descendingKey(d.addedMs == SongData::noTime ? 0 : d.addedMs); break;
-        case SongOrder::plays: e.key = descendingKey(countsNeeded ? m_library.plays().value(d.id()) : 0); break;
-        case SongOrder::lastPlayed: e.key = descendingKey(countsNeeded ? m_library.lastPlayed().value(d.id()) : 0); break;
-        case SongOrder::year: e.key = descendingKey(d.year()); break;
-        case SongOrder::length: e.key = descendingKey(d.durationMs()); break;
-        case SongOrder::size: e.key = descendingKey(d.size); break;
+namespace {
+
+// Every order as one ascending comparison of integers: (key, low), then the place in the list.
+SortEntry entryOf(const SongData& d, SongOrder order, const Library& library, bool countsNeeded)
+{
+    SortEntry e{};
+    e.low = d.titleRank;
+    switch (order) {
+    case SongOrder::title: e.key = d.titleRank; e.low = 0; break;
+    case SongOrder::artist: e.key = (quint64(d.artistRank) << 32) | d.titleRank; e.low = 0; break;
+    case SongOrder::folder: e.key = (quint64(d.folderRank) << 32) | d.titleRank; e.low = 0; break;
+    case SongOrder::album:
+        e.key = (quint64(d.albumRank) << 32) | quint32(qint64(d.track()) + 0x80000000ll);
+        break;
+    case SongOrder::added: e.key = descendingKey(d.addedMs == SongData::noTime ? 0 : d.addedMs); break;
+    case SongOrder::plays: e.key = descendingKey(countsNeeded ? library.plays().value(d.id()) : 0); break;
+    case SongOrder::lastPlayed: e.key = descendingKey(countsNeeded ? library.lastPlayed().value(d.id()) : 0); break;
+    case SongOrder::year: e.key = descendingKey(d.year()); break;
+    case SongOrder::length: e.key = descendingKey(d.durationMs()); break;
+    case SongOrder::size: e.key = descendingKey(d.size); break;
+    }
+    return e;
+}
+
+bool countsNeeded(SongOrder order, const Library& library)
+{
+    return (order == SongOrder::plays && !library.plays().isEmpty())
+        || (order == SongOrder::lastPlayed && !library.lastPlayed().isEmpty());
+}
+
+bool sortsBefore(const SortEntry& a, const SortEntry& b)
+{
+    if (a.key != b.key)
+        return a.key < b.key;
+    if (a.low != b.low)
+        return a.low < b.low;
+    return a.at < b.at;
+}
+
+} // namespace
+
+QList<Song> LibraryViews::arranged(const QList<Song>& songs, SongOrder order, const QString& query) const
+{
+    return arrangedRows(songs, order, query).rows;
+}
+
+ArrangedRows LibraryViews::arrangedRows(const QList<Song>& songs, SongOrder order, const QString& query) const
+{
+    const QString q = searchQuery(query);
+    std::vector<const SongData*> kept;
+    std::vector<quint32> keptAt;
+    kept.reserve(static_cast<size_t>(songs.size()));
+    keptAt.reserve(static_cast<size_t>(songs.size()));
+    for (qsizetype i = 0; i < songs.size(); ++i) {
+        const SongData* d = songs[i].data();
+        if (q.isEmpty() || matchesSearch(*d, q)) {
+            kept.push_back(d);
+            keptAt.push_back(static_cast<quint32>(i));
         }
     }
+    ensureRanks(kept);
+
+    std::vector<SortEntry> entries(kept.size());
+    const bool counts = countsNeeded(order, m_library);
+    for (size_t i = 0; i < kept.size(); ++i) {
+        entries[i] = entryOf(*kept[i], order, m_library, counts);
+        entries[i].at = keptAt[i];
+    }
     sortEntries(entries);
-    QList<Song> result;
-    result.reserve(static_cast<qsizetype>(entries.size()));
-    for (const SortEntry& e : entries)
-        result.append(songs[e.at]);
+    ArrangedRows result;
+    result.rows.reserve(static_cast<qsizetype>(entries.size()));
+    result.at.reserve(entries.size());
+    for (const SortEntry& e : entries) {
+        result.rows.append(songs[e.at]);
+        result.at.push_back(e.at);
+    }
+    return result;
+}
+
+std::optional<RowsChange> LibraryViews::rearranged(const ArrangedRows& rows, const QList<Song>& before,
+                                                   const QList<Song>& songs, SongOrder order, const QString& query,
+                                                   const SongsChange& change) const
+{
+    if (change.size() > largestFollowedChange || rows.at.size() != size_t(rows.rows.size()))
+        return std::nullopt;
+    QSet<const SongData*> removed, added;
+    removed.reserve(change.removed.size());
+    added.reserve(change.added.size());
+    for (const Song& song : change.removed)
+        removed.insert(song.data());
+    for (const Song& song : change.added)
+        added.insert(song.data());
+
+    // Where each song of `before` is in `songs` (-1: taken out), and the songs put in.
+    std::vector<qint32> placeNow(size_t(before.size()), -1);
+    std::vector<quint32> put;
+    for (qsizetype i = 0, j = 0; i < before.size() || j < songs.size();) {
+        if (i < before.size() && j < songs.size() && before[i].isSameObject(songs[j]))
+            placeNow[size_t(i++)] = qint32(j++);
+        else if (i < before.size() && removed.contains(before[i].data()))
+            ++i;
+        else if (j < songs.size() && added.contains(songs[j].data()))
+            put.push_back(quint32(j++));
+        else
+            return std::nullopt;
+    }
+
+    // The songs put in compare by the ranks of the library's current ranking.
+    if (!m_cache || m_cache->ranks.epoch == 0 || !sameSongs(m_cache->ranks.library, m_library.scanned())
+        || !sameSongs(m_cache->ranks.added, m_library.added())
+        || !sameSongs(m_cache->ranks.catalog, m_library.catalogSongs()))
+        return std::nullopt;
+    const quint32 epoch = m_cache->ranks.epoch;
+    const bool counts = countsNeeded(order, m_library);
+    const QString q = searchQuery(query);
+    std::vector<SortEntry> entries;
+    for (const quint32 j : put) {
+        const SongData& d = *songs[qsizetype(j)].data();
+        if (!q.isEmpty() && !matchesSearch(d, q))
+            continue;
+        if (d.rankEpoch != epoch)
+            return std::nullopt;
+        entries.push_back(entryOf(d, order, m_library, counts));
+        entries.back().at = j;
+    }
+    std::sort(entries.begin(), entries.end(), sortsBefore);
+
+    RowsChange result;
+    // The rows that stay, by their place before.
+    std::vector<quint32> kept;
+    kept.reserve(rows.at.size());
+    for (size_t k = 0; k < rows.at.size(); ++k) {
+        if (rows.at[k] >= placeNow.size())
+            return std::nullopt;
+        if (placeNow[rows.at[k]] < 0)
+            result.removed.push_back(int(k));
+        else
+            kept.push_back(quint32(k));
+    }
+    // Where each new row goes among the rows that stay.
+    bool stale = false;
+    const auto staysBefore = [&](quint32 k, const SortEntry& e) {
+        const SongData& d = *rows.rows[qsizetype(k)].data();
+        stale = stale || d.rankEpoch != epoch;
+        SortEntry stay = entryOf(d, order, m_library, counts);
+        stay.at = quint32(placeNow[rows.at[k]]);
+        return sortsBefore(stay, e);
+    };
+    std::vector<size_t> goesAt(entries.size());
+    for (size_t e = 0; e < entries.size(); ++e) {
+        const auto from = kept.begin() + qsizetype(e > 0 ? goesAt[e - 1] : 0);
+        goesAt[e] = size_t(std::partition_point(from, kept.end(), [&](quint32 k) { return staysBefore(k, entries[e]); })
+                           - kept.begin());
+    }
+    if (stale)
+        return std::nullopt;
+
+    if (result.removed.empty() && entries.empty()) {
+        result.rows.rows = rows.rows;
+    } else {
+        result.rows.rows.reserve(qsizetype(kept.size() + entries.size()));
+        result.inserted.reserve(entries.size());
+    }
+    result.rows.at.reserve(kept.size() + entries.size());
+    const bool build = !(result.removed.empty() && entries.empty());
+    size_t next = 0;
+    const auto keep = [&](size_t upTo) {
+        for (; next < upTo; ++next) {
+            const quint32 k = kept[next];
+            if (build)
+                result.rows.rows.append(rows.rows[qsizetype(k)]);
+            result.rows.at.push_back(quint32(placeNow[rows.at[k]]));
+        }
+    };
+    for (size_t e = 0; e < entries.size(); ++e) {
+        keep(goesAt[e]);
+        result.inserted.push_back(int(result.rows.at.size()));
+        result.rows.rows.append(songs[qsizetype(entries[e].at)]);
+        result.rows.at.push_back(entries[e].at);
+    }
+    keep(kept.size());
     return result;
 }
 

@@ -36,6 +36,7 @@ MusicPlayer::MusicPlayer(KeyValueStore& store, EngineMusic& engine, PlaybackBack
     , m_follower(store, m_library, m_views, m_queue, [this] { notify(); }, this)
 {
     connect(this, &MusicPlayer::changed, &m_queue, &PlayQueue::keepSoon, Qt::DirectConnection);
+    connect(&m_follower, &LibraryFollower::songsChanged, this, &MusicPlayer::songsChanged);
 }
 
 MusicPlayer::~MusicPlayer() = default;

@@ -126,6 +126,19 @@ public:
     {
         return m_views.arranged(songs, order, query);
     }
+    // The same rows, each with its place in `songs`.
+    ArrangedRows arrangedRows(const QList<Song>& songs, SongOrder order, const QString& query) const
+    {
+        return m_views.arrangedRows(songs, order, query);
+    }
+    // The rows of arranged(songs, order, query) worked out in place from `rows`, those of
+    // `before`, after a small change of the song lists (songsChanged()); none when a full
+    // arrange is needed (library_views.h).
+    std::optional<RowsChange> rearranged(const ArrangedRows& rows, const QList<Song>& before, const QList<Song>& songs,
+                                         SongOrder order, const QString& query, const SongsChange& change) const
+    {
+        return m_views.rearranged(rows, before, songs, order, query, change);
+    }
     // Negative, zero or positive, as `a` sorts before, with or after `b`.
     std::function<int(const Song& a, const Song& b)> comparer(SongOrder order) const { return m_views.comparer(order); }
     // The path lies in the folder or is the folder, in any letter case and separator style.
@@ -257,6 +270,9 @@ public:
 
 signals:
     void changed();
+    // Emitted just before changed() when the folders' follower changed the song lists by a
+    // few records: the records it took out and put in. A list of songs may follow it in place.
+    void songsChanged(const zedaz::SongsChange& change);
     // The position jumped to `position` by a seek (from any caller), not by playing on.
     void seeked(std::chrono::milliseconds position);
 

@@ -103,8 +103,9 @@ void sortEntries(std::vector<SortEntry>& entries)
 {
     const size_t n = entries.size();
     if (n < 256) {
+        // Ties keep their order in the input, as they do in the radix sort.
         std::sort(entries.begin(), entries.end(), [](const SortEntry& a, const SortEntry& b) {
-            return a.key != b.key ? a.key < b.key : a.low < b.low;
+            return a.key != b.key ? a.key < b.key : a.low != b.low ? a.low < b.low : a.at < b.at;
         });
         return;
     }

@@ -38,7 +38,8 @@ struct SortEntry {
     quint32 at;
 };
 
-// Sorts ascending by (key, low); a radix sort for long lists.
+// Sorts ascending by (key, low); ties keep their order (by `at`, the place in the input, for
+// entries made in that order). A radix sort for long lists.
 void sortEntries(std::vector<SortEntry>& entries);
 
 // A key that sorts larger values first.

@@ -49,6 +49,7 @@ MusicPage::MusicPage(MusicPlayer& music, QWidget* parent)
     build();
     m_stale.fill(true);
     rebuild();
+    connect(&m_music, &MusicPlayer::songsChanged, this, &MusicPage::noteSongsChange);
     connect(&m_music, &MusicPlayer::changed, this, &MusicPage::rebuild);
 }
 
@@ -239,34 +240,81 @@ QString MusicPage::playsKey(SongOrder order) const
     return current->id() + u'\n' + QString::number(m_music.timesPlayed(*current));
 }
 
+void MusicPage::noteSongsChange(const SongsChange& change)
+{
+    for (Arrangement& a : m_arranged) {
+        if (!a.valid || !a.changeKept)
+            continue;
+        if (a.change.size() + change.size() > LibraryViews::largestFollowedChange) {
+            a.change = {};
+            a.changeKept = false;
+            continue;
+        }
+        a.change.removed += change.removed;
+        a.change.added += change.added;
+    }
+}
+
+bool MusicPage::followSongList(Tab tab, const QList<Song>& source, SongOrder order, const QString& key,
+                               const QString& query, const QString& emptyText)
+{
+    Arrangement& a = m_arranged[tab];
+    if (!a.valid || !a.changeKept || a.change.size() == 0 || a.order != order || a.playsKey != key
+        || a.query != query)
+        return false;
+    std::optional<RowsChange> sorted = m_music.rearranged(a.sorted, a.source, source, order, QString(), a.change);
+    if (!sorted)
+        return false;
+    std::optional<RowsChange> rows;
+    if (!query.isEmpty()) {
+        rows = m_music.rearranged(a.rows, a.source, source, order, query, a.change);
+        if (!rows)
+            return false;
+    }
+    a.source = source;
+    a.sorted = std::move(sorted->rows);
+    a.change = {};
+    const RowsChange& shown = query.isEmpty() ? *sorted : *rows;
+    a.rows = query.isEmpty() ? a.sorted : std::move(rows->rows);
+    songList(tab)->changeSongs(a.rows.rows, shown.removed, shown.inserted, emptyText);
+    return true;
+}
+
 void MusicPage::refreshSongList(Tab tab, const QList<Song>& source, SongOrder order, const QString& query,
                                 const QString& emptyText)
 {
     // The sorted source is filtered by each query, and a query that extends the last one
-    // filters the last rows: typing never sorts the library again. Filtering keeps the order,
-    // so the rows are those of arranged() for the query (songs that tie in the order may sit
-    // the other way round).
+    // filters the last rows: typing never sorts the library again. Filtering keeps the order
+    // (songs that tie keep their order in the source), so the rows are those of arranged()
+    // for the query. A small change of the song lists (files the folders' follower found)
+    // moves the rows in place, neither sorting again nor losing the list's place.
     Arrangement& a = m_arranged[tab];
     const QString key = playsKey(order);
+    const QString q = searchQuery(query);
+    if (sharesData(a.source, source))
+        a.change = {}; // nothing it changed shows here
+    else if (followSongList(tab, source, order, key, q, emptyText))
+        return;
     bool changed = false;
-    if (!a.valid || !sharesData(a.source, source)
-        || a.order != order || a.playsKey != key) {
-        a = Arrangement{source, order, key, true, m_music.arranged(source, order, QString()), QString(), {}};
+    if (!a.valid || !sharesData(a.source, source) || a.order != order || a.playsKey != key) {
+        a = Arrangement{source, order, key, true, m_music.arrangedRows(source, order, QString()), QString(), {}, {}, true};
         a.rows = a.sorted;
         changed = true;
     }
-    const QString q = searchQuery(query);
     if (changed || q != a.query) {
         const bool narrows = !changed && !a.query.isEmpty() && q.contains(a.query);
         if (q.isEmpty()) {
             a.rows = a.sorted;
         } else {
-            const QList<Song>& from = narrows ? a.rows : a.sorted;
+            const ArrangedRows& from = narrows ? a.rows : a.sorted;
             // The query is not empty here, so the loop asks the library's fields directly.
-            QList<Song> rows;
-            for (const Song& song : from) {
-                if (!song.isNull() && titleArtistAlbumHold(*song.data(), q))
-                    rows.append(song);
+            ArrangedRows rows;
+            for (qsizetype i = 0; i < from.rows.size(); ++i) {
+                const Song& song = from.rows[i];
+                if (!song.isNull() && titleArtistAlbumHold(*song.data(), q)) {
+                    rows.rows.append(song);
+                    rows.at.push_back(from.at[size_t(i)]);
+                }
             }
             a.rows = std::move(rows);
         }
@@ -275,7 +323,7 @@ void MusicPage::refreshSongList(Tab tab, const QList<Song>& source, SongOrder or
     }
     SongList* list = songList(tab);
     if (changed || list->emptyText() != emptyText)
-        list->setSongs(a.rows, emptyText);
+        list->setSongs(a.rows.rows, emptyText);
 }
 
 void MusicPage::openSettings()

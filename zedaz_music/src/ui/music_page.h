@@ -6,6 +6,7 @@
 // but it hands a list new rows only when its inputs changed, so a position tick costs nothing
 // here; tabs out of sight are brought up to date when they are shown.
 
+#include "library_views.h"
 #include "song.h"
 
 #include <QCoro/QCoroTask>
@@ -77,18 +78,21 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    // What a tab's rows were last computed from.
     // What a song tab shows, kept between notifications: every song of the source in order,
-    // and the rows of the last query. The source is kept (a shallow copy) so that its buffer
-    // cannot be reused by another list while the two are compared by address.
+    // and the rows of the last query, each with its place in the source. The source is kept
+    // (a shallow copy) so that its buffer cannot be reused by another list while the two are
+    // compared by address. The small changes of the song lists since it was taken wait in
+    // `change`, for the rows to follow them in place.
     struct Arrangement {
         QList<Song> source;
         SongOrder order = SongOrder::title;
         QString playsKey;
         bool valid = false;
-        QList<Song> sorted;
+        ArrangedRows sorted;
         QString query; // trimmed and lower-cased
-        QList<Song> rows;
+        ArrangedRows rows;
+        SongsChange change;
+        bool changeKept = true; // false once a change was too large to follow
     };
 
     void build();
@@ -102,6 +106,11 @@ private:
     void refreshSongsTab(const QString& query);
     void refreshSongList(Tab tab, const QList<Song>& source, SongOrder order, const QString& query,
                          const QString& emptyText);
+    // The rows of the tab follow the changes of the song lists since they were made, in
+    // place; false when they must be arranged again.
+    bool followSongList(Tab tab, const QList<Song>& source, SongOrder order, const QString& key,
+                        const QString& query, const QString& emptyText);
+    void noteSongsChange(const SongsChange& change);
     QString playsKey(SongOrder order) const;
 
     MusicPlayer& m_music;

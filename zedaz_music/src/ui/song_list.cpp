@@ -102,6 +102,60 @@ void SongList::setSongs(const QList<Song>& songs, const QString& emptyText, std:
     m_stack->setCurrentWidget(songs.isEmpty() ? static_cast<QWidget*>(m_empty) : m_view);
 }
 
+void SongList::changeSongs(const QList<Song>& songs, const std::vector<int>& removed, const std::vector<int>& inserted,
+                           const QString& emptyText)
+{
+    if (emptyText != m_emptyText) {
+        m_emptyText = emptyText;
+        m_empty->setText(emptyText);
+    }
+    if (removed.empty() && inserted.empty()) {
+        if (m_model->setSongs(songs))
+            m_delegate->forgetPainted();
+    } else {
+        // The first row on screen keeps its place on screen, unless the list is at its top,
+        // and the current song stays current, also when its row moved.
+        QScrollBar* bar = m_view->verticalScrollBar();
+        const int scrolled = bar->value();
+        const int top = scrolled > 0 ? visibleRows().first : -1;
+        const int current = m_view->currentIndex().row();
+        const QString currentId = current >= 0 ? m_model->songAt(current).id() : QString();
+        const SongListModel::RowSteps steps = m_model->changeRows(songs, removed, inserted);
+        m_delegate->forgetPainted();
+        // Where an old row that stayed is now.
+        const auto rowAfter = [&](int row) {
+            row -= int(std::lower_bound(steps.removed.begin(), steps.removed.end(), row) - steps.removed.begin());
+            for (const int put : steps.inserted) {
+                if (put > row)
+                    break;
+                ++row;
+            }
+            return row;
+        };
+        if (current >= 0 && (steps.reset || std::binary_search(steps.removed.begin(), steps.removed.end(), current))) {
+            int now = -1;
+            if (std::binary_search(steps.removed.begin(), steps.removed.end(), current)) {
+                for (const int put : steps.inserted) {
+                    if (songs[put].id() == currentId)
+                        now = put;
+                }
+            } else {
+                now = rowAfter(current);
+            }
+            if (now >= 0 && now < songs.size() && songs[now].id() == currentId)
+                m_view->selectionModel()->setCurrentIndex(m_model->index(now), QItemSelectionModel::NoUpdate);
+        }
+        if (top >= 0) {
+            const int topAfter = rowAfter(top);
+            if (steps.reset || topAfter != top || bar->value() != scrolled) {
+                m_view->doItemsLayout();
+                bar->setValue(scrolled + (topAfter - top) * RowDelegate::rowHeight);
+            }
+        }
+    }
+    m_stack->setCurrentWidget(songs.isEmpty() ? static_cast<QWidget*>(m_empty) : m_view);
+}
+
 const QList<Song>& SongList::songs() const
 {
     return m_model->songs();

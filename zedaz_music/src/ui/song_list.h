@@ -3,7 +3,9 @@
 // and the star, minus and plus buttons. Tapping a row plays the whole list from that row. Rows
 // are painted by a delegate (no widget per row) with uniform heights, so only visible rows cost
 // anything and the list stays fast with 100,000 songs. A notification of the service repaints
-// only the visible rows whose look changed; the model is reset only when the rows change.
+// only the visible rows whose look changed; the model is reset only when the rows change, and a
+// small change of the library (files the folders' follower found) puts rows in and takes them
+// out in place, the list keeping its current row and the rows on screen.
 //
 // From the keyboard: Up and Down move the current row, Enter or Space plays it, Left and Right
 // move onto its star, minus and plus, Enter or Space presses the focused one, and the Menu key
@@ -21,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QKeyEvent;
 class QListView;
@@ -48,6 +51,12 @@ public:
     // when their ids differ from those shown.
     void setSongs(const QList<Song>& songs, const QString& emptyText,
                   std::optional<QString> playlistName = std::nullopt);
+
+    // The rows after a small change: `songs` is what they became by taking out the rows
+    // `removed` (numbers before) and putting in `inserted` (numbers after). The current row
+    // and the rows on screen stay where they are.
+    void changeSongs(const QList<Song>& songs, const std::vector<int>& removed, const std::vector<int>& inserted,
+                     const QString& emptyText);
 
     const QList<Song>& songs() const;
     QString emptyText() const;

@@ -7,6 +7,22 @@ namespace zedaz {
 
 namespace {
 
+// Runs of consecutive row numbers, as (first, last), ascending.
+std::vector<std::pair<int, int>> runsOf(const std::vector<int>& rows)
+{
+    std::vector<std::pair<int, int>> runs;
+    for (const int row : rows) {
+        if (!runs.empty() && runs.back().second + 1 == row)
+            runs.back().second = row;
+        else
+            runs.emplace_back(row, row);
+    }
+    return runs;
+}
+
+// Beyond this many places, one reset costs the views less than a signal per place.
+constexpr size_t mostRuns = 64;
+
 enum class Difference { none, records, ids };
 
 Difference compare(const QList<Song>& shown, const QList<Song>& next)
@@ -87,6 +103,71 @@ bool SongListModel::setSongs(const QList<Song>& songs)
         return true;
     }
     return false;
+}
+
+SongListModel::RowSteps SongListModel::changeRows(const QList<Song>& songs, const std::vector<int>& removed,
+                                                  const std::vector<int>& inserted)
+{
+    RowSteps steps;
+    if (m_songs.size() - qsizetype(removed.size()) + qsizetype(inserted.size()) != songs.size()) {
+        steps.reset = true;
+    } else {
+        // A row taken out and one put in at the same place among the rows that stay, for the
+        // same song, is a new record of the song in its row.
+        size_t i = 0, j = 0;
+        while (i < removed.size() && j < inserted.size()) {
+            const int placeOut = removed[i] - int(i);
+            const int placeIn = inserted[j] - int(j);
+            if (placeOut < placeIn)
+                steps.removed.push_back(removed[i++]);
+            else if (placeIn < placeOut)
+                steps.inserted.push_back(inserted[j++]);
+            else if (m_songs[removed[i]].id() == songs[inserted[j]].id()) {
+                steps.replaced.push_back(inserted[j]);
+                ++i;
+                ++j;
+            } else {
+                steps.removed.push_back(removed[i++]);
+            }
+        }
+        steps.removed.insert(steps.removed.end(), removed.begin() + qsizetype(i), removed.end());
+        steps.inserted.insert(steps.inserted.end(), inserted.begin() + qsizetype(j), inserted.end());
+    }
+    const auto removedRuns = runsOf(steps.removed);
+    const auto insertedRuns = runsOf(steps.inserted);
+    if (steps.reset || removedRuns.size() + insertedRuns.size() > mostRuns) {
+        steps.reset = true;
+        beginResetModel();
+        m_songs = songs;
+        endResetModel();
+        return steps;
+    }
+    // Between the signals the rows are those of each step: first the runs taken out, last
+    // first, then the runs put in, first first. After the last step they are the new songs.
+    for (auto run = removedRuns.rbegin(); run != removedRuns.rend(); ++run) {
+        beginRemoveRows({}, run->first, run->second);
+        if (insertedRuns.empty() && std::next(run) == removedRuns.rend())
+            m_songs = songs;
+        else
+            m_songs.remove(run->first, run->second - run->first + 1);
+        endRemoveRows();
+    }
+    for (auto run = insertedRuns.begin(); run != insertedRuns.end(); ++run) {
+        const auto [first, last] = *run;
+        beginInsertRows({}, first, last);
+        if (std::next(run) == insertedRuns.end()) {
+            m_songs = songs;
+        } else {
+            m_songs.insert(first, last - first + 1, Song());
+            for (int row = first; row <= last; ++row)
+                m_songs[row] = songs[row];
+        }
+        endInsertRows();
+    }
+    m_songs = songs;
+    if (!steps.replaced.empty())
+        emit dataChanged(index(steps.replaced.front()), index(steps.replaced.back()));
+    return steps;
 }
 
 } // namespace zedaz

@@ -10,6 +10,8 @@
 #include <QAbstractListModel>
 #include <QList>
 
+#include <vector>
+
 namespace zedaz {
 
 class MusicPlayer;
@@ -35,6 +37,18 @@ public:
     // Takes the songs; resets the model (true) only when the ids or their order differ.
     // Equal ids with new records keep the rows and report them as changed.
     bool setSongs(const QList<Song>& songs);
+    // How the rows changed: taken out (numbers before), put in (numbers after) and given a
+    // new record of their song in place (numbers after); or reset.
+    struct RowSteps {
+        std::vector<int> removed, inserted, replaced;
+        bool reset = false;
+    };
+    // Takes the songs that the rows became by taking out the rows `removed` (their numbers
+    // before, ascending) and putting in the rows `inserted` (their numbers after, ascending),
+    // the others staying in order: the views keep their current row and what they show. A
+    // row taken out and put back in the same place for the same song keeps its row. A change
+    // in many places resets the model instead.
+    RowSteps changeRows(const QList<Song>& songs, const std::vector<int>& removed, const std::vector<int>& inserted);
 
 private:
     MusicPlayer& m_music;

@@ -1,0 +1,126 @@
+// The Songs tab while the library follows its folder, on a real service, real files and the
+// real folder watcher: files copied in and deleted change the rows in place (rows put in and
+// taken out, never a reset), the rows stay those of a full arrange, and the list keeps the
+// rows on screen and its current row.
+#include "page_test_support.h"
+
+#include "folder_watcher.h"
+#include "music_page.h"
+#include "song_list.h"
+
+#include <QAbstractItemModel>
+#include <QLineEdit>
+#include <QListView>
+#include <QScrollBar>
+#include <QSignalSpy>
+
+// Readable failures for texts.
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+using namespace zedaz;
+using namespace zedaz::test;
+
+namespace {
+
+class SongsFollow : public PageTest {
+protected:
+    QString copyBlank(const QString& name)
+    {
+        QDir().mkpath(music());
+        const QString path = QDir(music()).filePath(name);
+        QFile::remove(path);
+        EXPECT_TRUE(QFile::copy(fixture(QStringLiteral("tags/blank.mp3")), path)) << qPrintable(path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        return path;
+    }
+
+    static QString nameAt(SongList* list, int row)
+    {
+        return QFileInfo(list->songs().value(row).id()).fileName();
+    }
+};
+
+} // namespace
+
+TEST_F(SongsFollow, CopiedAndDeletedFilesMoveTheRowsInPlaceAndTheListKeepsItsPlace)
+{
+    for (int i = 0; i < 60; ++i)
+        copyBlank(QStringLiteral("Band - Song %1.mp3").arg(i * 10, 3, 10, QLatin1Char('0')));
+    MusicPlayer& player = loadedPlayer();
+    player.folderWatcher().setTiming({100, 400, 300});
+    ASSERT_TRUE(waitUntil([&] { return player.folderWatcher().watchedFolders() > 0; }));
+
+    auto* page = new MusicPage(player, &window);
+    page->resize(window.size());
+    page->setCurrentTab(MusicPage::songsTab);
+    window.show();
+    SongList* list = page->songList(MusicPage::songsTab);
+    QListView* view = list->view();
+    ASSERT_EQ(list->songs().size(), 60);
+
+    // The user looks at the middle of the list, half a row into it, one row current.
+    view->setCurrentIndex(view->model()->index(30, 0));
+    view->verticalScrollBar()->setValue(view->visualRect(view->model()->index(25, 0)).top()
+                                        + view->verticalScrollBar()->value() + 30);
+    QCoreApplication::processEvents();
+    const QModelIndex topIndex = view->indexAt(QPoint(4, 4));
+    ASSERT_TRUE(topIndex.isValid());
+    const QString top = nameAt(list, topIndex.row());
+    const int topY = view->visualRect(topIndex).top();
+    const QString current = nameAt(list, view->currentIndex().row());
+    EXPECT_EQ(current, QStringLiteral("Band - Song 300.mp3"));
+
+    QSignalSpy resets(view->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(view->model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(view->model(), &QAbstractItemModel::rowsRemoved);
+    const auto expectInPlace = [&](qsizetype rows) {
+        ASSERT_TRUE(waitUntil([&] { return list->songs().size() == rows; }, 5000));
+        EXPECT_EQ(resets.size(), 0);
+        // The rows a full arrange gives, record for record.
+        const QList<Song> full = player.arranged(player.musicSongs(), SongOrder::title, QString());
+        ASSERT_EQ(list->songs().size(), full.size());
+        for (qsizetype i = 0; i < full.size(); ++i)
+            EXPECT_TRUE(list->songs()[i].isSameObject(full[i])) << i;
+        // The same song sits at the same height at the top, and the same row is current.
+        const QModelIndex nowTop = view->indexAt(QPoint(4, 4));
+        EXPECT_EQ(nameAt(list, nowTop.row()), top);
+        EXPECT_EQ(view->visualRect(nowTop).top(), topY);
+        EXPECT_EQ(nameAt(list, view->currentIndex().row()), current);
+    };
+
+    // Files above the rows on screen, among them and below them.
+    for (const char* name : {"Band - Song 005.mp3", "Band - Song 015.mp3", "Band - Song 255.mp3",
+                             "Band - Song 305.mp3", "Band - Song 999.mp3", "Aardvark - First.mp3"})
+        copyBlank(QString::fromUtf8(name));
+    expectInPlace(66);
+    EXPECT_GT(inserted.size(), 0);
+
+    // Files deleted above and below; two rewritten, the current one among them (new records in
+    // their places).
+    ASSERT_TRUE(QFile::remove(QDir(music()).filePath(QStringLiteral("Band - Song 010.mp3"))));
+    ASSERT_TRUE(QFile::remove(QDir(music()).filePath(QStringLiteral("Band - Song 500.mp3"))));
+    for (const char* name : {"Band - Song 020.mp3", "Band - Song 300.mp3"}) {
+        QFile file(QDir(music()).filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(QByteArray(4096, '\0'));
+    }
+    expectInPlace(64);
+    EXPECT_GT(removed.size(), 0);
+
+    // With a search shown, the rows it finds follow as well.
+    page->searchField()->setText(QStringLiteral("song 3"));
+    resets.clear();
+    const qsizetype found = list->songs().size();
+    copyBlank(QStringLiteral("Band - Song 333.mp3"));
+    copyBlank(QStringLiteral("Other - Tune.mp3"));
+    ASSERT_TRUE(waitUntil([&] { return list->songs().size() == found + 1; }, 5000));
+    spin(300);
+    EXPECT_EQ(resets.size(), 0);
+    const QList<Song> full = player.arranged(player.musicSongs(), SongOrder::title, QStringLiteral("song 3"));
+    ASSERT_EQ(list->songs().size(), full.size());
+    for (qsizetype i = 0; i < full.size(); ++i)
+        EXPECT_TRUE(list->songs()[i].isSameObject(full[i])) << i;
+}
