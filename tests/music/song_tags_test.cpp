@@ -10,6 +10,7 @@
 
 #include <QDirIterator>
 #include <QRandomGenerator>
+#include <QtEndian>
 
 #include <sqlite3.h>
 #include <sys/inotify.h>
@@ -371,6 +372,123 @@ TEST_F(SongTagsTest, OlderOrDamagedCacheRowsAreDroppedOrIgnored)
             EXPECT_TRUE(TagCache(storePath()).readAll().contains(file));
         }
         sqlite3_close(db);
+    }
+}
+
+namespace {
+
+// Sets one folder's packed row as it is stored.
+void setFolderRow(const QString& store, const QString& folder, const QByteArray& row)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(store).constData(), &db), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO song_tag_folders VALUES (?, ?)", -1, &s, nullptr), SQLITE_OK);
+    const QByteArray key = folder.toUtf8();
+    sqlite3_bind_text(s, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_blob(s, 2, row.constData(), int(row.size()), SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(s), SQLITE_DONE);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+}
+
+QByteArray folderRow(const QString& store, const QString& folder)
+{
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(QFile::encodeName(store).constData(), &db), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT files FROM song_tag_folders WHERE folder = ?", -1, &s, nullptr), SQLITE_OK);
+    const QByteArray key = folder.toUtf8();
+    sqlite3_bind_text(s, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+    QByteArray row;
+    if (sqlite3_step(s) == SQLITE_ROW)
+        row = QByteArray(static_cast<const char*>(sqlite3_column_blob(s, 0)), sqlite3_column_bytes(s, 0));
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return row;
+}
+
+} // namespace
+
+// Rows of the earlier fixed-size layout are still read, and rewritten densely when their
+// folder changes; a dense row damaged in any way gives nothing, and its files are read again.
+TEST_F(SongTagsTest, OlderLayoutRowsAreReadAndDamagedDenseRowsIgnored)
+{
+    openStore();
+    const QString file = copyOf(fixture(QStringLiteral("tags/tagged.flac")), at(QStringLiteral("m/x.flac")));
+    const QString folder = at(QStringLiteral("m"));
+    const QFileInfo info(file);
+    QByteArray older;
+    const auto put = [&older](auto value) {
+        const auto little = qToLittleEndian(value);
+        older.append(reinterpret_cast<const char*>(&little), sizeof little);
+    };
+    put(quint8(1));
+    put(quint32(1)); // one text
+    put(quint32(10));
+    for (QChar c : QStringLiteral("Old Layout"))
+        put(quint16(c.unicode()));
+    put(quint32(1)); // one file
+    put(quint16(6));
+    older.append("x.flac");
+    put(qint64(info.size()));
+    put(qint64(info.lastModified().toMSecsSinceEpoch()));
+    for (qint32 text : {0, -1, -1})
+        put(text);
+    put(qint32(1234));
+    put(qint16(3));
+    put(qint16(2001));
+    { TagCache makesTheTable(storePath()); }
+    setFolderRow(storePath(), folder, older);
+
+    quint64 opened = tagFilesOpened();
+    ScanResult scanned = scanFolders({folder}, storePath());
+    ASSERT_EQ(scanned.songs.size(), 1);
+    EXPECT_TRUE(scanned.songs[0].detailsRead());
+    EXPECT_EQ(scanned.songs[0].title(), QStringLiteral("Old Layout"));
+    EXPECT_EQ(scanned.songs[0].duration(), 1234ms);
+    EXPECT_EQ(scanned.songs[0].track(), 3);
+    EXPECT_EQ(scanned.songs[0].year(), 2001);
+    EXPECT_EQ(tagFilesOpened(), opened);
+
+    // A change in the folder rewrites its row densely, with the older entry kept.
+    TagCache::Entry other{7, 1700000000123, {}};
+    other.tags.album = QStringLiteral("Other");
+    ASSERT_TRUE(TagCache(storePath()).put({{at(QStringLiteral("m/y.mp3")), other}}));
+    const QByteArray dense = folderRow(storePath(), folder);
+    ASSERT_FALSE(dense.isEmpty());
+    EXPECT_EQ(dense[0], char(2));
+    EXPECT_LT(dense.size(), older.size() + 60);
+    const auto entries = TagCache(storePath()).readAll();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[file].tags.title, QStringLiteral("Old Layout"));
+    EXPECT_EQ(entries[file].size, info.size());
+    EXPECT_EQ(entries[file].modifiedMs, info.lastModified().toMSecsSinceEpoch());
+    EXPECT_EQ(entries[at(QStringLiteral("m/y.mp3"))], other);
+
+    // Cut short, a byte too many, a varint that never ends, a text number past the texts,
+    // a year past 9999 (the last byte, the last file's year, made larger).
+    QByteArray hugeYear = dense;
+    hugeYear.chop(1);
+    hugeYear.append("\xff\x7f", 2);
+    const QByteArray damaged[] = {
+        dense.chopped(1),
+        dense + QByteArray(1, '\0'),
+        QByteArray::fromHex("02ffffffffffffffffffffff01"),
+        QByteArray::fromHex("02000106782e666c61630100050000000000"),
+        hugeYear,
+    };
+    for (const QByteArray& row : damaged) {
+        SCOPED_TRACE(row.toHex().toStdString());
+        setFolderRow(storePath(), folder, row);
+        scanned = scanFolders({folder}, storePath());
+        ASSERT_EQ(scanned.songs.size(), 1);
+        EXPECT_FALSE(scanned.songs[0].detailsRead());
+        EXPECT_TRUE(TagCache(storePath()).readAll().isEmpty());
+        opened = tagFilesOpened();
+        EXPECT_EQ(runTagPass(scanned.songs, TagPassOptions{storePath()}).size(), 1);
+        EXPECT_EQ(tagFilesOpened() - opened, 1u);
+        EXPECT_EQ(TagCache(storePath()).readAll().value(file).tags.title, QStringLiteral("Tëst Sóng"));
     }
 }
 

@@ -51,28 +51,68 @@ void bindText(sqlite3_stmt* statement, int column, const QString& text)
     sqlite3_bind_text(statement, column, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
-// The packed row of a folder, little-endian:
+// The packed row of a folder. Layout 2, written now; numbers are unsigned LEB128 varints
+// (7 bits a byte, low bits first), signed ones zigzag-coded first:
+//   u8 layout (2)
+//   varint number of texts, each: varint length in UTF-16 units, the units (little-endian)
+//   varint number of files, each: varint name length, the name in the file system's
+//       encoding, varint size, signed varint modification time (ms) less the one of the file
+//       before (of 0 for the first), varint title, artist, album (text number + 1, 0 none),
+//       varint duration (ms), varint track, varint year
+// Layout 1, of earlier versions, still read (a folder's row is rewritten in layout 2 when
+// its files change), little-endian with fixed sizes:
 //   u8 layout (1)
 //   u32 number of texts, each: u32 length in UTF-16 units, the units
 //   u32 number of files, each: u16 name length, the name in the file system's encoding,
 //       i64 size, i64 modification time (ms), i32 title, artist, album (text number, -1
 //       none), i32 duration (ms), i16 track, i16 year
-constexpr quint8 layout = 1;
+constexpr quint8 olderLayout = 1;
+constexpr quint8 layout = 2;
 constexpr quint32 longestText = 512;
+constexpr quint64 longestName = std::numeric_limits<quint16>::max();
 
+// Writes into a buffer sized ahead for what is written (see reserve()).
 class Writer {
 public:
+    // Room for `size` more bytes.
+    void reserve(qsizetype size)
+    {
+        if (m_bytes.size() - m_at < size)
+            m_bytes.resize(std::max(m_at + size, m_bytes.size() * 2));
+    }
+    // The writes below need the room reserved.
     template <typename T>
     void put(T value)
     {
         const T little = qToLittleEndian(value);
-        m_bytes.append(reinterpret_cast<const char*>(&little), sizeof little);
+        std::memcpy(m_bytes.data() + m_at, &little, sizeof little);
+        m_at += sizeof little;
     }
-    void bytes(const char* data, qsizetype size) { m_bytes.append(data, size); }
-    QByteArray take() { return std::move(m_bytes); }
+    void varint(quint64 value)
+    {
+        char* out = m_bytes.data() + m_at;
+        while (value >= 0x80) {
+            *out++ = char((value & 0x7f) | 0x80);
+            value >>= 7;
+        }
+        *out++ = char(value);
+        m_at = out - m_bytes.data();
+    }
+    void signedVarint(qint64 value) { varint((quint64(value) << 1) ^ quint64(value >> 63)); }
+    void bytes(const char* data, qsizetype size)
+    {
+        std::memcpy(m_bytes.data() + m_at, data, size_t(size));
+        m_at += size;
+    }
+    QByteArray take()
+    {
+        m_bytes.truncate(m_at);
+        return std::move(m_bytes);
+    }
 
 private:
     QByteArray m_bytes;
+    qsizetype m_at = 0;
 };
 
 class Reader {
@@ -88,7 +128,35 @@ public:
         m_at += sizeof value;
         return true;
     }
-    bool take(qsizetype size, QByteArrayView& out)
+    // A varint of at most `largest`.
+    Q_ALWAYS_INLINE bool varint(quint64& value, quint64 largest = std::numeric_limits<quint64>::max())
+    {
+        // Most numbers of a row fit one or two bytes.
+        const qsizetype left = m_bytes.size() - m_at;
+        if (left >= 1) {
+            const auto first = quint8(m_bytes[m_at]);
+            if (!(first & 0x80)) {
+                value = first;
+                ++m_at;
+                return value <= largest || fail();
+            }
+            if (left >= 2 && !(quint8(m_bytes[m_at + 1]) & 0x80)) {
+                value = (first & 0x7f) | quint64(quint8(m_bytes[m_at + 1])) << 7;
+                m_at += 2;
+                return value <= largest || fail();
+            }
+        }
+        return longVarint(value, largest);
+    }
+    Q_ALWAYS_INLINE bool signedVarint(qint64& value)
+    {
+        quint64 coded = 0;
+        if (!varint(coded))
+            return false;
+        value = qint64(coded >> 1) ^ -qint64(coded & 1);
+        return true;
+    }
+    Q_ALWAYS_INLINE bool take(qsizetype size, QByteArrayView& out)
     {
         if (size < 0 || m_bytes.size() - m_at < size)
             return fail();
@@ -104,6 +172,23 @@ public:
     }
 
 private:
+    bool longVarint(quint64& value, quint64 largest)
+    {
+        value = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            if (m_at == m_bytes.size())
+                return fail();
+            const auto byte = quint8(m_bytes[m_at++]);
+            const quint64 bits = byte & 0x7f;
+            if (shift == 63 && bits > 1)
+                return fail();
+            value |= bits << shift;
+            if (!(byte & 0x80))
+                return value <= largest || fail();
+        }
+        return fail();
+    }
+
     QByteArrayView m_bytes;
     qsizetype m_at = 0;
 };
@@ -127,32 +212,91 @@ struct Packed {
     qint16 year = 0;
 };
 
-// Reads a packed row: its texts through `text`, its files through `file`. False when the row
-// is damaged; what was handed out before stays valid.
-template <typename OnText, typename OnFile>
-bool unpack(QByteArrayView row, OnText&& text, OnFile&& file)
+bool unpackOlderFile(Reader& in, Packed& p)
+{
+    quint16 nameLength = 0;
+    return in.get(nameLength) && nameLength != 0 && in.take(nameLength, p.name) && in.get(p.size)
+        && in.get(p.modifiedMs) && in.get(p.texts[0]) && in.get(p.texts[1]) && in.get(p.texts[2])
+        && in.get(p.durationMs) && in.get(p.track) && in.get(p.year);
+}
+
+Q_ALWAYS_INLINE bool unpackFile(Reader& in, Packed& p, qint64& lastModifiedMs)
+{
+    quint64 nameLength = 0, size = 0, duration = 0, track = 0, year = 0;
+    qint64 modified = 0;
+    quint64 texts[3] = {};
+    if (!in.varint(nameLength, longestName) || nameLength == 0 || !in.take(qsizetype(nameLength), p.name)
+        || !in.varint(size, quint64(std::numeric_limits<qint64>::max())) || !in.signedVarint(modified)
+        || !in.varint(texts[0], quint64(std::numeric_limits<qint32>::max()))
+        || !in.varint(texts[1], quint64(std::numeric_limits<qint32>::max()))
+        || !in.varint(texts[2], quint64(std::numeric_limits<qint32>::max()))
+        || !in.varint(duration, quint64(std::numeric_limits<qint32>::max())) || !in.varint(track, 9999)
+        || !in.varint(year, 9999))
+        return false;
+    p.size = qint64(size);
+    lastModifiedMs = p.modifiedMs = qint64(quint64(lastModifiedMs) + quint64(modified));
+    for (int t = 0; t < 3; ++t)
+        p.texts[t] = qint32(texts[t]) - 1;
+    p.durationMs = qint32(duration);
+    p.track = qint16(track);
+    p.year = qint16(year);
+    return true;
+}
+
+// Reads a packed row of either layout: how many files it names through `count`, its texts
+// through `text`, its files through `file`. False when the row is damaged; what was handed
+// out before stays valid.
+template <typename OnCount, typename OnText, typename OnFile>
+bool unpack(QByteArrayView row, OnCount&& count, OnText&& text, OnFile&& file)
 {
     Reader in(row);
     quint8 version = 0;
-    quint32 texts = 0;
-    if (!in.get(version) || version != layout || !in.get(texts) || texts > quint32(row.size()))
+    if (!in.get(version) || (version != layout && version != olderLayout))
         return false;
-    for (quint32 i = 0; i < texts; ++i) {
-        quint32 length = 0;
+    const bool older = version == olderLayout;
+    quint64 texts = 0;
+    if (older) {
+        quint32 fixed = 0;
+        if (!in.get(fixed))
+            return false;
+        texts = fixed;
+    } else if (!in.varint(texts)) {
+        return false;
+    }
+    if (texts > quint64(row.size()))
+        return false;
+    for (quint64 i = 0; i < texts; ++i) {
+        quint64 length = 0;
+        if (older) {
+            quint32 fixed = 0;
+            if (!in.get(fixed))
+                return false;
+            length = fixed;
+        } else if (!in.varint(length)) {
+            return false;
+        }
         QByteArrayView units;
-        if (!in.get(length) || length > longestText || !in.take(qsizetype(length) * 2, units))
+        if (length > longestText || !in.take(qsizetype(length) * 2, units))
             return false;
         text(units);
     }
-    quint32 files = 0;
-    if (!in.get(files) || files > quint32(row.size()))
+    quint64 files = 0;
+    if (older) {
+        quint32 fixed = 0;
+        if (!in.get(fixed))
+            return false;
+        files = fixed;
+    } else if (!in.varint(files)) {
         return false;
-    for (quint32 i = 0; i < files; ++i) {
-        quint16 nameLength = 0;
+    }
+    // Every file takes at least 10 bytes (39 in the older layout).
+    if (files > quint64(row.size()) / (older ? 39 : 10))
+        return false;
+    count(qsizetype(files));
+    qint64 lastModifiedMs = 0;
+    for (quint64 i = 0; i < files; ++i) {
         Packed p;
-        if (!in.get(nameLength) || nameLength == 0 || !in.take(nameLength, p.name) || !in.get(p.size)
-            || !in.get(p.modifiedMs) || !in.get(p.texts[0]) || !in.get(p.texts[1]) || !in.get(p.texts[2])
-            || !in.get(p.durationMs) || !in.get(p.track) || !in.get(p.year))
+        if (!(older ? unpackOlderFile(in, p) : unpackFile(in, p, lastModifiedMs)))
             return false;
         for (qint32 t : p.texts) {
             if (t < -1 || t >= qint32(texts))
@@ -170,41 +314,63 @@ QByteArray pack(const QList<std::pair<QByteArray, TagCache::Entry>>& files)
 {
     QHash<QString, qint32> numbers;
     QList<QString> texts;
-    const auto number = [&](const QString& text) -> qint32 {
+    // The files of a folder mostly share their album and artist: the text of the file before
+    // is tried first.
+    const QString* last[3] = {};
+    qint32 lastNumber[3] = {-1, -1, -1};
+    const auto number = [&](const QString& text, int slot) -> qint32 {
         if (text.isNull())
             return -1;
+        if (last[slot] && *last[slot] == text)
+            return lastNumber[slot];
+        qint32 n;
         const auto found = numbers.constFind(text);
-        if (found != numbers.cend())
-            return *found;
-        numbers.insert(text, qint32(texts.size()));
-        texts.append(text.left(longestText));
-        return qint32(texts.size() - 1);
+        if (found != numbers.cend()) {
+            n = *found;
+        } else {
+            n = qint32(texts.size());
+            numbers.insert(text, n);
+            texts.append(text.left(longestText));
+        }
+        last[slot] = &text;
+        lastNumber[slot] = n;
+        return n;
     };
     QList<std::array<qint32, 3>> fileTexts;
     fileTexts.reserve(files.size());
-    for (const auto& [name, entry] : files)
-        fileTexts.append({number(entry.tags.title), number(entry.tags.artist), number(entry.tags.album)});
+    qsizetype nameBytes = 0;
+    for (const auto& [name, entry] : files) {
+        fileTexts.append({number(entry.tags.title, 0), number(entry.tags.artist, 1), number(entry.tags.album, 2)});
+        nameBytes += name.size();
+    }
 
+    // A varint takes at most 10 bytes: a file at most 3 for its name's length, 10 for its
+    // size and time each, 5 for each of its four numbers of 32 bits, 2 for track and year.
     Writer out;
+    out.reserve(1 + 10);
     out.put(layout);
-    out.put(quint32(texts.size()));
+    out.varint(quint64(texts.size()));
     for (const QString& text : texts) {
-        out.put(quint32(text.size()));
+        out.reserve(3 + 2 * text.size());
+        out.varint(quint64(text.size()));
         for (QChar c : text)
             out.put(quint16(c.unicode()));
     }
-    out.put(quint32(files.size()));
+    out.reserve(10 + nameBytes + files.size() * (3 + 10 + 10 + 4 * 5 + 2 * 2));
+    out.varint(quint64(files.size()));
+    qint64 lastModifiedMs = 0;
     for (qsizetype i = 0; i < files.size(); ++i) {
         const auto& [name, entry] = files[i];
-        out.put(quint16(name.size()));
+        out.varint(quint64(name.size()));
         out.bytes(name.constData(), name.size());
-        out.put(qint64(entry.size));
-        out.put(qint64(entry.modifiedMs));
+        out.varint(quint64(std::max<qint64>(entry.size, 0)));
+        out.signedVarint(qint64(quint64(entry.modifiedMs) - quint64(lastModifiedMs)));
+        lastModifiedMs = entry.modifiedMs;
         for (qint32 t : fileTexts[i])
-            out.put(t);
-        out.put(qint32(std::clamp<qint64>(entry.tags.durationMs, 0, std::numeric_limits<qint32>::max())));
-        out.put(qint16(std::clamp(entry.tags.track, 0, 9999)));
-        out.put(qint16(std::clamp(entry.tags.year, 0, 9999)));
+            out.varint(quint64(t + 1));
+        out.varint(quint64(std::clamp<qint64>(entry.tags.durationMs, 0, std::numeric_limits<qint32>::max())));
+        out.varint(quint64(std::clamp(entry.tags.track, 0, 9999)));
+        out.varint(quint64(std::clamp(entry.tags.year, 0, 9999)));
     }
     return out.take();
 }
@@ -213,7 +379,8 @@ QList<std::pair<QByteArray, TagCache::Entry>> entriesOf(QByteArrayView row)
 {
     QList<std::pair<QByteArray, TagCache::Entry>> entries;
     QList<QString> texts;
-    const bool whole = unpack(row, [&](QByteArrayView units) { texts.append(textOf(units)); }, [&](const Packed& p) {
+    const bool whole = unpack(row, [&](qsizetype files) { entries.reserve(files); },
+                              [&](QByteArrayView units) { texts.append(textOf(units)); }, [&](const Packed& p) {
         TagCache::Entry entry;
         entry.size = p.size;
         entry.modifiedMs = p.modifiedMs;
@@ -246,7 +413,7 @@ FolderDetails::FolderDetails(QByteArray row, Texts& known)
         known.insert(units.toByteArray(), shared);
         texts.push_back(shared);
     };
-    const bool whole = unpack(m_row, text,
+    const bool whole = unpack(m_row, [&](qsizetype files) { m_items.reserve(size_t(files)); }, text,
                               [&](const Packed& p) {
                                   Item item;
                                   item.name = p.name;
@@ -266,18 +433,33 @@ FolderDetails::FolderDetails(QByteArray row, Texts& known)
 
 const FolderDetails::Item* FolderDetails::lookUp(QByteArrayView name)
 {
-    if (m_next < qsizetype(m_items.size()) && m_items[m_next].name == name)
+    const qsizetype count = qsizetype(m_items.size());
+    if (m_next < count && m_items[m_next].name == name)
         return &m_items[m_next++];
-    if (m_byName.isEmpty()) {
-        m_byName.reserve(qsizetype(m_items.size()));
-        for (qsizetype i = 0; i < qsizetype(m_items.size()); ++i)
-            m_byName.insert(m_items[i].name, i);
+    // Out of order, or a file the row does not name: a small folder is searched, a large one
+    // gets an index.
+    qsizetype found = -1;
+    if (count <= 64) {
+        for (qsizetype i = 0; i < count; ++i) {
+            const QByteArrayView candidate = m_items[i].name;
+            // Names of one folder often share their start: the end tells them apart sooner.
+            if (candidate.size() == name.size() && candidate.back() == name.back() && candidate == name) {
+                found = i;
+                break;
+            }
+        }
+    } else {
+        if (m_byName.isEmpty()) {
+            m_byName.reserve(count);
+            for (qsizetype i = 0; i < count; ++i)
+                m_byName.insert(m_items[i].name, i);
+        }
+        found = m_byName.value(name, -1);
     }
-    const auto found = m_byName.constFind(name);
-    if (found == m_byName.cend())
+    if (found < 0)
         return nullptr;
-    m_next = *found + 1;
-    return &m_items[*found];
+    m_next = found + 1;
+    return &m_items[found];
 }
 
 const SongDetails* FolderDetails::find(QByteArrayView name, qint64 size, qint64 modifiedMs)
@@ -445,11 +627,15 @@ bool TagCache::rewrite(const QHash<QString, QList<std::pair<QByteArray, const En
             QList<std::pair<QByteArray, Entry>> files = folder(it.key());
             if (!m_db)
                 return false;
-            QHash<QByteArray, qsizetype> at;
+            const QList<std::pair<QByteArray, const Entry*>>& changes = it.value();
+            files.reserve(files.size() + changes.size());
+            // Names by place; the views stay valid as the names are not changed.
+            QHash<QByteArrayView, qsizetype> at;
+            at.reserve(files.size() + changes.size());
             for (qsizetype i = 0; i < files.size(); ++i)
                 at.insert(files[i].first, i);
             QSet<QByteArray> dropped;
-            for (const auto& [name, entry] : it.value()) {
+            for (const auto& [name, entry] : changes) {
                 const auto found = at.constFind(name);
                 if (entry && found != at.cend()) {
                     files[*found].second = *entry;
@@ -489,10 +675,20 @@ bool TagCache::put(const QList<std::pair<QString, Entry>>& entries)
     if (!m_db || entries.isEmpty())
         return false;
     QHash<QString, QList<std::pair<QByteArray, const Entry*>>> byFolder;
+    // Paths mostly come folder by folder: a folder's list is looked up when the folder changes.
+    QStringView lastFolder;
+    QList<std::pair<QByteArray, const Entry*>>* files = nullptr;
     for (const auto& [path, entry] : entries) {
-        auto [folder, name] = splitPath(path);
-        if (!name.isEmpty() && name.size() <= std::numeric_limits<quint16>::max())
-            byFolder[folder].append({std::move(name), &entry});
+        const qsizetype slash = path.lastIndexOf(u'/');
+        const QStringView folder = QStringView(path).left(std::max<qsizetype>(slash, 0));
+        QByteArray name = QFile::encodeName(path.mid(slash + 1));
+        if (name.isEmpty() || name.size() > std::numeric_limits<quint16>::max())
+            continue;
+        if (!files || folder != lastFolder) {
+            files = &byFolder[folder.toString()];
+            lastFolder = folder;
+        }
+        files->append({std::move(name), &entry});
     }
     return rewrite(byFolder);
 }

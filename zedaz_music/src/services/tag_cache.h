@@ -3,7 +3,9 @@
 // "song_tag_folders" of the settings file, so that a later start opens no unchanged file.
 // One row per folder holds the details of all its files, packed: a start reads a few
 // thousand rows instead of one per song, and the scan takes each folder's details as it
-// lists the folder, so songs come out of it complete. Rows of the older one-row-per-file
+// lists the folder, so songs come out of it complete. Rows are packed densely (varints, each
+// modification time against the one before); rows of the earlier fixed-size layout are still
+// read, and rewritten densely when their folder changes. Rows of the older one-row-per-file
 // table are dropped (it is a cache: the files are read again once).
 // The cache has a connection of its own to that file: it is made, used and destroyed on one
 // background thread, never on the UI thread. Writes go in transactions of many rows. A file

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
+#include <limits>
 
 namespace zedaz {
 
@@ -50,7 +52,11 @@ void pass(const QList<Song>& songs, const TagPassOptions& options, const std::fu
     // Songs whose details are still to be looked at: files of types TagLib reads (the others
     // hold none the player reads, so they are neither opened nor cached).
     const auto needsDetails = [](const Song& song) {
-        return !song.detailsRead() && song.path() && tagsReadable(song.id());
+        if (song.detailsRead())
+            return false;
+        const SongData& d = *song.data();
+        return d.extensionStart >= 0 && tagsReadableExtension(QStringView(d.text).mid(d.extensionStart))
+            && song.path();
     };
     // A start whose scan took every song's details from the cache has nothing to do here.
     const bool anyToRead = std::any_of(songs.cbegin(), songs.cend(), needsDetails);
@@ -118,13 +124,56 @@ void pass(const QList<Song>& songs, const TagPassOptions& options, const std::fu
 
     TagBatch batch;
     batch.toRead = int(toRead.size());
-    QList<std::pair<QString, TagCache::Entry>> rows;
+    // What was read, kept small while files are read (shared texts, no strings of its own):
+    // the new song records and cache rows are made together when a batch is handed out, so
+    // they do not end up scattered among the parser's short-lived allocations.
+    struct Read {
+        qsizetype song;
+        qint64 size;
+        qint64 modifiedMs;
+        SongDetails details;
+        bool changed; // the song does not show these details yet
+    };
+    std::vector<Read> reads;
+    // The shared copy of each text of the file before: the files of a folder mostly share
+    // their album and artist, found so without the lock and look-up of the shared texts.
+    std::pair<QString, const QString*> lastShared[3];
+    const auto share = [&lastShared](const QString& text, int slot) -> const QString* {
+        if (text.isNull())
+            return nullptr;
+        auto& [held, shared] = lastShared[slot];
+        if (!shared || held != text) {
+            held = text;
+            shared = sharedText(text);
+        }
+        return shared;
+    };
+    const auto textOf = [](const QString* shared) { return shared ? *shared : QString(); };
+    // Writes what was read to the cache; with `out`, also makes the batch's new records.
+    const auto keep = [&](TagBatch* out) {
+        QList<std::pair<QString, TagCache::Entry>> rows;
+        rows.reserve(qsizetype(reads.size()));
+        for (const Read& read : reads) {
+            const Song& song = songs[read.song];
+            TagCache::Entry entry{read.size, read.modifiedMs, {}};
+            entry.tags.title = textOf(read.details.title);
+            entry.tags.artist = textOf(read.details.artist);
+            entry.tags.album = textOf(read.details.album);
+            entry.tags.durationMs = read.details.durationMs;
+            entry.tags.track = read.details.track;
+            entry.tags.year = read.details.year;
+            rows.append({song.id(), std::move(entry)});
+            if (out && read.changed)
+                out->songs.append(song.withDetails(read.details));
+        }
+        reads.clear();
+        cache.put(rows);
+    };
     QElapsedTimer clock;
     clock.start();
     const auto flush = [&] {
-        cache.put(rows);
-        rows.clear();
         TagBatch out = std::move(batch);
+        keep(&out);
         batch = TagBatch{};
         batch.read = out.read;
         batch.toRead = out.toRead;
@@ -133,18 +182,22 @@ void pass(const QList<Song>& songs, const TagPassOptions& options, const std::fu
     };
     for (const qsizetype i : toRead) {
         if (cancelled()) {
-            cache.put(rows); // what was read is kept
+            keep(nullptr); // what was read is kept
             return;
         }
         const Song& song = songs[i];
-        const QString& path = song.id();
         FileStamp stamp;
-        const std::optional<SongTags> tags = readTags(path, &stamp);
+        const std::optional<SongTags> tags = readTags(song.id(), &stamp);
         ++batch.read;
         if (tags) {
-            rows.append({path, TagCache::Entry{stamp.size, stamp.modifiedMs, *tags}});
-            if (!carriesTags(song, *tags))
-                batch.songs.append(song.withTags(*tags));
+            Read read{i, stamp.size, stamp.modifiedMs, {}, !carriesTags(song, *tags)};
+            read.details.title = share(tags->title, 0);
+            read.details.artist = share(tags->artist, 1);
+            read.details.album = share(tags->album, 2);
+            read.details.durationMs = qint32(std::clamp<qint64>(tags->durationMs, 0, std::numeric_limits<qint32>::max()));
+            read.details.track = qint16(std::clamp(tags->track, 0, 9999));
+            read.details.year = qint16(std::clamp(tags->year, 0, 9999));
+            reads.push_back(read);
         }
         if (clock.elapsed() >= options.batchMs && batch.read < batch.toRead && !flush())
             return;

@@ -17,8 +17,7 @@
 #include <atomic>
 #include <cstring>
 #include <limits>
-#include <string>
-#include <unordered_set>
+#include <vector>
 
 #ifndef Q_OS_WIN
 #include <cerrno>
@@ -73,14 +72,33 @@ QString fromTagLib(const TagLib::String& text)
     return cleaned;
 }
 
-// The extensions TagLib reads, lower case; a file of another type is not opened at all.
-const std::unordered_set<std::string>& readableExtensions()
+// An extension of at most 8 ASCII characters, lower-cased, packed in a number; 0 for any other.
+quint64 extensionCode(QStringView extension)
 {
-    static const std::unordered_set<std::string> extensions = [] {
-        std::unordered_set<std::string> set;
-        for (const TagLib::String& extension : TagLib::FileRef::defaultFileExtensions())
-            set.insert(QString::fromStdWString(extension.toWString()).toLower().toStdString());
-        return set;
+    if (extension.isEmpty() || extension.size() > 8)
+        return 0;
+    quint64 code = 0;
+    for (const QChar c : extension) {
+        const char16_t u = c.unicode();
+        if (u == 0 || u >= 0x80)
+            return 0;
+        code = code << 8 | (u >= 'A' && u <= 'Z' ? u + 32 : u);
+    }
+    return code;
+}
+
+// The extensions TagLib reads, lower case, by code and sorted; a file of another type is not
+// opened at all.
+const std::vector<quint64>& readableExtensions()
+{
+    static const std::vector<quint64> extensions = [] {
+        std::vector<quint64> codes;
+        for (const TagLib::String& extension : TagLib::FileRef::defaultFileExtensions()) {
+            if (const quint64 code = extensionCode(QString::fromStdWString(extension.toWString())))
+                codes.push_back(code);
+        }
+        std::sort(codes.begin(), codes.end());
+        return codes;
     }();
     return extensions;
 }
@@ -231,23 +249,20 @@ QString cleanTagText(const QString& text)
     return cleaned;
 }
 
+bool tagsReadableExtension(QStringView extension)
+{
+    // TagLib tells types by ASCII extensions only.
+    const quint64 code = extensionCode(extension);
+    const std::vector<quint64>& readable = readableExtensions();
+    return code != 0 && std::binary_search(readable.begin(), readable.end(), code);
+}
+
 bool tagsReadable(QStringView path)
 {
     const qsizetype dot = path.lastIndexOf(u'.');
-    const qsizetype slash = path.lastIndexOf(u'/');
-    if (dot < 0 || dot < slash)
+    if (dot < 0 || path.indexOf(u'/', dot) >= 0)
         return false;
-    const QStringView extension = path.mid(dot + 1);
-    char lower[8];
-    if (extension.isEmpty() || extension.size() > qsizetype(sizeof lower))
-        return false;
-    for (qsizetype i = 0; i < extension.size(); ++i) {
-        const char16_t c = extension[i].unicode();
-        if (c >= 0x80) // letters outside ASCII can lower-case to ASCII ones
-            return readableExtensions().count(extension.toString().toLower().toStdString()) != 0;
-        lower[i] = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    }
-    return readableExtensions().count(std::string(lower, size_t(extension.size()))) != 0;
+    return tagsReadableExtension(path.mid(dot + 1));
 }
 
 std::optional<SongTags> readTags(const QString& path, FileStamp* stamp)

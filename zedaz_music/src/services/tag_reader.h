@@ -40,6 +40,8 @@ std::optional<SongTags> readTags(const QString& path, FileStamp* stamp = nullptr
 // Whether the file at `path` is of a type TagLib reads (by its extension); files of other
 // types hold no details the player reads, and are never opened.
 bool tagsReadable(QStringView path);
+// The same for an extension (without its dot, any case).
+bool tagsReadableExtension(QStringView extension);
 
 // The details of a file held in memory, its type told by its content. For the fuzzer.
 SongTags tagsOfBytes(const QByteArray& bytes);
