@@ -312,18 +312,26 @@ TEST_F(SongTagsTest, CacheKeepsEntriesInTheSettingsFileBesideTheSettings)
     a.tags.year = 2001;
     a.tags.durationMs = 123456;
     const TagCache::Entry empty{5, 6, {}};
+    // Numbers at their extremes: a file of 5 GB, a time before 1970, the longest length.
+    TagCache::Entry extreme{5000000000, -1000, {}};
+    extreme.tags.durationMs = std::numeric_limits<qint32>::max();
+    extreme.tags.track = 9999;
+    extreme.tags.year = 9999;
+    extreme.tags.artist = a.tags.title;
     {
         TagCache cache(storePath());
         ASSERT_TRUE(cache.isOpen());
-        ASSERT_TRUE(cache.put({{QStringLiteral("/m/a.mp3"), a}, {QStringLiteral("/m/b.mp3"), empty}}));
+        ASSERT_TRUE(cache.put({{QStringLiteral("/m/a.mp3"), a}, {QStringLiteral("/m/b.mp3"), empty},
+                               {QStringLiteral("/m/c.mp3"), extreme}}));
     }
     {
         TagCache cache(storePath());
         const auto entries = cache.readAll();
-        ASSERT_EQ(entries.size(), 2);
+        ASSERT_EQ(entries.size(), 3);
         EXPECT_EQ(entries.value(QStringLiteral("/m/a.mp3")), a);
         EXPECT_EQ(entries.value(QStringLiteral("/m/b.mp3")), empty);
-        ASSERT_TRUE(cache.drop({QStringLiteral("/m/a.mp3")}));
+        EXPECT_EQ(entries.value(QStringLiteral("/m/c.mp3")), extreme);
+        ASSERT_TRUE(cache.drop({QStringLiteral("/m/a.mp3"), QStringLiteral("/m/c.mp3")}));
         EXPECT_EQ(cache.readAll().keys(), QStringList{QStringLiteral("/m/b.mp3")});
     }
     // The settings are untouched, and a new run of the store reads them.

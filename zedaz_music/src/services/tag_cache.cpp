@@ -145,6 +145,12 @@ public:
                 m_at += 2;
                 return value <= largest || fail();
             }
+            if (left >= 3 && (quint8(m_bytes[m_at + 1]) & 0x80) && !(quint8(m_bytes[m_at + 2]) & 0x80)) {
+                value = (first & 0x7f) | quint64(quint8(m_bytes[m_at + 1]) & 0x7f) << 7
+                      | quint64(quint8(m_bytes[m_at + 2])) << 14;
+                m_at += 3;
+                return value <= largest || fail();
+            }
         }
         return longVarint(value, largest);
     }
@@ -434,8 +440,11 @@ FolderDetails::FolderDetails(QByteArray row, Texts& known)
 const FolderDetails::Item* FolderDetails::lookUp(QByteArrayView name)
 {
     const qsizetype count = qsizetype(m_items.size());
-    if (m_next < count && m_items[m_next].name == name)
-        return &m_items[m_next++];
+    if (m_next < count) {
+        const QByteArrayView next = m_items[m_next].name;
+        if (next.size() == name.size() && std::memcmp(next.data(), name.data(), size_t(name.size())) == 0)
+            return &m_items[m_next++];
+    }
     // Out of order, or a file the row does not name: a small folder is searched, a large one
     // gets an index.
     qsizetype found = -1;
