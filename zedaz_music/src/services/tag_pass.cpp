@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <functional>
-#include <vector>
 #include <limits>
+#include <vector>
 
 namespace zedaz {
 
@@ -152,9 +152,14 @@ void pass(const QList<Song>& songs, const TagPassOptions& options, const std::fu
     // Writes what was read to the cache; with `out`, also makes the batch's new records.
     const auto keep = [&](TagBatch* out) {
         QList<std::pair<QString, TagCache::Entry>> rows;
-        rows.reserve(qsizetype(reads.size()));
+        const bool caching = cache.isOpen();
+        rows.reserve(caching ? qsizetype(reads.size()) : 0);
         for (const Read& read : reads) {
             const Song& song = songs[read.song];
+            if (out && read.changed)
+                out->songs.append(song.withDetails(read.details));
+            if (!caching)
+                continue;
             TagCache::Entry entry{read.size, read.modifiedMs, {}};
             entry.tags.title = textOf(read.details.title);
             entry.tags.artist = textOf(read.details.artist);
@@ -163,11 +168,10 @@ void pass(const QList<Song>& songs, const TagPassOptions& options, const std::fu
             entry.tags.track = read.details.track;
             entry.tags.year = read.details.year;
             rows.append({song.id(), std::move(entry)});
-            if (out && read.changed)
-                out->songs.append(song.withDetails(read.details));
         }
         reads.clear();
-        cache.put(rows);
+        if (caching)
+            cache.put(rows);
     };
     QElapsedTimer clock;
     clock.start();

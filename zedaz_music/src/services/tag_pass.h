@@ -1,7 +1,8 @@
 #pragma once
 // The pass that completes songs with the details of their tags, on a background worker. Songs
 // whose details were looked at already (a scan took them from the cache) are left as they
-// are; for the others the tag cache comes first (a file whose size and modification time are
+// are, and so are files of types TagLib does not read (never opened nor cached); for the
+// others the tag cache comes first (a file whose size and modification time are
 // unchanged is not opened),
 // then every other file, read with TagLib and written back to the cache in transactions of
 // many rows. The updated songs come back in batches, about one a second, each with how far
