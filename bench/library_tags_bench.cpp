@@ -351,6 +351,9 @@ int main(int argc, char** argv)
             lastSize = player->songs().size();
         }
     });
+    int resets = 0, insertions = 0;
+    QObject::connect(view->model(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    QObject::connect(view->model(), &QAbstractItemModel::rowsInserted, [&insertions] { ++insertions; });
     application.timing = true;
     viewMs = 0;
     QDir().mkpath(tree + QStringLiteral("/Burst"));
@@ -376,7 +379,8 @@ int main(int argc, char** argv)
                 static_cast<long long>(rowsBefore), static_cast<long long>(list->songs().size()), viewMs);
     const QString topAfter = list->songs().value(view->indexAt(QPoint(1, 1)).row()).id();
     const QString currentAfter = list->songs().value(view->currentIndex().row()).id();
-    std::printf("  the Songs list kept its first row on screen: %s; its current row: %s\n",
-                topAfter == topBefore ? "yes" : "no", currentAfter == currentBefore ? "yes" : "no");
+    std::printf("  the Songs list kept its first row on screen: %s; its current row: %s; its rows were put in "
+                "%d time(s), reset %d time(s)\n",
+                topAfter == topBefore ? "yes" : "no", currentAfter == currentBefore ? "yes" : "no", insertions, resets);
     return 0;
 }

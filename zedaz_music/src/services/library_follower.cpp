@@ -171,11 +171,11 @@ QCoro::Task<void> LibraryFollower::applyChanges()
             std::optional<SongsChange> songs; // what changed in the library's lists, when small
         };
         for (;;) {
-            const QList<Song> scanned = m_library.scanned();
-            const QList<Song> added = m_library.added();
+            QList<Song> scanned = m_library.scanned();
+            QList<Song> added = m_library.added();
             const QList<Song> catalog = m_library.catalogSongs();
-            const QList<Song> queue = m_queue.songs();
-            const auto job = [scanned, added, catalog, queue, &change] {
+            QList<Song> queue = m_queue.songs();
+            auto job = [scanned, added, catalog, queue, &change] {
                 Applied a;
                 bool rescanned = false, updatedScanned = false, updatedAdded = false, updatedQueue = false;
                 a.scanned = change.rescan ? withRescan(scanned, *change.rescan, &a.fresh, &rescanned) : scanned;
@@ -197,7 +197,8 @@ QCoro::Task<void> LibraryFollower::applyChanges()
                 }
                 return a;
             };
-            QFuture<Applied> running = QtConcurrent::run(job);
+            // The worker holds the lists it was given, and lets them go there.
+            QFuture<Applied> running = QtConcurrent::run(std::move(job));
             Applied applied = co_await running;
             if (!self)
                 co_return; // the service ended meanwhile
@@ -220,6 +221,10 @@ QCoro::Task<void> LibraryFollower::applyChanges()
                 emit songsChanged(*applied.songs);
             if (applied.changed || change.notify)
                 m_changed();
+            // The lists before the change may have no other holder left.
+            dropInBackground(std::move(scanned));
+            dropInBackground(std::move(added));
+            dropInBackground(std::move(queue));
             break;
         }
     }

@@ -10,6 +10,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace zedaz {
@@ -243,16 +244,60 @@ bool LibraryViews::followChange(Cache& cache) const
         }
     };
 
-    QList<Song> songs, hidden;
+    // One walk over the new lists gives every view, so each song's record is visited once.
+    QList<Song> songs, hidden, music, sounds, videos, favouriteList;
     songs.reserve(visible.songs.size() + pending.put.size());
+    music.reserve(kinds.music.size() + pending.put.size());
     Reader shownBefore{visible.songs, pending.removed};
     Reader hiddenBefore{visible.hiddenSongs, pending.removed};
+    Reader musicBefore{kinds.music, pending.removed};
+    Reader soundsBefore{kinds.sounds, pending.removed};
+    Reader videosBefore{kinds.videos, pending.removed};
+    Reader favouritesBefore{favourites.list, pending.removed};
+    const bool anyFavourites = !m_library.favourites().isEmpty();
+    // A shown song into its kind and the favourites: as it was when it was shown before.
+    const auto show = [&](const Song& song, bool known) {
+        songs.append(song);
+        if (!known) {
+            switch (m_library.kindOf(song)) {
+            case MusicKind::song: music.append(song); break;
+            case MusicKind::sound: sounds.append(song); break;
+            case MusicKind::video: videos.append(song); break;
+            }
+            if (anyFavourites && m_library.favourites().contains(song.id()))
+                favouriteList.append(song);
+            return true;
+        }
+        for (;;) {
+            if (musicBefore.takes(song))
+                music.append(song);
+            else if (soundsBefore.takes(song))
+                sounds.append(song);
+            else if (videosBefore.takes(song))
+                videos.append(song);
+            else if (musicBefore.skipRemoved() || soundsBefore.skipRemoved() || videosBefore.skipRemoved())
+                continue;
+            else
+                return false;
+            break;
+        }
+        for (;;) {
+            if (favouritesBefore.takes(song)) {
+                favouriteList.append(song);
+                break;
+            }
+            if (!favouritesBefore.skipRemoved())
+                break;
+        }
+        return true;
+    };
     const QList<Song>* lists[] = {&m_library.scanned(), &m_library.added(), &m_library.catalogSongs()};
     for (int list = 0; list < 3; ++list) {
         for (const Song& song : *lists[list]) {
             for (;;) {
                 if (shownBefore.takes(song)) {
-                    songs.append(song);
+                    if (!show(song, true))
+                        return false;
                     break;
                 }
                 if (hiddenBefore.takes(song)) {
@@ -265,69 +310,25 @@ bool LibraryViews::followChange(Cache& cache) const
                 if (place != Place::none && !pending.put.contains(song.data()))
                     return false; // a known song the views left out would now be in
                 if (place == Place::shown)
-                    songs.append(song);
+                    show(song, false);
                 else if (place == Place::hidden)
                     hidden.append(song);
                 break;
             }
         }
     }
-    if (!shownBefore.done() || !hiddenBefore.done())
+    if (!shownBefore.done() || !hiddenBefore.done() || !musicBefore.done() || !soundsBefore.done()
+        || !videosBefore.done() || !favouritesBefore.done())
         return false;
 
-    // The kinds and the favourites, from the new visible songs.
-    QList<Song> music, sounds, videos, favouriteList;
-    music.reserve(kinds.music.size() + pending.put.size());
-    Reader musicBefore{kinds.music, pending.removed};
-    Reader soundsBefore{kinds.sounds, pending.removed};
-    Reader videosBefore{kinds.videos, pending.removed};
-    Reader favouritesBefore{favourites.list, pending.removed};
-    const bool anyFavourites = !m_library.favourites().isEmpty();
-    for (const Song& song : songs) {
-        for (;;) {
-            if (musicBefore.takes(song))
-                music.append(song);
-            else if (soundsBefore.takes(song))
-                sounds.append(song);
-            else if (videosBefore.takes(song))
-                videos.append(song);
-            else if (musicBefore.skipRemoved() || soundsBefore.skipRemoved() || videosBefore.skipRemoved())
-                continue;
-            else if (!pending.put.contains(song.data()))
-                return false;
-            else {
-                switch (m_library.kindOf(song)) {
-                case MusicKind::song: music.append(song); break;
-                case MusicKind::sound: sounds.append(song); break;
-                case MusicKind::video: videos.append(song); break;
-                }
-                if (anyFavourites && m_library.favourites().contains(song.id()))
-                    favouriteList.append(song);
-                break;
-            }
-            // A song that was shown before is a favourite as it was.
-            for (;;) {
-                if (favouritesBefore.takes(song)) {
-                    favouriteList.append(song);
-                    break;
-                }
-                if (!favouritesBefore.skipRemoved())
-                    break;
-            }
-            break;
-        }
-    }
-    if (!musicBefore.done() || !soundsBefore.done() || !videosBefore.done() || !favouritesBefore.done())
-        return false;
-
-    visible.library = m_library.scanned();
-    visible.added = m_library.added();
-    visible.songs = std::move(songs);
-    visible.hiddenSongs = std::move(hidden);
-    kinds.music = std::move(music);
-    kinds.sounds = std::move(sounds);
-    kinds.videos = std::move(videos);
-    favourites.list = std::move(favouriteList);
+    dropInBackground(std::exchange(visible.library, m_library.scanned()));
+    dropInBackground(std::exchange(visible.added, m_library.added()));
+    dropInBackground(std::exchange(visible.songs, std::move(songs)));
+    dropInBackground(std::exchange(visible.hiddenSongs, std::move(hidden)));
+    dropInBackground(std::exchange(kinds.music, std::move(music)));
+    dropInBackground(std::exchange(kinds.sounds, std::move(sounds)));
+    dropInBackground(std::exchange(kinds.videos, std::move(videos)));
+    dropInBackground(std::exchange(favourites.list, std::move(favouriteList)));
     return true;
 }
 
@@ -348,7 +349,11 @@ const LibraryViews::Cache& LibraryViews::views() const
         || !sameSongs(visible.catalog, m_library.catalogSongs()) || visible.hidden != m_library.hidden()) {
         if (!followChange(cache))
             rebuildVisible(cache);
-        cache.pending.reset();
+        if (cache.pending) {
+            dropInBackground(std::move(cache.pending->scanned));
+            dropInBackground(std::move(cache.pending->added));
+            cache.pending.reset();
+        }
     }
 
     auto& kinds = cache.kinds;
@@ -566,10 +571,15 @@ bool sortsBefore(const SortEntry& a, const SortEntry& b)
 
 QList<Song> LibraryViews::arranged(const QList<Song>& songs, SongOrder order, const QString& query) const
 {
-    return arrangedRows(songs, order, query).rows;
+    return arrange(songs, order, query, false).rows;
 }
 
 ArrangedRows LibraryViews::arrangedRows(const QList<Song>& songs, SongOrder order, const QString& query) const
+{
+    return arrange(songs, order, query, true);
+}
+
+ArrangedRows LibraryViews::arrange(const QList<Song>& songs, SongOrder order, const QString& query, bool places) const
 {
     const QString q = searchQuery(query);
     std::vector<const SongData*> kept;
@@ -594,10 +604,12 @@ ArrangedRows LibraryViews::arrangedRows(const QList<Song>& songs, SongOrder orde
     sortEntries(entries);
     ArrangedRows result;
     result.rows.reserve(static_cast<qsizetype>(entries.size()));
-    result.at.reserve(entries.size());
-    for (const SortEntry& e : entries) {
+    for (const SortEntry& e : entries)
         result.rows.append(songs[e.at]);
-        result.at.push_back(e.at);
+    if (places) {
+        result.at.reserve(entries.size());
+        for (const SortEntry& e : entries)
+            result.at.push_back(e.at);
     }
     return result;
 }

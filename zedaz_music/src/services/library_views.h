@@ -104,6 +104,8 @@ private:
     void rebuildVisible(Cache& cache) const;
     // Brings the views up to date by the noted change; false when they must be built again.
     bool followChange(Cache& cache) const;
+    // arrangedRows(), with the rows' places only when asked for.
+    ArrangedRows arrange(const QList<Song>& songs, SongOrder order, const QString& query, bool places) const;
     // Makes sure every known song carries ranks of one epoch, for the songs to be sorted too.
     void ensureRanks(const std::vector<const SongData*>& kept) const;
 

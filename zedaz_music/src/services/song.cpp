@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -549,6 +550,14 @@ SongSound SongSound::copyWith(std::optional<int> newAmplifyMb, std::optional<QLi
     if (newOn)
         copy.on = *newOn;
     return copy;
+}
+
+void dropInBackground(QList<Song>&& songs)
+{
+    QList<Song> list = std::move(songs);
+    if (list.size() < 4096 || !list.isDetached())
+        return;
+    (void)QtConcurrent::run([held = std::move(list)]() mutable { held = QList<Song>(); });
 }
 
 } // namespace zedaz

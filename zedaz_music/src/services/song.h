@@ -115,6 +115,11 @@ private:
     QExplicitlySharedDataPointer<SongData> d;
 };
 
+// Lets go of a long list of songs on a background worker when it is the list's last holder:
+// dropping the last references to 100,000 songs visits every song's record, milliseconds
+// that the UI thread need not spend. A shared or short list goes at once. Any thread.
+void dropInBackground(QList<Song>&& songs);
+
 struct SongSound {
     bool on = false;
     QList<int> levels;

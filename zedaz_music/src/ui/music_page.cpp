@@ -271,11 +271,12 @@ bool MusicPage::followSongList(Tab tab, const QList<Song>& source, SongOrder ord
         if (!rows)
             return false;
     }
-    a.source = source;
-    a.sorted = std::move(sorted->rows);
+    // The lists before go on a worker: letting go of them visits every song.
+    dropInBackground(std::exchange(a.source, source));
+    dropInBackground(std::exchange(a.sorted, std::move(sorted->rows)).rows);
     a.change = {};
     const RowsChange& shown = query.isEmpty() ? *sorted : *rows;
-    a.rows = query.isEmpty() ? a.sorted : std::move(rows->rows);
+    dropInBackground(std::exchange(a.rows, query.isEmpty() ? a.sorted : std::move(rows->rows)).rows);
     songList(tab)->changeSongs(a.rows.rows, shown.removed, shown.inserted, emptyText);
     return true;
 }
@@ -309,6 +310,7 @@ void MusicPage::refreshSongList(Tab tab, const QList<Song>& source, SongOrder or
             const ArrangedRows& from = narrows ? a.rows : a.sorted;
             // The query is not empty here, so the loop asks the library's fields directly.
             ArrangedRows rows;
+            rows.at.reserve(from.at.size());
             for (qsizetype i = 0; i < from.rows.size(); ++i) {
                 const Song& song = from.rows[i];
                 if (!song.isNull() && titleArtistAlbumHold(*song.data(), q)) {

@@ -3,6 +3,8 @@
 #include "clock_text.h"
 #include "music_player.h"
 
+#include <utility>
+
 namespace zedaz {
 
 namespace {
@@ -147,7 +149,7 @@ SongListModel::RowSteps SongListModel::changeRows(const QList<Song>& songs, cons
     for (auto run = removedRuns.rbegin(); run != removedRuns.rend(); ++run) {
         beginRemoveRows({}, run->first, run->second);
         if (insertedRuns.empty() && std::next(run) == removedRuns.rend())
-            m_songs = songs;
+            dropInBackground(std::exchange(m_songs, songs));
         else
             m_songs.remove(run->first, run->second - run->first + 1);
         endRemoveRows();
@@ -156,7 +158,7 @@ SongListModel::RowSteps SongListModel::changeRows(const QList<Song>& songs, cons
         const auto [first, last] = *run;
         beginInsertRows({}, first, last);
         if (std::next(run) == insertedRuns.end()) {
-            m_songs = songs;
+            dropInBackground(std::exchange(m_songs, songs));
         } else {
             m_songs.insert(first, last - first + 1, Song());
             for (int row = first; row <= last; ++row)
@@ -164,7 +166,7 @@ SongListModel::RowSteps SongListModel::changeRows(const QList<Song>& songs, cons
         }
         endInsertRows();
     }
-    m_songs = songs;
+    dropInBackground(std::exchange(m_songs, songs));
     if (!steps.replaced.empty())
         emit dataChanged(index(steps.replaced.front()), index(steps.replaced.back()));
     return steps;
