@@ -21,17 +21,6 @@ protected:
     // their folders, whose removal at its end they report.
     QObject scope;
 
-    // A copy of a tagged fixture (tests/data/tags) or of any other one.
-    QString copy(const QString& fixtureName, const QString& relative)
-    {
-        const QString path = at(relative);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile::remove(path);
-        EXPECT_TRUE(QFile::copy(fixture(fixtureName), path)) << qPrintable(fixtureName);
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        return path;
-    }
-
     static std::optional<Song> byId(const QList<Song>& songs, const QString& id)
     {
         for (const Song& song : songs) {
@@ -72,10 +61,10 @@ protected:
 TEST_F(LibraryFollow, DetailsFillTheSongsAndDriveOrdersAndSearch)
 {
     // Three songs of one album, named so that title order differs from the tags' orders.
-    const QString one = copy(QStringLiteral("media/music-metadata-Solace.mp3"), QStringLiteral("m/c.mp3"));
-    const QString two = copy(QStringLiteral("tags/tagged.flac"), QStringLiteral("m/a.flac"));
-    const QString three = copy(QStringLiteral("media/mutagen-id3v22-test.mp3"), QStringLiteral("m/b.mp3"));
-    const QString blank = copy(QStringLiteral("tags/blank.mp3"), QStringLiteral("m/Band - Name.mp3"));
+    const QString one = copyFixture(QStringLiteral("media/music-metadata-Solace.mp3"), QStringLiteral("m/c.mp3"));
+    const QString two = copyFixture(QStringLiteral("tags/tagged.flac"), QStringLiteral("m/a.flac"));
+    const QString three = copyFixture(QStringLiteral("media/mutagen-id3v22-test.mp3"), QStringLiteral("m/b.mp3"));
+    const QString blank = copyFixture(QStringLiteral("tags/blank.mp3"), QStringLiteral("m/Band - Name.mp3"));
     MusicPlayer& player = loadedPlayer({at(QStringLiteral("m"))});
     ASSERT_EQ(player.songs().size(), 4);
     ASSERT_TRUE(waitUntil([&] { return detailsRead(player, one) && detailsRead(player, two) && detailsRead(player, blank); }));
@@ -108,13 +97,13 @@ TEST_F(LibraryFollow, DetailsFillTheSongsAndDriveOrdersAndSearch)
 
 TEST_F(LibraryFollow, SecondStartTakesTheDetailsFromTheCacheWithoutOpeningFiles)
 {
-    const QString song = copy(QStringLiteral("tags/tagged.ogg"), QStringLiteral("m/x.ogg"));
-    const QString rewritten = copy(QStringLiteral("tags/blank.mp3"), QStringLiteral("m/y.mp3"));
+    const QString song = copyFixture(QStringLiteral("tags/tagged.ogg"), QStringLiteral("m/x.ogg"));
+    const QString rewritten = copyFixture(QStringLiteral("tags/blank.mp3"), QStringLiteral("m/y.mp3"));
     MusicPlayer& first = loadedPlayer({at(QStringLiteral("m"))});
     ASSERT_TRUE(waitUntil([&] { return detailsRead(first, song) && detailsRead(first, rewritten); }));
     first.folderWatcher().stop();
 
-    copy(QStringLiteral("tags/tagged.mp3"), QStringLiteral("m/y.mp3"));
+    copyFixture(QStringLiteral("tags/tagged.mp3"), QStringLiteral("m/y.mp3"));
     const quint64 opened = tagFilesOpened();
     MusicPlayer& second = newPlayer();
     bool progressShown = false;
@@ -133,7 +122,7 @@ TEST_F(LibraryFollow, SecondStartTakesTheDetailsFromTheCacheWithoutOpeningFiles)
 TEST_F(LibraryFollow, ProgressShowsWhileALargePassReads)
 {
     for (int i = 0; i < 400; ++i)
-        copy(QStringLiteral("tags/tagged.mp3"), QStringLiteral("m/%1.mp3").arg(i));
+        copyFixture(QStringLiteral("tags/tagged.mp3"), QStringLiteral("m/%1.mp3").arg(i));
     MusicPlayer& player = loadedPlayer({at(QStringLiteral("m"))});
     std::optional<std::pair<int, int>> seen;
     QObject::connect(&player, &MusicPlayer::changed, &scope, [&] {
@@ -155,7 +144,7 @@ TEST_F(LibraryFollow, ProgressShowsWhileALargePassReads)
 
 TEST_F(LibraryFollow, CopiedFilesAppearAndDeletedOnesDisappearAsOneUpdateEach)
 {
-    copy(QStringLiteral("tags/tagged.mp3"), QStringLiteral("m/first.mp3"));
+    copyFixture(QStringLiteral("tags/tagged.mp3"), QStringLiteral("m/first.mp3"));
     MusicPlayer& player = loadedPlayer({at(QStringLiteral("m"))});
     quicken(player);
     ASSERT_TRUE(awaitVoid(player.load()));
@@ -174,9 +163,9 @@ TEST_F(LibraryFollow, CopiedFilesAppearAndDeletedOnesDisappearAsOneUpdateEach)
 
     // A burst: a whole album in a new folder, and files beside the first one.
     for (int i = 0; i < 30; ++i)
-        copy(QStringLiteral("tags/tagged.flac"), QStringLiteral("m/Album/%1 - Track.flac").arg(i, 2, 10, QLatin1Char('0')));
+        copyFixture(QStringLiteral("tags/tagged.flac"), QStringLiteral("m/Album/%1 - Track.flac").arg(i, 2, 10, QLatin1Char('0')));
     for (int i = 0; i < 10; ++i)
-        copy(QStringLiteral("tags/tagged.ogg"), QStringLiteral("m/loose %1.ogg").arg(i));
+        copyFixture(QStringLiteral("tags/tagged.ogg"), QStringLiteral("m/loose %1.ogg").arg(i));
     touch(QStringLiteral("m/notes.txt"));
     ASSERT_TRUE(waitUntil([&] { return player.songs().size() == 41; }, 5000));
     spin(600);
@@ -199,7 +188,7 @@ TEST_F(LibraryFollow, CopiedFilesAppearAndDeletedOnesDisappearAsOneUpdateEach)
     EXPECT_EQ(sizeChanges, 1);
 
     // A file rewritten in place is read again.
-    copy(QStringLiteral("media/music-metadata-Solace.mp3"), QStringLiteral("m/solace.mp3"));
+    copyFixture(QStringLiteral("media/music-metadata-Solace.mp3"), QStringLiteral("m/solace.mp3"));
     ASSERT_TRUE(waitUntil([&] { return detailsRead(player, at(QStringLiteral("m/solace.mp3"))); }, 5000));
     {
         QFile file(at(QStringLiteral("m/solace.mp3")));
@@ -216,7 +205,7 @@ TEST_F(LibraryFollow, CopiedFilesAppearAndDeletedOnesDisappearAsOneUpdateEach)
 
 TEST_F(LibraryFollow, ExcludedFoldersAndLinksKeepTheirRules)
 {
-    const QString outside = copy(QStringLiteral("tags/tagged.mp3"), QStringLiteral("outside/o.mp3"));
+    const QString outside = copyFixture(QStringLiteral("tags/tagged.mp3"), QStringLiteral("outside/o.mp3"));
     QDir().mkpath(at(QStringLiteral("m/skip")));
     MusicPlayer& player = loadedPlayer({at(QStringLiteral("m"))});
     quicken(player);
@@ -224,9 +213,9 @@ TEST_F(LibraryFollow, ExcludedFoldersAndLinksKeepTheirRules)
     ASSERT_TRUE(watching(player));
     ASSERT_TRUE(awaitVoid(player.setExcluded({at(QStringLiteral("m/skip"))})));
 
-    copy(QStringLiteral("tags/tagged.mp3"), QStringLiteral("m/skip/s.mp3"));
+    copyFixture(QStringLiteral("tags/tagged.mp3"), QStringLiteral("m/skip/s.mp3"));
     ASSERT_EQ(symlink(outside.toUtf8().constData(), at(QStringLiteral("m/link.mp3")).toUtf8().constData()), 0);
-    copy(QStringLiteral("tags/tagged.mp3"), QStringLiteral("m/in.mp3"));
+    copyFixture(QStringLiteral("tags/tagged.mp3"), QStringLiteral("m/in.mp3"));
     ASSERT_TRUE(waitUntil([&] { return player.songs().size() == 1; }, 5000));
     spin(600);
     EXPECT_EQ(ids(player.songs()), QStringList{"in.mp3"});
@@ -264,8 +253,8 @@ TEST(LibraryFollowPlayback, PlayingSongKeepsPlayingWhileFilesComeAndGo)
 
 TEST_F(LibraryFollow, WatchLimitFallsBackToPollingAndSaysSoOnce)
 {
-    copy(QStringLiteral("tags/tagged.mp3"), QStringLiteral("m/a/1.mp3"));
-    copy(QStringLiteral("tags/tagged.mp3"), QStringLiteral("m/b/2.mp3"));
+    copyFixture(QStringLiteral("tags/tagged.mp3"), QStringLiteral("m/a/1.mp3"));
+    copyFixture(QStringLiteral("tags/tagged.mp3"), QStringLiteral("m/b/2.mp3"));
     MusicPlayer& player = loadedPlayer({at(QStringLiteral("m"))});
     LogCapture log;
     quicken(player);
@@ -274,7 +263,7 @@ TEST_F(LibraryFollow, WatchLimitFallsBackToPollingAndSaysSoOnce)
     ASSERT_TRUE(waitUntil([&] { return player.folderWatcher().polling(); }));
     EXPECT_EQ(player.folderWatcher().watchedFolders(), 0);
 
-    copy(QStringLiteral("tags/tagged.ogg"), QStringLiteral("m/b/3.ogg"));
+    copyFixture(QStringLiteral("tags/tagged.ogg"), QStringLiteral("m/b/3.ogg"));
     ASSERT_TRUE(waitUntil([&] { return player.songs().size() == 3; }, 5000));
     QFile::remove(at(QStringLiteral("m/a/1.mp3")));
     ASSERT_TRUE(waitUntil([&] { return player.songs().size() == 2; }, 5000));
@@ -289,7 +278,7 @@ TEST_F(LibraryFollow, WatchLimitFallsBackToPollingAndSaysSoOnce)
 
 TEST_F(LibraryFollow, WatcherGrowsWithNewFoldersAndPollingStaysQuietWhenNothingChanged)
 {
-    copy(QStringLiteral("tags/tagged.mp3"), QStringLiteral("m/a.mp3"));
+    copyFixture(QStringLiteral("tags/tagged.mp3"), QStringLiteral("m/a.mp3"));
     MusicPlayer& player = loadedPlayer({at(QStringLiteral("m"))});
     quicken(player);
     ASSERT_TRUE(awaitVoid(player.load()));
@@ -297,7 +286,7 @@ TEST_F(LibraryFollow, WatcherGrowsWithNewFoldersAndPollingStaysQuietWhenNothingC
     ASSERT_EQ(player.folderWatcher().watchedFolders(), 1);
     QDir().mkpath(at(QStringLiteral("m/new/deeper")));
     ASSERT_TRUE(waitUntil([&] { return player.folderWatcher().watchedFolders() == 3; }, 5000));
-    copy(QStringLiteral("tags/tagged.mp3"), QStringLiteral("m/new/deeper/b.mp3"));
+    copyFixture(QStringLiteral("tags/tagged.mp3"), QStringLiteral("m/new/deeper/b.mp3"));
     ASSERT_TRUE(waitUntil([&] { return player.songs().size() == 2; }, 5000));
 
     // Polling rescans the folders; with nothing changed on disk nothing is notified.

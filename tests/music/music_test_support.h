@@ -42,6 +42,18 @@ protected:
         return path;
     }
 
+    // A copy of a fixture of tests/data below the tree, writable by its owner, making its
+    // folders; an earlier file of that name is replaced.
+    QString copyFixture(const QString& fixtureName, const QString& relative)
+    {
+        const QString path = at(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile::remove(path);
+        EXPECT_TRUE(QFile::copy(fixture(fixtureName), path)) << qPrintable(fixtureName);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        return path;
+    }
+
     // A store over the test's store file: each call is a new run of the program.
     KeyValueStore& openStore() { return *new KeyValueStore(storePath()); }
 

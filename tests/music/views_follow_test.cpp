@@ -25,17 +25,6 @@ namespace {
 
 class ViewsFollow : public MusicTest {
 protected:
-    // A copy of a fixture of tests/data.
-    QString copy(const QString& fixtureName, const QString& relative)
-    {
-        const QString path = at(relative);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile::remove(path);
-        EXPECT_TRUE(QFile::copy(fixture(fixtureName), path)) << qPrintable(fixtureName);
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        return path;
-    }
-
     // The songs with the details of their tags, as the follower completes them.
     static QList<Song> detailed(const QList<Song>& songs)
     {
@@ -77,15 +66,15 @@ TEST_F(ViewsFollow, SmallChangesAreFollowedExactlyAsAFreshBuildForEveryOrderAndS
 {
     // Equal tags tie in most orders; file-name titles spread the rest.
     for (int i = 0; i < 4; ++i) {
-        copy(QStringLiteral("tags/tagged.mp3"), QStringLiteral("m/same %1.mp3").arg(i));
-        copy(QStringLiteral("tags/tagged.ogg"), QStringLiteral("m/Album/same %1.ogg").arg(i));
+        copyFixture(QStringLiteral("tags/tagged.mp3"), QStringLiteral("m/same %1.mp3").arg(i));
+        copyFixture(QStringLiteral("tags/tagged.ogg"), QStringLiteral("m/Album/same %1.ogg").arg(i));
     }
-    copy(QStringLiteral("tags/tagged.flac"), QStringLiteral("m/Album/flac.flac"));
+    copyFixture(QStringLiteral("tags/tagged.flac"), QStringLiteral("m/Album/flac.flac"));
     for (const char* name : {"Band - Middle.mp3", "Other - Nothing.mp3", "Band - Kilo.mp3"})
-        copy(QStringLiteral("tags/blank.mp3"), QStringLiteral("m/") + QString::fromUtf8(name));
-    copy(QStringLiteral("tags/tagged.mp4"), QStringLiteral("m/clip.mp4"));
-    copy(QStringLiteral("tags/blank.mp3"), QStringLiteral("m/Ringtones/Ring.mp3"));
-    copy(QStringLiteral("tags/blank.mp3"), QStringLiteral("m/skip/Skipped.mp3"));
+        copyFixture(QStringLiteral("tags/blank.mp3"), QStringLiteral("m/") + QString::fromUtf8(name));
+    copyFixture(QStringLiteral("tags/tagged.mp4"), QStringLiteral("m/clip.mp4"));
+    copyFixture(QStringLiteral("tags/blank.mp3"), QStringLiteral("m/Ringtones/Ring.mp3"));
+    copyFixture(QStringLiteral("tags/blank.mp3"), QStringLiteral("m/skip/Skipped.mp3"));
 
     KeyValueStore& store = openStore();
     Library library(store, [] {});
@@ -119,14 +108,14 @@ TEST_F(ViewsFollow, SmallChangesAreFollowedExactlyAsAFreshBuildForEveryOrderAndS
 
     // On disk: new files that tie with others, sort first or last; one deleted, one
     // rewritten, one in the excluded folder and a new sound.
-    copy(QStringLiteral("tags/tagged.mp3"), QStringLiteral("m/same 9.mp3"));
-    copy(QStringLiteral("tags/tagged.ogg"), QStringLiteral("m/Album/same 0 again.ogg"));
-    copy(QStringLiteral("tags/blank.mp3"), QStringLiteral("m/Band - Aardvark.mp3"));
-    copy(QStringLiteral("tags/blank.mp3"), QStringLiteral("m/Zed - Zulu.mp3"));
-    copy(QStringLiteral("tags/blank.mp3"), QStringLiteral("m/skip/Also skipped.mp3"));
-    copy(QStringLiteral("tags/blank.mp3"), QStringLiteral("m/Ringtones/Ring two.mp3"));
+    copyFixture(QStringLiteral("tags/tagged.mp3"), QStringLiteral("m/same 9.mp3"));
+    copyFixture(QStringLiteral("tags/tagged.ogg"), QStringLiteral("m/Album/same 0 again.ogg"));
+    copyFixture(QStringLiteral("tags/blank.mp3"), QStringLiteral("m/Band - Aardvark.mp3"));
+    copyFixture(QStringLiteral("tags/blank.mp3"), QStringLiteral("m/Zed - Zulu.mp3"));
+    copyFixture(QStringLiteral("tags/blank.mp3"), QStringLiteral("m/skip/Also skipped.mp3"));
+    copyFixture(QStringLiteral("tags/blank.mp3"), QStringLiteral("m/Ringtones/Ring two.mp3"));
     ASSERT_TRUE(QFile::remove(at(QStringLiteral("m/same 1.mp3"))));
-    copy(QStringLiteral("tags/tagged.flac"), QStringLiteral("m/Band - Middle.mp3"));
+    copyFixture(QStringLiteral("tags/tagged.flac"), QStringLiteral("m/Band - Middle.mp3"));
     {
         // Rewritten with the same tags: its new record ties with the others in its place.
         QFile file(at(QStringLiteral("m/same 0.mp3")));
@@ -190,7 +179,7 @@ TEST_F(ViewsFollow, SmallChangesAreFollowedExactlyAsAFreshBuildForEveryOrderAndS
 TEST_F(ViewsFollow, ChangesThatDoNotFitAreBuiltAfresh)
 {
     for (int i = 0; i < 3; ++i)
-        copy(QStringLiteral("tags/blank.mp3"), QStringLiteral("m/Band - Song %1.mp3").arg(i));
+        copyFixture(QStringLiteral("tags/blank.mp3"), QStringLiteral("m/Band - Song %1.mp3").arg(i));
     KeyValueStore& store = openStore();
     Library library(store, [] {});
     library.setScanned(scanFolders({at(QStringLiteral("m"))}).songs);
@@ -201,7 +190,7 @@ TEST_F(ViewsFollow, ChangesThatDoNotFitAreBuiltAfresh)
     const int builds = views.builds();
 
     // A change noted as one thing while the lists became another (a song hidden besides).
-    copy(QStringLiteral("tags/blank.mp3"), QStringLiteral("m/Band - Song 3.mp3"));
+    copyFixture(QStringLiteral("tags/blank.mp3"), QStringLiteral("m/Band - Song 3.mp3"));
     const Rescan rescan = rescanPaths({at(QStringLiteral("m"))});
     const QList<Song> after = withRescan(library.scanned(), rescan, nullptr, nullptr);
     const std::optional<SongsChange> change = changeOf(library.scanned(), after, LibraryViews::largestFollowedChange);

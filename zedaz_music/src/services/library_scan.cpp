@@ -1,5 +1,6 @@
 #include "library_scan.h"
 #include "tag_cache.h"
+#include "tag_reader.h"
 
 #include <QDebug>
 #include <QDir>
@@ -61,11 +62,6 @@ bool hasMediaExtension(const char* name, size_t length)
     return isMediaExtension(QString::fromLatin1(lower, static_cast<qsizetype>(extensionLength)));
 }
 
-qint64 modifiedMs(const struct stat& st)
-{
-    return static_cast<qint64>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-}
-
 void addFile(Walk& walk, int dirFd, const char* name, const QString& prefix, FolderDetails* details)
 {
     const size_t length = std::strlen(name);
@@ -83,8 +79,7 @@ void addFile(Walk& walk, int dirFd, const char* name, const QString& prefix, Fol
     }
     struct stat st;
     if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        const qint64 modified = modifiedMs(st);
-        const auto size = static_cast<qint64>(st.st_size);
+        const auto [size, modified] = fileStampOf(st);
         const SongDetails* known = details ? details->find(QByteArrayView(name, qsizetype(length)), size, modified)
                                            : nullptr;
         walk.songs.append(known ? Song::fromFile(path, modified, size, *known) : Song::fromFile(path, modified, size));

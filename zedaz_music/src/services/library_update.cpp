@@ -1,6 +1,7 @@
 #include "library_update.h"
 
 #include "library_scan.h"
+#include "tag_reader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -63,8 +64,9 @@ Rescan rescanPaths(const QStringList& paths)
             continue; // gone
         const bool folder = S_ISDIR(st.st_mode);
         const bool file = S_ISREG(st.st_mode);
-        const qint64 size = st.st_size;
-        const std::optional<qint64> modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+        const FileStamp stamp = fileStampOf(st);
+        const qint64 size = stamp.size;
+        const std::optional<qint64> modifiedMs = stamp.modifiedMs;
 #endif
         if (folder) {
             for (Song& song : scanFolders({path}).songs) {

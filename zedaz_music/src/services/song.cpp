@@ -338,11 +338,6 @@ Song Song::fromFile(const QString& path, std::optional<qint64> addedMs, qint64 s
 
 namespace {
 
-qint16 clampedShort(int value)
-{
-    return static_cast<qint16>(std::clamp(value, 0, 9999));
-}
-
 // Puts the details on a song being made: out of line only when there is something to keep.
 void setDetails(SongData& data, SongDetails details)
 {
@@ -395,14 +390,7 @@ Song Song::withDetails(const SongDetails& details) const
 
 Song Song::withTags(const SongTags& tags) const
 {
-    SongDetails details;
-    details.title = sharedText(tags.title);
-    details.artist = sharedText(tags.artist);
-    details.album = sharedText(tags.album);
-    details.durationMs = static_cast<qint32>(std::clamp<qint64>(tags.durationMs, 0, std::numeric_limits<qint32>::max()));
-    details.track = clampedShort(tags.track);
-    details.year = clampedShort(tags.year);
-    return withDetails(details);
+    return withDetails(detailsOf(tags, [](const QString& text, int) { return sharedText(text); }));
 }
 
 bool Song::hasTags() const

@@ -5,10 +5,12 @@
 // in a separate block.
 
 #include "song.h"
+#include "tag_reader.h"
 
 #include <QSharedData>
 #include <QString>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -30,6 +32,21 @@ struct SongDetails {
 
     bool isEmpty() const { return !title && !artist && !album && durationMs == 0 && track == 0 && year == 0; }
 };
+
+// The details of read tags: their texts through `share` (text, slot 0 title, 1 artist,
+// 2 album → its shared copy), their numbers kept within range.
+template <typename Share>
+SongDetails detailsOf(const SongTags& tags, Share&& share)
+{
+    SongDetails details;
+    details.title = share(tags.title, 0);
+    details.artist = share(tags.artist, 1);
+    details.album = share(tags.album, 2);
+    details.durationMs = static_cast<qint32>(std::clamp<qint64>(tags.durationMs, 0, std::numeric_limits<qint32>::max()));
+    details.track = static_cast<qint16>(std::clamp(tags.track, 0, 9999));
+    details.year = static_cast<qint16>(std::clamp(tags.year, 0, 9999));
+    return details;
+}
 
 // Fields that the file intake never fills (tags, content addresses), kept out of line. A
 // title or artist from the tags replaces the one of the file name.

@@ -260,41 +260,31 @@ bool unpack(QByteArrayView row, OnCount&& count, OnText&& text, OnFile&& file)
     if (!in.get(version) || (version != layout && version != olderLayout))
         return false;
     const bool older = version == olderLayout;
-    quint64 texts = 0;
-    if (older) {
+    // Counts and lengths: four fixed bytes in the older layout, a varint in the newer.
+    const auto readCount = [&](quint64& value) {
+        if (!older)
+            return in.varint(value);
         quint32 fixed = 0;
         if (!in.get(fixed))
             return false;
-        texts = fixed;
-    } else if (!in.varint(texts)) {
+        value = fixed;
+        return true;
+    };
+    quint64 texts = 0;
+    if (!readCount(texts))
         return false;
-    }
     if (texts > quint64(row.size()))
         return false;
     for (quint64 i = 0; i < texts; ++i) {
         quint64 length = 0;
-        if (older) {
-            quint32 fixed = 0;
-            if (!in.get(fixed))
-                return false;
-            length = fixed;
-        } else if (!in.varint(length)) {
-            return false;
-        }
         QByteArrayView units;
-        if (length > longestText || !in.take(qsizetype(length) * 2, units))
+        if (!readCount(length) || length > longestText || !in.take(qsizetype(length) * 2, units))
             return false;
         text(units);
     }
     quint64 files = 0;
-    if (older) {
-        quint32 fixed = 0;
-        if (!in.get(fixed))
-            return false;
-        files = fixed;
-    } else if (!in.varint(files)) {
+    if (!readCount(files))
         return false;
-    }
     // Every file takes at least 10 bytes (39 in the older layout).
     if (files > quint64(row.size()) / (older ? 39 : 10))
         return false;

@@ -194,14 +194,7 @@ void pass(const QList<Song>& songs, const TagPassOptions& options, const std::fu
         const std::optional<SongTags> tags = readTags(song.id(), &stamp);
         ++batch.read;
         if (tags) {
-            Read read{i, stamp.size, stamp.modifiedMs, {}, !carriesTags(song, *tags)};
-            read.details.title = share(tags->title, 0);
-            read.details.artist = share(tags->artist, 1);
-            read.details.album = share(tags->album, 2);
-            read.details.durationMs = qint32(std::clamp<qint64>(tags->durationMs, 0, std::numeric_limits<qint32>::max()));
-            read.details.track = qint16(std::clamp(tags->track, 0, 9999));
-            read.details.year = qint16(std::clamp(tags->year, 0, 9999));
-            reads.push_back(read);
+            reads.push_back(Read{i, stamp.size, stamp.modifiedMs, detailsOf(*tags, share), !carriesTags(song, *tags)});
         }
         if (clock.elapsed() >= options.batchMs && batch.read < batch.toRead && !flush())
             return;

@@ -224,8 +224,7 @@ bool readableFile(const QString& path, const QByteArray& native, FileStamp& stam
     struct stat st;
     if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(native.constData(), R_OK) != 0)
         return false;
-    stamp.size = st.st_size;
-    stamp.modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    stamp = fileStampOf(st);
     return true;
 #endif
 }
@@ -289,8 +288,7 @@ std::optional<SongTags> readTags(const QString& path, FileStamp* stamp)
         ::close(fd);
         return std::nullopt;
     }
-    into.size = st.st_size;
-    into.modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    into = fileStampOf(st);
     opened.fetch_add(1, std::memory_order_relaxed);
     ReadOnlyStream stream(fd, native.constData(), long(std::min<off_t>(st.st_size, std::numeric_limits<long>::max())));
     const TagLib::FileRef file(&stream, true, TagLib::AudioProperties::Average);

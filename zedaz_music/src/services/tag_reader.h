@@ -9,6 +9,10 @@
 
 #include <optional>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 namespace zedaz {
 
 struct SongTags {
@@ -31,6 +35,15 @@ struct FileStamp {
     qint64 size = 0;
     qint64 modifiedMs = 0;
 };
+
+#ifndef Q_OS_WIN
+// The stamp that a stat of a file tells, its time to the millisecond as the cache keeps it.
+inline FileStamp fileStampOf(const struct stat& st)
+{
+    return {static_cast<qint64>(st.st_size),
+            static_cast<qint64>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000};
+}
+#endif
 
 // The details of the file at `path`; `stamp` gets its size and modification time. None when the file cannot be read at all (missing, not a
 // regular file, no permission), so that a later attempt may succeed; empty tags when it can be

@@ -132,9 +132,10 @@ void SongList::changeSongs(const QList<Song>& songs, const std::vector<int>& rem
             }
             return row;
         };
-        if (current >= 0 && (steps.reset || std::binary_search(steps.removed.begin(), steps.removed.end(), current))) {
+        const bool currentOut = current >= 0 && std::binary_search(steps.removed.begin(), steps.removed.end(), current);
+        if (current >= 0 && (steps.reset || currentOut)) {
             int now = -1;
-            if (std::binary_search(steps.removed.begin(), steps.removed.end(), current)) {
+            if (currentOut) {
                 for (const int put : steps.inserted) {
                     if (songs[put].id() == currentId)
                         now = put;
