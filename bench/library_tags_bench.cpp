@@ -8,8 +8,12 @@
 //     untouched, neither opened nor cached, and the loop skips them too. The pass is also set
 //     against a loop of its own reader over those files (what the pass adds to reading);
 //   - a second start with the cache warm, as a load does it (the scan takes the details of
-//     unchanged files from the cache, then the pass) against the scan alone, files opened;
-//   - the heap per song of the scanned library with its details filled in;
+//     unchanged files from the cache, then the pass) against the scan alone, files opened:
+//     in this process, between the other measurements, and as a start is, each in a fresh
+//     process of its own (this program again, with --start), where neither finds the heap
+//     as the measurements before it left it;
+//   - the heap per song of the scanned library with its details filled in, in a fresh process
+//     (a pool keeps the blocks of details that songs gave back for the next ones);
 //   - a burst of 1,000 files linked into a watched folder, with the music page showing the
 //     Songs tab offscreen, scrolled into the middle of its rows: updates, and the longest time
 //     the UI thread spent on one event while they came in (its CPU time, and wall time), with
@@ -29,6 +33,7 @@
 
 #include <QApplication>
 #include <QListView>
+#include <QProcess>
 #include <QScrollBar>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -41,6 +46,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <malloc.h>
 #include <unistd.h>
@@ -211,10 +217,74 @@ QList<Song> withDetails(const QList<Song>& songs, const QList<TagBatch>& batches
     return withUpdates(songs, updated, nullptr);
 }
 
+// A second start with the cache warm, as a load does it: the scan takes the details of
+// unchanged files from the cache as it lists them, and the pass after it finds nothing to read.
+ScanResult secondStart(const QString& tree, const QString& storeFile)
+{
+    ScanResult result = scanFolders({tree}, storeFile);
+    TagPassOptions options{storeFile, false, 1000};
+    options.staleFolders = result.staleDetailFolders;
+    options.lookedAt = result.detailsComplete ? result.songs.size() : 0;
+    runTagPass(result.songs, options);
+    return result;
+}
+
+// One start in this process, which is new: `--start scan|second|memory TREE STORE`. Prints the
+// wall and CPU time of the scan alone or of the second start, and the files opened; or the heap
+// per song of the scanned library without and with its details. Nothing is freed at the end,
+// as a start frees nothing.
+int childStart(const char* what, const QString& tree, const QString& storeFile)
+{
+    // The program has its settings open before it scans (and so SQLite loaded).
+    auto* store = new KeyValueStore(storeFile);
+    store->textList(QStringLiteral("music.folders"));
+    const quint64 opened = tagFilesOpened();
+    if (std::strcmp(what, "memory") == 0) {
+        const size_t heapBefore = mallinfo2().uordblks;
+        auto* library = new QList<Song>(MusicPlayer::scan({tree}).songs);
+        const size_t heapScanned = mallinfo2().uordblks;
+        *library = withDetails(*library, runTagPass(*library, {storeFile, false, 1000}));
+        malloc_trim(0);
+        const size_t heapAfter = mallinfo2().uordblks;
+        qsizetype withAlbum = 0;
+        for (const Song& song : *library)
+            withAlbum += song.album() ? 1 : 0;
+        std::printf("%.1f %.1f %lld %lld\n", double(heapAfter - heapBefore) / double(library->size()),
+                    double(heapScanned - heapBefore) / double(library->size()),
+                    static_cast<long long>(library->size()), static_cast<long long>(withAlbum));
+    } else {
+        auto* result = new ScanResult;
+        const bool second = std::strcmp(what, "second") == 0;
+        const Timed t = timed([&] { *result = second ? secondStart(tree, storeFile) : scanFolders({tree}); });
+        std::printf("%f %f %llu\n", t.wallMs, t.cpuMs, static_cast<unsigned long long>(tagFilesOpened() - opened));
+    }
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+// What a fresh process of this program printed for one start.
+QList<double> startInFreshProcess(const char* what, const QString& tree, const QString& storeFile)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--start"), QLatin1String(what), tree, storeFile});
+    child.waitForFinished(-1);
+    QList<double> values;
+    for (const QByteArray& field : child.readAllStandardOutput().simplified().split(' '))
+        values.append(field.toDouble());
+    if (values.size() < 3)
+        std::fprintf(stderr, "the start in a fresh process printed nothing (%s)\n", what);
+    while (values.size() < 4)
+        values.append(0);
+    return values;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 5 && std::strcmp(argv[1], "--start") == 0)
+        return childStart(argv[2], QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TimedApplication application(argc, argv);
@@ -254,13 +324,18 @@ int main(int argc, char** argv)
         const quint64 opened = tagFilesOpened();
         // What a load does: the scan takes the details of unchanged files from the cache as it
         // lists them, and the pass after it finds nothing left to read.
-        warms.push_back(timed([&] {
-            warm = scanFolders({tree}, storeFile);
-            TagPassOptions options{storeFile, false, 1000};
-            options.staleFolders = warm.staleDetailFolders;
-            runTagPass(warm.songs, options);
-        }));
+        warms.push_back(timed([&] { warm = secondStart(tree, storeFile); }));
         warmOpened = tagFilesOpened() - opened;
+    }
+    // The same two starts, each in a fresh process, alternating.
+    std::vector<Timed> freshScans, freshSeconds;
+    quint64 freshOpened = 0;
+    for (int round = 0; round < std::max(rounds, 5); ++round) {
+        const QList<double> scanOnly = startInFreshProcess("scan", tree, storeFile);
+        freshScans.push_back({scanOnly[0], scanOnly[1]});
+        const QList<double> second = startInFreshProcess("second", tree, storeFile);
+        freshSeconds.push_back({second[0], second[1]});
+        freshOpened += quint64(second[2]);
     }
     const Timed scan = median(scans), bare = median(bares), reader = median(readers), pass = median(passes),
                 second = median(warms);
@@ -282,29 +357,24 @@ int main(int argc, char** argv)
                 pass.cpuMs / reader.cpuMs);
     std::printf("second start, scan + warm cache:  %8.1f ms / %8.1f ms CPU; files opened: %llu\n", second.wallMs,
                 second.cpuMs, static_cast<unsigned long long>(warmOpened));
-    std::printf("  ratio second start / scan: %.2f wall, %.2f CPU; goal <= 1.1\n", second.wallMs / scan.wallMs,
-                second.cpuMs / scan.cpuMs);
+    std::printf("  ratio second start / scan: %.2f wall, %.2f CPU (in this process, between the other measurements)\n",
+                second.wallMs / scan.wallMs, second.cpuMs / scan.cpuMs);
+    const Timed freshScan = median(freshScans), freshSecond = median(freshSeconds);
+    std::printf("each start in a fresh process (%zu rounds): scan %.1f ms / %.1f ms CPU, second start %.1f ms / "
+                "%.1f ms CPU; files opened: %llu\n",
+                freshScans.size(), freshScan.wallMs, freshScan.cpuMs, freshSecond.wallMs, freshSecond.cpuMs,
+                static_cast<unsigned long long>(freshOpened));
+    std::printf("  ratio second start / scan: %.2f wall, %.2f CPU; goal <= 1.1\n", freshSecond.wallMs / freshScan.wallMs,
+                freshSecond.cpuMs / freshScan.cpuMs);
 
-    // Heap per song: the scanned library with its details, against nothing.
+    // Heap per song: the scanned library with its details, against nothing, in a fresh process.
     scanned.clear();
     batches.clear();
     warm = {};
-    malloc_trim(0);
-    const size_t heapBefore = mallinfo2().uordblks;
-    QList<Song> library = MusicPlayer::scan({tree}).songs;
-    const size_t heapScanned = mallinfo2().uordblks;
-    library = withDetails(library, runTagPass(library, {storeFile, false, 1000}));
-    malloc_trim(0);
-    const size_t heapAfter = mallinfo2().uordblks;
-    qsizetype withAlbum = 0;
-    for (const Song& song : library)
-        withAlbum += song.album() ? 1 : 0;
-    std::printf("memory: %.0f heap bytes per song with details (%.0f without; %lld songs, %lld with an album); "
+    const QList<double> memory = startInFreshProcess("memory", tree, storeFile);
+    std::printf("memory: %.0f heap bytes per song with details (%.0f without; %.0f songs, %.0f with an album); "
                 "goal <= 400\n",
-                double(heapAfter - heapBefore) / double(library.size()),
-                double(heapScanned - heapBefore) / double(library.size()), static_cast<long long>(library.size()),
-                static_cast<long long>(withAlbum));
-    library.clear();
+                memory[0], memory[1], memory[2], memory[3]);
 
     // A burst of 1,000 files into a watched folder of the loaded library.
     store->setTextList(QStringLiteral("music.folders"), {tree});

@@ -570,6 +570,9 @@ TEST_F(SongTagsTest, PassReadsEachFileOnceAndAgainWhenItChanged)
         EXPECT_EQ(song.duration(), updated.value(song.id(), song).duration());
     }
     EXPECT_EQ(started.staleDetailFolders, QStringList{at(QStringLiteral("m"))});
+    // Every song of a type TagLib reads came with its details (the aac file has none to read).
+    EXPECT_TRUE(started.detailsComplete);
+    EXPECT_FALSE(MusicPlayer::scan({at(QStringLiteral("m"))}).detailsComplete); // no cache
     TagPassOptions afterStart{storePath()};
     afterStart.staleFolders = started.staleDetailFolders;
     EXPECT_TRUE(runTagPass(started.songs, afterStart).isEmpty());
@@ -585,9 +588,15 @@ TEST_F(SongTagsTest, PassReadsEachFileOnceAndAgainWhenItChanged)
     opened = tagFilesOpened();
     EXPECT_TRUE(runTagPass(shown, options).isEmpty());
     EXPECT_EQ(tagFilesOpened(), opened);
+    // Songs that a scan said came complete are not looked at again.
+    TagPassOptions completed{storePath()};
+    completed.lookedAt = songs.size();
+    EXPECT_TRUE(runTagPass(songs, completed).isEmpty());
+    EXPECT_EQ(tagFilesOpened(), opened);
 
     // A rewritten file is read again.
     copyOf(fixture(QStringLiteral("tags/tagged.mp3")), blank);
+    EXPECT_FALSE(scanFolders({at(QStringLiteral("m"))}, storePath()).detailsComplete);
     songs = MusicPlayer::scan({at(QStringLiteral("m"))}).songs;
     opened = tagFilesOpened();
     batches = runTagPass(songs, options);

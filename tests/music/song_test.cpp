@@ -2,6 +2,7 @@
 // only on the song, the sound-folder rule against its defining expression, and the stored
 // form of per-song sound settings.
 #include "song.h"
+#include "tag_reader.h"
 
 #include "test_support.h"
 
@@ -10,6 +11,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
 
 using namespace zedaz;
 
@@ -134,6 +139,53 @@ TEST(Song, SoundFolders)
         EXPECT_EQ(inSoundFolder(path), rule.match(path).hasMatch());
         EXPECT_EQ(Song::fromFile(path).isSound(), c.sound);
     }
+}
+
+// The details of songs live in pooled blocks: songs made on several threads at once, copied,
+// and let go on others keep their own details, and blocks given back serve the next songs.
+TEST(Song, DetailsMadeAndLetGoOnManyThreadsAtOnce)
+{
+    constexpr int threads = 4;
+    constexpr int songs = 20000;
+    std::vector<QList<Song>> made(threads);
+    std::vector<std::thread> makers;
+    for (int t = 0; t < threads; ++t) {
+        makers.emplace_back([&made, t] {
+            SongTags tags;
+            tags.album = QStringLiteral("Album %1").arg(t);
+            for (int i = 0; i < songs; ++i) {
+                tags.track = i % 100 + 1;
+                made[t].append(Song::fromFile(QStringLiteral("/m/%1/%2.mp3").arg(t).arg(i), std::nullopt, 0).withTags(tags));
+            }
+        });
+    }
+    for (std::thread& maker : makers)
+        maker.join();
+    makers.clear();
+    // Each list is checked and let go on another thread while new songs are made.
+    std::vector<int> wrong(threads, 0);
+    for (int t = 0; t < threads; ++t) {
+        makers.emplace_back([&made, &wrong, t] {
+            QList<Song> mine = std::move(made[(t + 1) % threads]);
+            const int owner = (t + 1) % threads;
+            for (int i = 0; i < songs; ++i) {
+                const Song& song = mine[i];
+                if (song.album() != QStringLiteral("Album %1").arg(owner) || song.track() != i % 100 + 1)
+                    ++wrong[t];
+            }
+            mine.clear();
+            SongTags tags;
+            tags.year = 1990 + t;
+            for (int i = 0; i < songs / 4; ++i) {
+                const Song again = Song::fromFile(QStringLiteral("/n/%1.mp3").arg(i), std::nullopt, 0).withTags(tags);
+                if (again.year() != 1990 + t || again.album().has_value())
+                    ++wrong[t];
+            }
+        });
+    }
+    for (std::thread& maker : makers)
+        maker.join();
+    EXPECT_EQ(std::count(wrong.begin(), wrong.end(), 0), threads);
 }
 
 TEST(SongSound, JsonRoundTripAndLenientNumbers)

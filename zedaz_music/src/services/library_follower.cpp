@@ -37,9 +37,10 @@ LibraryFollower::LibraryFollower(KeyValueStore& store, Library& library, Library
 
 LibraryFollower::~LibraryFollower() = default;
 
-void LibraryFollower::scanned(const QStringList& folders, const QStringList& staleDetailFolders)
+void LibraryFollower::scanned(const QStringList& folders, const QStringList& staleDetailFolders, bool detailsComplete)
 {
-    readDetails(m_library.scanned() + m_library.added(), true, staleDetailFolders);
+    readDetails(m_library.scanned() + m_library.added(), true, staleDetailFolders,
+                detailsComplete ? m_library.scanned().size() : 0);
     m_watcher.watch(folders);
 }
 
@@ -59,7 +60,7 @@ QString LibraryFollower::cacheFile() const
     return m_store.persistent() ? m_store.filePath() : QString();
 }
 
-void LibraryFollower::readDetails(QList<Song> songs, bool wholeLibrary, QStringList staleFolders)
+void LibraryFollower::readDetails(QList<Song> songs, bool wholeLibrary, QStringList staleFolders, qsizetype lookedAt)
 {
     // A pass that ended may still have results on their way here: the next one waits for its end.
     if (m_details && !wholeLibrary) {
@@ -82,6 +83,7 @@ void LibraryFollower::readDetails(QList<Song> songs, bool wholeLibrary, QStringL
     TagPassOptions options;
     options.cacheFile = cacheFile();
     options.staleFolders = std::move(staleFolders);
+    options.lookedAt = lookedAt;
     m_details = new QFutureWatcher<TagBatch>(this);
     QFutureWatcher<TagBatch>* watcher = m_details;
     connect(watcher, &QFutureWatcherBase::resultsReadyAt, this, [this, watcher](int begin, int end) {

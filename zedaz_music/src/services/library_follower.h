@@ -49,7 +49,8 @@ public:
     // A load took the scanned songs: reads the details of the songs that lack them (dropping
     // the cache entries of files that are gone from the stale folders the scan found) and
     // follows these folders until the next load.
-    void scanned(const QStringList& folders, const QStringList& staleDetailFolders = {});
+    // `detailsComplete`: the scan said every scanned song came with its details.
+    void scanned(const QStringList& folders, const QStringList& staleDetailFolders = {}, bool detailsComplete = false);
     // Files were added outside the scan (picked, dropped, opened): reads their details as
     // the scan's are, so their rows fill in by themselves.
     void added(const QList<Song>& songs);
@@ -78,7 +79,7 @@ private:
     };
     // Reads the details of the songs: the whole library after a scan, or new and changed
     // files after a change on disk.
-    void readDetails(QList<Song> songs, bool wholeLibrary, QStringList staleFolders = {});
+    void readDetails(QList<Song> songs, bool wholeLibrary, QStringList staleFolders = {}, qsizetype lookedAt = 0);
     QCoro::Task<void> rescanChanged(QStringList paths);
     // Applies the waiting changes one after the other.
     QCoro::Task<void> applyChanges();

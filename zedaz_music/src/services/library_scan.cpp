@@ -38,34 +38,40 @@ struct Walk {
     QHash<QString, QByteArray>* details = nullptr;
     QStringList* stale = nullptr;
     FolderDetails::Texts texts = {};
+    qsizetype detailsLeft = 0; // songs of types whose tags are read that came without details
 };
 
 // The media extension of a file name in the file system's encoding, lower-cased; empty
 // when the name has no dot or the extension is not a media one.
-bool hasMediaExtension(const char* name, size_t length)
+QString mediaExtension(const char* name, size_t length)
 {
     const char* dot = static_cast<const char*>(memrchr(name, '.', length));
     if (!dot)
-        return false;
+        return {};
     const size_t extensionLength = length - static_cast<size_t>(dot + 1 - name);
     if (extensionLength == 0 || extensionLength > 8)
-        return false;
+        return {};
     char lower[8];
+    QString extension;
     for (size_t i = 0; i < extensionLength; ++i) {
         const unsigned char c = static_cast<unsigned char>(dot[1 + i]);
         if (c >= 0x80) {
             // Letters outside ASCII can lower-case to ASCII ones; let Unicode decide.
-            return isMediaExtension(QFile::decodeName(QByteArray(dot + 1, static_cast<qsizetype>(extensionLength))).toLower());
+            extension = QFile::decodeName(QByteArray(dot + 1, static_cast<qsizetype>(extensionLength))).toLower();
+            break;
         }
         lower[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     }
-    return isMediaExtension(QString::fromLatin1(lower, static_cast<qsizetype>(extensionLength)));
+    if (extension.isNull())
+        extension = QString::fromLatin1(lower, static_cast<qsizetype>(extensionLength));
+    return isMediaExtension(extension) ? extension : QString();
 }
 
 void addFile(Walk& walk, int dirFd, const char* name, const QString& prefix, FolderDetails* details)
 {
     const size_t length = std::strlen(name);
-    if (!hasMediaExtension(name, length))
+    const QString extension = mediaExtension(name, length);
+    if (extension.isEmpty())
         return;
     // Allocated at its exact size: the library keeps 100,000 of these.
     const QString decoded = QFile::decodeName(QByteArray::fromRawData(name, static_cast<qsizetype>(length)));
@@ -82,9 +88,16 @@ void addFile(Walk& walk, int dirFd, const char* name, const QString& prefix, Fol
         const auto [size, modified] = fileStampOf(st);
         const SongDetails* known = details ? details->find(QByteArrayView(name, qsizetype(length)), size, modified)
                                            : nullptr;
-        walk.songs.append(known ? Song::fromFile(path, modified, size, *known) : Song::fromFile(path, modified, size));
-    } else
+        if (known) {
+            walk.songs.append(Song::fromFile(path, modified, size, *known));
+            return;
+        }
+        walk.songs.append(Song::fromFile(path, modified, size));
+    } else {
         walk.songs.append(Song::fromFile(path, std::nullopt, 0));
+    }
+    if (walk.details && tagsReadableExtension(extension))
+        ++walk.detailsLeft;
 }
 
 // Lists one folder and everything below it without following links. A sub-folder that
@@ -210,6 +223,7 @@ ScanResult scanFolders(const QStringList& folders, const QString& tagCacheFile)
             prefix += u'/';
         walkFolder(walk, fd, prefix);
     }
+    result.detailsComplete = walk.details && walk.detailsLeft == 0;
 #endif
     // Rows of folders the scan did not list name no file of the library (unless picked ones).
     for (auto row = details.cbegin(); row != details.cend(); ++row)

@@ -20,6 +20,9 @@ struct ScanResult {
     // With the tag cache: folders whose cached details name files the scan did not find
     // (gone, or outside the scanned folders), for the tag pass to tidy.
     QStringList staleDetailFolders;
+    // With the tag cache: every song of a type whose tags are read came with its details, so
+    // a tag pass has nothing to read for them.
+    bool detailsComplete = false;
 };
 
 // Lists the media files below the folders without following links; a file below two of the

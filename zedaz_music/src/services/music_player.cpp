@@ -112,7 +112,7 @@ QCoro::Task<void> MusicPlayer::load()
             m_loaded = true;
             // The list is shown as scanned; the details of the songs follow in batches, and
             // changes below the folders are followed until the next load.
-            m_follower.scanned(chosen, scanned.result.staleDetailFolders);
+            m_follower.scanned(chosen, scanned.result.staleDetailFolders, scanned.result.detailsComplete);
             // Hidden songs and songs in excluded folders are found too; a later list wins.
             const std::optional<std::chrono::milliseconds> resumeAt =
                 m_queue.restore({&m_library.scanned(), &m_library.added(), &m_library.catalogSongs()});

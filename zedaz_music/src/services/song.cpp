@@ -9,8 +9,12 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <new>
+#include <thread>
 #include <unordered_set>
 
 namespace zedaz {
@@ -357,6 +361,98 @@ void setDetails(SongData& data, SongDetails details)
 }
 
 } // namespace
+
+namespace {
+
+// A lock held for a few instructions: cheaper than a mutex where it is taken once per song.
+class SpinLock {
+public:
+    void lock() noexcept
+    {
+        while (m_held.test_and_set(std::memory_order_acquire)) {
+            while (m_held.test(std::memory_order_relaxed))
+                std::this_thread::yield();
+        }
+    }
+    void unlock() noexcept { m_held.clear(std::memory_order_release); }
+
+private:
+    std::atomic_flag m_held;
+};
+
+// Blocks of one size, handed out from chunks and kept on a free list once given back; the
+// chunks stay for the whole run, like the library they hold. Under the address sanitizer
+// every block comes from the heap, so that a block used after its song is gone is caught.
+class BlockPool {
+public:
+    explicit BlockPool(size_t blockSize) : m_blockSize(std::max(blockSize, sizeof(FreeBlock))) {}
+
+    void* take(size_t size)
+    {
+#ifndef __SANITIZE_ADDRESS__
+        if (size <= m_blockSize) {
+            std::lock_guard lock(m_lock);
+            if (FreeBlock* block = m_free) {
+                m_free = block->next;
+                return block;
+            }
+            if (m_left == 0) {
+                m_next = static_cast<char*>(::operator new(m_blockSize * blocksPerChunk));
+                m_left = blocksPerChunk;
+            }
+            void* block = m_next;
+            m_next += m_blockSize;
+            --m_left;
+            return block;
+        }
+#endif
+        return ::operator new(size);
+    }
+
+    void give(void* block, size_t size) noexcept
+    {
+        if (!block)
+            return;
+#ifndef __SANITIZE_ADDRESS__
+        if (size <= m_blockSize) {
+            std::lock_guard lock(m_lock);
+            m_free = new (block) FreeBlock{m_free};
+            return;
+        }
+#endif
+        ::operator delete(block, size);
+    }
+
+private:
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+    static constexpr size_t blocksPerChunk = 1024;
+
+    const size_t m_blockSize;
+    SpinLock m_lock;
+    FreeBlock* m_free = nullptr;
+    char* m_next = nullptr;
+    size_t m_left = 0;
+};
+
+BlockPool& rareFieldsPool()
+{
+    static auto* pool = new BlockPool(sizeof(SongRareFields)); // never freed: blocks may outlive statics
+    return *pool;
+}
+
+} // namespace
+
+void* SongRareFields::operator new(size_t size)
+{
+    return rareFieldsPool().take(size);
+}
+
+void SongRareFields::operator delete(void* block, size_t size) noexcept
+{
+    rareFieldsPool().give(block, size);
+}
 
 const QString* sharedText(const QString& text)
 {

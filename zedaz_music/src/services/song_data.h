@@ -53,6 +53,12 @@ SongDetails detailsOf(const SongTags& tags, Share&& share)
 struct SongRareFields {
     QString uri;
     SongDetails details;
+
+    // From a pool of blocks of this size: a start that takes 100,000 songs' details from the
+    // cache makes as many blocks, which the general heap makes several times slower. Any
+    // thread.
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size) noexcept;
 };
 
 class SongData : public QSharedData {

@@ -59,7 +59,8 @@ void pass(const QList<Song>& songs, const TagPassOptions& options, const std::fu
             && song.path();
     };
     // A start whose scan took every song's details from the cache has nothing to do here.
-    const bool anyToRead = std::any_of(songs.cbegin(), songs.cend(), needsDetails);
+    const qsizetype first = std::clamp<qsizetype>(options.lookedAt, 0, songs.size());
+    const bool anyToRead = std::any_of(songs.cbegin() + first, songs.cend(), needsDetails);
     if (!anyToRead && !options.dropGone && options.staleFolders.isEmpty())
         return;
     TagCache cache(options.cacheFile);
@@ -71,7 +72,7 @@ void pass(const QList<Song>& songs, const TagPassOptions& options, const std::fu
     {
         QHash<QString, QList<qsizetype>> byFolder;
         QStringList folders;
-        for (qsizetype i = 0; i < songs.size(); ++i) {
+        for (qsizetype i = first; i < songs.size(); ++i) {
             const Song& song = songs[i];
             if (!needsDetails(song))
                 continue;

@@ -38,6 +38,9 @@ struct TagPassOptions {
     // Folders whose cache entries of files that are not among the songs are dropped (the
     // ones a scan with the cache found stale).
     QStringList staleFolders = {};
+    // The first this many songs had their details looked at already (a scan with the cache
+    // said so: ScanResult::detailsComplete); they are not checked again.
+    qsizetype lookedAt = 0;
 };
 
 // Starts the pass; cancelling the future stops it after the file being read.
