@@ -46,3 +46,8 @@ done
 qt_taglib=($(pkg-config --cflags --libs Qt6Core taglib))
 run_target tag_reader_fuzz "$seeds" -I"$services" -fPIC \
   "$root/tests/fuzz/tag_reader_fuzz.cpp" "$services/tag_reader.cpp" "${qt_taglib[@]}"
+
+qt_cache=($(pkg-config --cflags --libs Qt6Core Qt6Concurrent taglib sqlite3))
+run_target tag_cache_row_fuzz "$root/tests/data/cache_rows" -I"$services" -fPIC \
+  "$root/tests/fuzz/tag_cache_row_fuzz.cpp" "$services/tag_cache.cpp" "$services/song.cpp" \
+  "$services/tag_reader.cpp" "${qt_cache[@]}"

@@ -380,6 +380,14 @@ private:
     std::atomic_flag m_held;
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZEDAZ_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZEDAZ_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 // Blocks of one size, handed out from chunks and kept on a free list once given back; the
 // chunks stay for the whole run, like the library they hold. Under the address sanitizer
 // every block comes from the heap, so that a block used after its song is gone is caught.
@@ -389,7 +397,7 @@ public:
 
     void* take(size_t size)
     {
-#ifndef __SANITIZE_ADDRESS__
+#ifndef ZEDAZ_ADDRESS_SANITIZER
         if (size <= m_blockSize) {
             std::lock_guard lock(m_lock);
             if (FreeBlock* block = m_free) {
@@ -409,18 +417,18 @@ public:
         return ::operator new(size);
     }
 
-    void give(void* block, size_t size) noexcept
+    void give(void* block, [[maybe_unused]] size_t size) noexcept
     {
         if (!block)
             return;
-#ifndef __SANITIZE_ADDRESS__
+#ifndef ZEDAZ_ADDRESS_SANITIZER
         if (size <= m_blockSize) {
             std::lock_guard lock(m_lock);
             m_free = new (block) FreeBlock{m_free};
             return;
         }
 #endif
-        ::operator delete(block, size);
+        ::operator delete(block);
     }
 
 private:

@@ -371,7 +371,9 @@ QByteArray pack(const QList<std::pair<QByteArray, TagCache::Entry>>& files)
     return out.take();
 }
 
-QList<std::pair<QByteArray, TagCache::Entry>> entriesOf(QByteArrayView row)
+} // namespace
+
+QList<std::pair<QByteArray, TagCache::Entry>> TagCache::entriesOf(QByteArrayView row)
 {
     QList<std::pair<QByteArray, TagCache::Entry>> entries;
     QList<QString> texts;
@@ -392,8 +394,6 @@ QList<std::pair<QByteArray, TagCache::Entry>> entriesOf(QByteArrayView row)
         entries.clear();
     return entries;
 }
-
-} // namespace
 
 FolderDetails::FolderDetails(QByteArray row, Texts& known)
     : m_row(std::move(row))

@@ -99,6 +99,9 @@ public:
 
     // A path's folder key and its file name in the file system's encoding.
     static std::pair<QString, QByteArray> splitPath(const QString& path);
+    // The entries a packed row holds, by file name, in stored order; none when the row is
+    // damaged in any way.
+    static QList<std::pair<QByteArray, Entry>> entriesOf(QByteArrayView row);
 
 private:
     bool fail(const char* what);
