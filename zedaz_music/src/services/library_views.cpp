@@ -157,8 +157,8 @@ void LibraryViews::rebuildVisible(Cache& cache) const
         if (!anyHidden || !m_library.hidden().contains(song.id()))
             songs.append(song);
     }
-    visible.songs = std::move(songs);
-    visible.hiddenSongs = std::move(hidden);
+    dropInBackground(std::exchange(visible.songs, std::move(songs)));
+    dropInBackground(std::exchange(visible.hiddenSongs, std::move(hidden)));
     visible.valid = true;
     cache.kinds.valid = false;
     cache.favourites.valid = false;
@@ -370,9 +370,9 @@ const LibraryViews::Cache& LibraryViews::views() const
             case MusicKind::video: videos.append(song); break;
             }
         }
-        kinds.music = std::move(music);
-        kinds.sounds = std::move(sounds);
-        kinds.videos = std::move(videos);
+        dropInBackground(std::exchange(kinds.music, std::move(music)));
+        dropInBackground(std::exchange(kinds.sounds, std::move(sounds)));
+        dropInBackground(std::exchange(kinds.videos, std::move(videos)));
         kinds.valid = true;
     }
 
@@ -386,7 +386,7 @@ const LibraryViews::Cache& LibraryViews::views() const
                     list.append(song);
             }
         }
-        favourites.list = std::move(list);
+        dropInBackground(std::exchange(favourites.list, std::move(list)));
         favourites.valid = true;
     }
     return cache;
