@@ -10,12 +10,36 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace zedaz {
 
 namespace {
+
+// Whether the excluded folders leave out a scanned song: its folder is covered, or its own
+// path is excluded by name. Songs of one folder follow each other in scan order, so `last`
+// keeps the verdict of the folder of the song before.
+struct FolderVerdict {
+    std::optional<QStringView> folder;
+    bool covered = false;
+};
+bool leftOut(const ExcludedFolders& excluded, const SongData& d, FolderVerdict& last)
+{
+    if (excluded.isEmpty() || d.hasUri())
+        return false;
+    if (d.nameStart >= 1) {
+        const QStringView folder = QStringView(d.text).first(d.nameStart - 1);
+        if (!last.folder || folder != *last.folder) {
+            last.folder = folder;
+            last.covered = excluded.covers(folder);
+        }
+        if (last.covered)
+            return true;
+    }
+    return excluded.isOneOf(d.text);
+}
 
 int compareTexts(QStringView a, QStringView b)
 {
@@ -123,25 +147,10 @@ void LibraryViews::rebuildVisible(Cache& cache) const
     QList<Song> songs;
     QList<Song> hidden;
     songs.reserve(m_library.scanned().size() + m_library.added().size() + m_library.catalogSongs().size());
-    // Songs of one folder follow each other in scan order, so the folder's verdict is
-    // worked out once; a file's own path is checked as well, as it could be excluded by name.
-    std::optional<QStringView> lastFolder;
-    bool lastFolderCovered = false;
+    FolderVerdict lastFolder;
     for (const Song& song : m_library.scanned()) {
-        const SongData& d = *song.data();
-        if (!excluded.isEmpty() && !d.hasUri()) {
-            bool covered = false;
-            if (d.nameStart >= 1) {
-                const QStringView folder = QStringView(d.text).first(d.nameStart - 1);
-                if (!lastFolder || folder != *lastFolder) {
-                    lastFolder = folder;
-                    lastFolderCovered = excluded.covers(folder);
-                }
-                covered = lastFolderCovered;
-            }
-            if (covered || excluded.isOneOf(d.text))
-                continue;
-        }
+        if (leftOut(excluded, *song.data(), lastFolder))
+            continue;
         if (anyHidden && m_library.hidden().contains(song.id()))
             hidden.append(song);
         else
@@ -203,11 +212,9 @@ bool LibraryViews::followChange(Cache& cache) const
     const QSet<QString>& hiddenIds = m_library.hidden();
     enum class Place { shown, hidden, none };
     // Where the rules put a song of the scanned (0), added (1) or catalog (2) list.
+    FolderVerdict lastFolder;
     const auto placeOf = [&](const Song& song, int list) {
-        const SongData& d = *song.data();
-        if (list == 0 && !excluded.isEmpty() && !d.hasUri()
-            && ((d.nameStart >= 1 && excluded.covers(QStringView(d.text).first(d.nameStart - 1)))
-                || excluded.isOneOf(d.text)))
+        if (list == 0 && leftOut(excluded, *song.data(), lastFolder))
             return Place::none;
         if (!hiddenIds.isEmpty() && hiddenIds.contains(song.id()))
             return list == 2 ? Place::none : Place::hidden;
