@@ -204,8 +204,12 @@ TEST(Mpris, TransportFromABusClient)
     client.call("SetPosition", {QVariant::fromValue(QDBusObjectPath(track)), qlonglong(90'000'000)});
     spin(200);
     EXPECT_GE(player.position(), 25s);
+    client.seeks.clear();
     client.call("Seek", {qlonglong(-60'000'000)});
     ASSERT_TRUE(waitUntil([&] { return player.position() < 3s; }, 3000));
+    // The jump's Seeked may reach the client after the position has moved: wait for it, so
+    // that it is not taken for one signalled while the song plays on.
+    ASSERT_TRUE(waitUntil([&] { return !client.seeks.isEmpty(); }, 3000));
 
     // While the song just plays on, the position is never signalled.
     ASSERT_TRUE(player.playing());
