@@ -360,10 +360,6 @@ void setDetails(SongData& data, SongDetails details)
     data.rare->details = details;
 }
 
-} // namespace
-
-namespace {
-
 // A lock held for a few instructions: cheaper than a mutex where it is taken once per song.
 class SpinLock {
 public:
