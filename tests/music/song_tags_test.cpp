@@ -25,15 +25,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString copyOf(const QString& from, const QString& to)
-{
-    QDir().mkpath(QFileInfo(to).absolutePath());
-    QFile::remove(to);
-    EXPECT_TRUE(QFile::copy(from, to)) << qPrintable(from);
-    QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
-    return to;
-}
-
 // The texts and numbers of a tag result stay within what the library keeps.
 void expectSane(const SongTags& tags)
 {
@@ -154,7 +145,7 @@ TEST(SongTags, TextsAreCleanedAndCapped)
 // the cap, a character outside the basic plane that the cap would cut in half.
 TEST_F(SongTagsTest, TagTextsFromFilesAreCleanedAndCapped)
 {
-    const QString copy = copyOf(fixture(QStringLiteral("tags/tagged.flac")), at(QStringLiteral("t.flac")));
+    const QString copy = copyFixture(QStringLiteral("tags/tagged.flac"), QStringLiteral("t.flac"));
     const QString texts[] = {
         QStringLiteral("  Two\nLines\tand\u2028more\u00a0"),
         QStringLiteral(" \t "),
@@ -182,7 +173,7 @@ TEST_F(SongTagsTest, TagTextsFromFilesAreCleanedAndCapped)
 // A file is opened for reading only: watchers see it closed without a write.
 TEST_F(SongTagsTest, FilesAreOpenedForReadingOnly)
 {
-    const QString copy = copyOf(fixture(QStringLiteral("tags/tagged.mp3")), at(QStringLiteral("w.mp3")));
+    const QString copy = copyFixture(QStringLiteral("tags/tagged.mp3"), QStringLiteral("w.mp3"));
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(copy).constData(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE), 0);
@@ -342,7 +333,7 @@ TEST_F(SongTagsTest, CacheKeepsEntriesInTheSettingsFileBesideTheSettings)
 TEST_F(SongTagsTest, OlderOrDamagedCacheRowsAreDroppedOrIgnored)
 {
     openStore();
-    const QString file = copyOf(fixture(QStringLiteral("tags/tagged.flac")), at(QStringLiteral("m/x.flac")));
+    const QString file = copyFixture(QStringLiteral("tags/tagged.flac"), QStringLiteral("m/x.flac"));
     {
         // The one-row-per-file table of earlier versions, and a damaged folder row.
         sqlite3* db = nullptr;
@@ -423,7 +414,7 @@ QByteArray folderRow(const QString& store, const QString& folder)
 TEST_F(SongTagsTest, OlderLayoutRowsAreReadAndDamagedDenseRowsIgnored)
 {
     openStore();
-    const QString file = copyOf(fixture(QStringLiteral("tags/tagged.flac")), at(QStringLiteral("m/x.flac")));
+    const QString file = copyFixture(QStringLiteral("tags/tagged.flac"), QStringLiteral("m/x.flac"));
     const QString folder = at(QStringLiteral("m"));
     const QFileInfo info(file);
     QByteArray older;
@@ -514,10 +505,10 @@ TEST_F(SongTagsTest, CacheOverADamagedFileKeepsNothing)
 TEST_F(SongTagsTest, PassReadsEachFileOnceAndAgainWhenItChanged)
 {
     openStore(); // the settings file exists, as in the program
-    const QString tagged = copyOf(fixture(QStringLiteral("tags/tagged.flac")), at(QStringLiteral("m/x - y.flac")));
-    const QString blank = copyOf(fixture(QStringLiteral("tags/blank.mp3")), at(QStringLiteral("m/Band - Name.mp3")));
-    const QString plain = copyOf(fixture(QStringLiteral("audio/tone440-2s.aac")), at(QStringLiteral("m/plain.aac")));
-    const QString gone = copyOf(fixture(QStringLiteral("tags/tagged.ogg")), at(QStringLiteral("m/gone.ogg")));
+    const QString tagged = copyFixture(QStringLiteral("tags/tagged.flac"), QStringLiteral("m/x - y.flac"));
+    const QString blank = copyFixture(QStringLiteral("tags/blank.mp3"), QStringLiteral("m/Band - Name.mp3"));
+    const QString plain = copyFixture(QStringLiteral("audio/tone440-2s.aac"), QStringLiteral("m/plain.aac"));
+    const QString gone = copyFixture(QStringLiteral("tags/tagged.ogg"), QStringLiteral("m/gone.ogg"));
     const TagPassOptions options{storePath(), true, 1000};
 
     QList<Song> songs = MusicPlayer::scan({at(QStringLiteral("m"))}).songs;
@@ -556,7 +547,7 @@ TEST_F(SongTagsTest, PassReadsEachFileOnceAndAgainWhenItChanged)
     // A start lists the songs with the details of unchanged files from the cache: no file is
     // opened, and the pass after it has nothing to read. A folder whose cached files are
     // not all found is named for tidying.
-    copyOf(fixture(QStringLiteral("tags/tagged.ogg")), gone);
+    copyFixture(QStringLiteral("tags/tagged.ogg"), QStringLiteral("m/gone.ogg"));
     runTagPass(MusicPlayer::scan({at(QStringLiteral("m"))}).songs, options);
     QFile::remove(gone);
     opened = tagFilesOpened();
@@ -595,7 +586,7 @@ TEST_F(SongTagsTest, PassReadsEachFileOnceAndAgainWhenItChanged)
     EXPECT_EQ(tagFilesOpened(), opened);
 
     // A rewritten file is read again.
-    copyOf(fixture(QStringLiteral("tags/tagged.mp3")), blank);
+    copyFixture(QStringLiteral("tags/tagged.mp3"), QStringLiteral("m/Band - Name.mp3"));
     EXPECT_FALSE(scanFolders({at(QStringLiteral("m"))}, storePath()).detailsComplete);
     songs = MusicPlayer::scan({at(QStringLiteral("m"))}).songs;
     opened = tagFilesOpened();
