@@ -2,26 +2,44 @@
 # Sets up a fresh Debian 12 machine, then builds and runs every test twice: once in a
 # plain build and once under AddressSanitizer and UndefinedBehaviorSanitizer. Then the
 # fuzz targets run for a bounded time. Any failure or sanitizer report fails the run.
+# Each step's wall and CPU time is printed as it ends, and all of them at the end.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/scripts/setup.sh"
-
 export QT_QPA_PLATFORM=offscreen
 jobs="$(nproc)"
 
-echo "== plain build"
-"$root/scripts/build.sh" "$root/build-test" -DZEDAZ_BENCH=ON
-ctest --test-dir "$root/build-test" --output-on-failure -j "$jobs"
+# CPU seconds (user + system) of every child waited for so far.
+children_cpu() {
+  times | tail -n1 | awk '{ split($1, u, /[ms]/); split($2, s, /[ms]/);
+                           printf "%.1f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }'
+}
+steps=()
+started="$(date +%s)"
+# step <name> <command...>: runs one step and notes its times.
+step() {
+  local name="$1"; shift
+  echo "== $name"
+  local wall0 cpu0 wall cpu
+  wall0="$(date +%s)"; cpu0="$(children_cpu)"
+  "$@"
+  wall=$(($(date +%s) - wall0)); cpu="$(awk -v a="$(children_cpu)" -v b="$cpu0" 'BEGIN { printf "%.0f", a - b }')"
+  steps+=("$(printf '%-18s %5d s wall %6d s CPU' "$name" "$wall" "$cpu")")
+  echo "== $name took ${wall} s (${cpu} s CPU)"
+}
+summary() {
+  echo "== step times"
+  printf '   %s\n' "${steps[@]}"
+  echo "   total              $(($(date +%s) - started)) s wall"
+}
+trap summary EXIT
 
-echo "== package (build, unpack into a fresh folder, start, validate)"
-"$root/scripts/package.sh" "$root/build-test"
-
-echo "== sanitizer build (address, undefined)"
-BUILD_TYPE=Debug "$root/scripts/build.sh" "$root/build-asan" -DZEDAZ_SANITIZE=ON -DZEDAZ_BENCH=OFF
-ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
-
-if [[ -x "$root/scripts/fuzz.sh" ]]; then
-  echo "== fuzzing"
-  "$root/scripts/fuzz.sh"
-fi
+step setup "$root/scripts/setup.sh"
+step "plain build" "$root/scripts/build.sh" "$root/build-test" -DZEDAZ_BENCH=ON
+step "plain tests" ctest --test-dir "$root/build-test" --output-on-failure -j "$jobs"
+# Builds the Debian package, unpacks it into a fresh folder, starts and validates it.
+step package "$root/scripts/package.sh" "$root/build-test"
+BUILD_TYPE=Debug step "sanitizer build" "$root/scripts/build.sh" "$root/build-asan" \
+  -DZEDAZ_SANITIZE=ON -DZEDAZ_BENCH=OFF
+step "sanitizer tests" ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
+step fuzzing "$root/scripts/fuzz.sh"
 echo "== all tests passed"
