@@ -8,10 +8,14 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export QT_QPA_PLATFORM=offscreen
 jobs="$(nproc)"
 
-# CPU seconds (user + system) of every child waited for so far.
+# CPU seconds (user + system) of every child waited for so far. `times` must run in this
+# shell: in a command substitution's subshell it would count that subshell's children.
+times_file="$(mktemp)"
 children_cpu() {
-  times | tail -n1 | awk '{ split($1, u, /[ms]/); split($2, s, /[ms]/);
-                           printf "%.1f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }'
+  times >"$times_file"
+  children_cpu_now="$(tail -n1 "$times_file" | awk '
+    function seconds(t,   p) { split(t, p, /[ms]/); return p[1] * 60 + p[2] }
+    { printf "%.1f", seconds($1) + seconds($2) }')"
 }
 steps=()
 started="$(date +%s)"
@@ -20,16 +24,18 @@ step() {
   local name="$1"; shift
   echo "== $name"
   local wall0 cpu0 wall cpu
-  wall0="$(date +%s)"; cpu0="$(children_cpu)"
+  wall0="$(date +%s)"; children_cpu; cpu0="$children_cpu_now"
   "$@"
-  wall=$(($(date +%s) - wall0)); cpu="$(awk -v a="$(children_cpu)" -v b="$cpu0" 'BEGIN { printf "%.0f", a - b }')"
-  steps+=("$(printf '%-18s %5d s wall %6d s CPU' "$name" "$wall" "$cpu")")
+  wall=$(($(date +%s) - wall0)); children_cpu
+  cpu="$(awk -v a="$children_cpu_now" -v b="$cpu0" 'BEGIN { printf "%.0f", a - b }')"
+  steps+=("$(printf '%-16s %5d s wall %6d s CPU' "$name" "$wall" "$cpu")")
   echo "== $name took ${wall} s (${cpu} s CPU)"
 }
 summary() {
   echo "== step times"
   printf '   %s\n' "${steps[@]}"
-  echo "   total              $(($(date +%s) - started)) s wall"
+  printf '   %-16s %5d s wall\n' total "$(($(date +%s) - started))"
+  rm -f "$times_file"
 }
 trap summary EXIT
 
