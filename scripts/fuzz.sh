@@ -51,3 +51,6 @@ qt_cache=($(pkg-config --cflags --libs Qt6Core Qt6Concurrent taglib sqlite3))
 run_target tag_cache_row_fuzz "$root/tests/data/cache_rows" -I"$services" -fPIC \
   "$root/tests/fuzz/tag_cache_row_fuzz.cpp" "$services/tag_cache.cpp" "$services/song.cpp" \
   "$services/tag_reader.cpp" "${qt_cache[@]}"
+
+run_target playlist_file_fuzz "$root/tests/data/playlists" -I"$services" -fPIC \
+  "$root/tests/fuzz/playlist_file_fuzz.cpp" "$services/playlist_file.cpp" "${qt_core[@]}"
