@@ -219,6 +219,18 @@ void Library::addToPlaylist(const QString& name, const Song& song)
     savePlaylists();
 }
 
+QString Library::addPlaylist(const QString& name, const QStringList& ids)
+{
+    QString free = name;
+    for (int n = 2; indexOfPlaylist(m_playlists, free) >= 0; ++n)
+        free = name + QStringLiteral(" (%1)").arg(n);
+    QList<Playlist> playlists = m_playlists;
+    playlists.append({free, ids});
+    m_playlists = playlists;
+    savePlaylists();
+    return free;
+}
+
 void Library::removeFromPlaylist(const QString& name, const Song& song)
 {
     QList<Playlist> playlists = m_playlists;

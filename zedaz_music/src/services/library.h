@@ -75,6 +75,9 @@ public:
     void deletePlaylist(const QString& name);
     void addToPlaylist(const QString& name, const Song& song);
     void removeFromPlaylist(const QString& name, const Song& song);
+    // Adds a playlist of the ids in their order under a name no playlist has: `name`, else
+    // `name` (2), (3), ... Gives the name it took.
+    QString addPlaylist(const QString& name, const QStringList& ids);
     QString titleOf(const Song& song) const;
     // A title that is empty once trimmed changes nothing.
     void renameTitle(const Song& song, const QString& title);

@@ -6,13 +6,17 @@
 #include "key_value_store.h"
 #include "library_scan.h"
 #include "platform_playback.h"
+#include "playlist_file.h"
+#include "shared_list.h"
 #include "song_ranks.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDateTime>
 #include <QDebug>
+#include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <array>
 #include <vector>
 
 namespace zedaz {
@@ -167,43 +171,133 @@ QCoro::Task<int> MusicPlayer::addFiles()
     co_return static_cast<int>(picked.size());
 }
 
-QCoro::Task<QList<Song>> MusicPlayer::takeIn(QStringList paths, bool reuseKnown)
-{
-    // The file system is looked at on the worker: a dropped folder may hold a whole library.
-    QFuture<HandedOver> looking = QtConcurrent::run([paths] { return findHandedOver(paths); });
-    const HandedOver found = co_await looking;
-    for (const QString& reason : found.skipped)
-        qDebug().noquote() << QStringLiteral("music: not taken in: ") + reason;
+namespace {
 
+// What a worker finds among handed-over paths.
+struct FoundSongs {
+    QList<Song> songs; // in the given order
+    QList<Song> added; // those new to the library
+    QList<PlaylistIntake> playlists;
+    QStringList skipped;
+};
+
+using SongLists = std::array<QList<Song>, 3>;
+
+QHash<QString, Song> songsById(const SongLists& lists)
+{
     QHash<QString, Song> known;
-    if (reuseKnown) {
-        for (const QList<Song>* list : {&m_library.scanned(), &m_library.added(), &m_library.catalogSongs()})
-            for (const Song& song : *list)
-                known.insert(song.id(), song);
-    }
-    QList<Song> taken;
-    QList<Song> added;
-    const QDateTime now = QDateTime::currentDateTime();
-    for (const QString& path : found.files) {
-        const auto hit = known.constFind(path);
-        if (hit != known.cend()) {
-            taken.append(*hit);
+    known.reserve(lists[0].size() + lists[1].size() + lists[2].size());
+    for (const QList<Song>& list : lists)
+        for (const Song& song : list)
+            known.insert(song.id(), song);
+    return known;
+}
+
+// Blocking: looks at the file system and reads playlist files. With `reuseKnown`, a file of
+// the given lists comes as its song and each new file once.
+FoundSongs findSongs(const QStringList& paths, bool reuseKnown, bool playlists, const QStringList& folders,
+                     const SongLists& lists)
+{
+    FoundSongs found;
+    QStringList files;
+    for (const QString& path : paths) {
+        if (playlists && playlistFormatOf(path)) {
+            PlaylistIntake intake = readPlaylistFile(path, folders);
+            files += intake.files;
+            found.playlists.append(std::move(intake));
             continue;
         }
-        const Song song = Song::fromFile(path, now);
-        added.append(song);
-        taken.append(song);
-        if (reuseKnown)
-            known.insert(path, song);
+        const HandedOver handed = findHandedOver({path});
+        files += handed.files;
+        found.skipped += handed.skipped;
     }
-    if (!added.isEmpty()) {
-        m_library.addFiles(added);
+    QHash<QString, Song> known = reuseKnown ? songsById(lists) : QHash<QString, Song>();
+    const QDateTime now = QDateTime::currentDateTime();
+    found.songs.reserve(files.size());
+    for (const QString& file : files) {
+        if (reuseKnown) {
+            const auto hit = known.constFind(file);
+            if (hit != known.cend()) {
+                found.songs.append(*hit);
+                continue;
+            }
+        }
+        const Song song = Song::fromFile(file, now);
+        found.added.append(song);
+        found.songs.append(song);
+        if (reuseKnown)
+            known.insert(file, song);
+    }
+    return found;
+}
+
+void logFound(const FoundSongs& found)
+{
+    for (const QString& reason : found.skipped)
+        qDebug().noquote() << QStringLiteral("music: not taken in: ") + reason;
+    for (const PlaylistIntake& intake : found.playlists) {
+        if (!intake.error.isEmpty()) {
+            qDebug().noquote() << QStringLiteral("music: playlist not read: %1: %2").arg(intake.path, intake.error);
+            continue;
+        }
+        for (const QString& reason : intake.skipped)
+            qDebug().noquote() << QStringLiteral("music: not taken in from %1: %2").arg(intake.name, reason);
+        if (intake.skippedCount > intake.skipped.size())
+            qDebug().noquote() << QStringLiteral("music: not taken in from %1: %2 more entries")
+                                      .arg(intake.name)
+                                      .arg(intake.skippedCount - intake.skipped.size());
+    }
+}
+
+} // namespace
+
+QCoro::Task<QList<Song>> MusicPlayer::takeIn(QStringList paths, bool reuseKnown)
+{
+    QCoro::Task<OpenedFiles> taking = takeInPaths(std::move(paths), reuseKnown, false);
+    co_return (co_await std::move(taking)).songs;
+}
+
+QCoro::Task<MusicPlayer::OpenedFiles> MusicPlayer::openFiles(QStringList paths)
+{
+    return takeInPaths(std::move(paths), true, true);
+}
+
+QCoro::Task<MusicPlayer::OpenedFiles> MusicPlayer::takeInPaths(QStringList paths, bool reuseKnown, bool playlists)
+{
+    // The file system is looked at on the worker: a dropped folder may hold a whole library,
+    // a playlist a hundred thousand songs.
+    const SongLists lists{m_library.scanned(), m_library.added(), m_library.catalogSongs()};
+    const QStringList folders = m_library.folders();
+    QFuture<FoundSongs> looking = QtConcurrent::run([paths, reuseKnown, playlists, folders, lists] {
+        return findSongs(paths, reuseKnown, playlists, folders, lists);
+    });
+    FoundSongs found = co_await looking;
+    logFound(found);
+
+    const SongLists now{m_library.scanned(), m_library.added(), m_library.catalogSongs()};
+    if (reuseKnown && !found.added.isEmpty()
+        && !(sharesData(lists[0], now[0]) && sharesData(lists[1], now[1]) && sharesData(lists[2], now[2]))) {
+        // The library changed meanwhile (a scan ended): files it holds now are not added again.
+        const QHash<QString, Song> known = songsById(now);
+        QList<Song> added;
+        for (Song& song : found.songs) {
+            const auto hit = known.constFind(song.id());
+            if (hit != known.cend())
+                song = *hit;
+        }
+        for (const Song& song : found.added)
+            if (!known.contains(song.id()))
+                added.append(song);
+        found.added = added;
+    }
+    if (!found.added.isEmpty()) {
+        m_library.addFiles(found.added);
         QCoro::Task<void> ranking = m_views.rankInBackground();
         co_await std::move(ranking);
         notify();
-        m_follower.added(added);
+        m_follower.added(found.added);
     }
-    co_return taken;
+    co_return OpenedFiles{std::move(found.songs), std::move(found.playlists)};
 }
 
 // ---- Library edits ----------------------------------------------------------------------
@@ -271,6 +365,58 @@ QCoro::Task<void> MusicPlayer::restoreAllToLibrary()
 QCoro::Task<bool> MusicPlayer::deleteFromDevice(Song song)
 {
     co_return m_library.deleteFromDevice(song);
+}
+
+// ---- Playlist files ---------------------------------------------------------------------
+
+QCoro::Task<MusicPlayer::PlaylistImport> MusicPlayer::importPlaylist(QString path)
+{
+    PlaylistImport result;
+    const QFileInfo info(path);
+    if (!playlistFormatOf(info.fileName())) {
+        result.intake.path = path;
+        result.intake.name = info.fileName();
+        result.intake.error = QStringLiteral("not a playlist");
+        co_return result;
+    }
+    QCoro::Task<OpenedFiles> taking = takeInPaths({path}, true, true);
+    const OpenedFiles opened = co_await std::move(taking);
+    result.intake = opened.playlists.value(0);
+    QStringList ids;
+    ids.reserve(opened.songs.size());
+    for (const Song& song : opened.songs)
+        ids.append(song.id());
+    ids = withoutRepeats(ids);
+    if (ids.isEmpty())
+        co_return result;
+    const QString name = info.completeBaseName();
+    result.name = m_library.addPlaylist(name.isEmpty() ? info.fileName() : name, ids);
+    co_return result;
+}
+
+QCoro::Task<MusicPlayer::PlaylistExport> MusicPlayer::exportPlaylist(QString name, QString path)
+{
+    PlaylistExport result;
+    QList<PlaylistItem> items;
+    for (const Song& song : playlist(name)) {
+        const std::optional<QString> file = song.path();
+        if (!file || file->isEmpty()) {
+            ++result.leftOut;
+            continue;
+        }
+        items.append({*file, titleOf(song), song.artist().value_or(QString()), song.duration()});
+    }
+    const bool xspf = playlistFormatOf(path) == PlaylistFormat::xspf;
+    const QString folder = QFileInfo(path).absolutePath();
+    QFuture<QString> writing = QtConcurrent::run([items, path, folder, xspf, name] {
+        return savePlaylistFile(path, xspf ? xspfText(items, folder, name) : m3u8Text(items, folder));
+    });
+    result.error = co_await writing;
+    if (!result.error.isEmpty())
+        qDebug().noquote() << QStringLiteral("music: playlist not written: %1: %2").arg(path, result.error);
+    else
+        result.written = items.size();
+    co_return result;
 }
 
 // ---- Playback and queue -----------------------------------------------------------------

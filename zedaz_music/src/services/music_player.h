@@ -21,6 +21,7 @@
 #include "library_views.h"
 #include "play_queue.h"
 #include "playback.h"
+#include "playlist_intake.h"
 #include "song.h"
 #include "sound_settings.h"
 
@@ -95,6 +96,15 @@ public:
     // in the given order. With `reuseKnown`, a file the library already holds is not added
     // again: its song is given instead.
     QCoro::Task<QList<Song>> takeIn(QStringList paths, bool reuseKnown = false);
+    // What openFiles() took in: the songs in the given order, each playlist file's entries in
+    // its place, and each playlist file among the paths with what was found of it.
+    struct OpenedFiles {
+        QList<Song> songs;
+        QList<PlaylistIntake> playlists;
+    };
+    // As takeIn(paths, true), with playlist files (m3u, m3u8, pls, xspf) taken in by the
+    // entries found in them, in their order; the music folders serve to find Windows paths.
+    QCoro::Task<OpenedFiles> openFiles(QStringList paths);
     // The user's Music folder with the platform's separator.
     static QString musicFolder() { return defaultMusicFolder(); }
     // Lists the media files below the folders without following links. Any thread; blocking.
@@ -161,6 +171,25 @@ public:
     QCoro::Task<void> restoreAllToLibrary();
     // Deletes the file and removes the song from the library; false when nothing was deleted.
     QCoro::Task<bool> deleteFromDevice(Song song);
+
+    // A playlist file read into a new playlist named after the file (its name without the
+    // extension, made unique with " (2)", " (3)", ...), holding each song found once, in the
+    // file's order; songs the library lacks are taken in for this run. No playlist is made
+    // when none of its songs was found: `name` is then empty.
+    struct PlaylistImport {
+        QString name;
+        PlaylistIntake intake;
+    };
+    QCoro::Task<PlaylistImport> importPlaylist(QString path);
+    // The visible songs of the playlist written to `path`: XSPF when its extension is .xspf,
+    // else M3U8. Songs without a file (catalog songs not downloaded) are left out and
+    // counted. The file is replaced whole or not at all.
+    struct PlaylistExport {
+        qsizetype written = 0;
+        qsizetype leftOut = 0;
+        QString error; // empty on success
+    };
+    QCoro::Task<PlaylistExport> exportPlaylist(QString name, QString path);
 
     // ---- Playback and queue ------------------------------------------------------------
     const QList<Song>& queue() const { return m_queue.songs(); }
@@ -284,6 +313,9 @@ private:
     // A song starts: its play is counted (unless it resumes a restored queue) and its sound
     // settings come into force.
     void songStarting(const Song& song, bool counted);
+    // What takeIn() and openFiles() share: finds the paths' files on a worker (playlists
+    // expanded when `playlists`), takes in those the library lacks and notifies.
+    QCoro::Task<OpenedFiles> takeInPaths(QStringList paths, bool reuseKnown, bool playlists);
 
     KeyValueStore& m_store;
     std::unique_ptr<PlaybackBackend> m_ownPlatform; // when no platform backend was handed in

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStringDecoder>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -281,6 +282,21 @@ QByteArray xspfText(const QList<PlaylistItem>& items, const QString& folder, con
     xml.writeEndElement();
     xml.writeEndDocument();
     return bytes;
+}
+
+QString savePlaylistFile(const QString& path, const QByteArray& text)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    if (file.write(text) != text.size()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return error;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return {};
 }
 
 } // namespace zedaz

@@ -1,7 +1,7 @@
 #pragma once
 // Playlist files as other players write them: reading the entries of an M3U/M3U8, PLS or XSPF
-// file from its bytes, and writing the text of an M3U8 or XSPF file. Pure text work on any
-// thread: nothing here touches the file system (playlist_intake.h finds the entries on disk).
+// file from its bytes, and writing the text of an M3U8 or XSPF file. Text work on any thread;
+// only savePlaylistFile() touches the disk (playlist_intake.h finds the entries there).
 
 #include <QByteArray>
 #include <QList>
@@ -55,5 +55,10 @@ QByteArray m3u8Text(const QList<PlaylistItem>& items, const QString& folder);
 // when the song lies below `folder`, else a file:// address), <title>, <creator> and
 // <duration> in milliseconds when known.
 QByteArray xspfText(const QList<PlaylistItem>& items, const QString& folder, const QString& title);
+
+// Writes the text to a temporary file beside `path` and renames it to `path`, so the file is
+// either the old one or the new one whole, also when the writer dies meanwhile. The error's
+// text, or empty on success. Any thread; blocking.
+QString savePlaylistFile(const QString& path, const QByteArray& text);
 
 } // namespace zedaz
