@@ -419,4 +419,60 @@ TEST(Program, ASecondStartHandsItsFileToTheFirstAndEnds)
     EXPECT_FALSE(QFileInfo::exists(home.dir.filePath("run/zoriz_edevi_redoz_avediz.socket")));
 }
 
+TEST(Program, PlaylistsFromTheCommandLineAndASecondStartAreQueuedAndPlay)
+{
+    ProgramHome home;
+    for (const char* name : {"Music/Band - First.mp3", "Music/Band - Second.mp3", "Music/Band - Third.mp3"}) {
+        const QString song = home.dir.filePath(name);
+        ASSERT_TRUE(QFile::copy(fixture("audio/tone440-40s.mp3"), song));
+        QFile::setPermissions(song, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    auto write = [&](const char* name, const QByteArray& text) {
+        QFile file(home.dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return file.fileName();
+    };
+    write("road.m3u8", "#EXTM3U\r\n#EXTINF:40,Not - Taken\r\nMusic/Band - Second.mp3\r\nMusic/Band - First.mp3\r\nMusic/Gone.mp3\r\n");
+    write("more.xspf", "<playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\"><trackList>"
+                       "<track><location>Music/Band%20-%20Third.mp3</location></track></trackList></playlist>");
+    const QStringList before = playersOnTheBus();
+
+    QProcess first;
+    first.setProcessEnvironment(home.environment());
+    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    first.setWorkingDirectory(home.dir.path());
+    first.start(ZEDAZ_PROGRAM, {"road.m3u8"});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    QString service;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const QString& name : playersOnTheBus())
+            if (!before.contains(name))
+                service = name;
+        return !service.isEmpty();
+    }, 30000));
+    BusClient client(service);
+    // The file's first song plays, its second follows; the title of the file is not taken.
+    EXPECT_TRUE(waitUntil([&] { return titleIn(client.metadata()) == "Second"; }, 20000))
+        << titleIn(client.metadata()).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return client.property("PlaybackStatus").toString() == "Playing"; }, 10000));
+    client.call("Next");
+    EXPECT_TRUE(waitUntil([&] { return titleIn(client.metadata()) == "First"; }, 10000))
+        << titleIn(client.metadata()).toStdString();
+
+    QProcess second;
+    second.setProcessEnvironment(home.environment());
+    second.setWorkingDirectory(home.dir.path());
+    second.start(ZEDAZ_PROGRAM, {QUrl::fromLocalFile(home.dir.filePath("more.xspf")).toString()});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return titleIn(client.metadata()) == "Third"; }, 20000))
+        << titleIn(client.metadata()).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return client.property("PlaybackStatus").toString() == "Playing"; }, 10000));
+
+    client.call("Quit", {}, "org.mpris.MediaPlayer2");
+    ASSERT_TRUE(first.waitForFinished(30000));
+    EXPECT_EQ(first.exitCode(), 0);
+}
+
 #include "desktop_bus_test.moc"

@@ -214,3 +214,61 @@ TEST(DesktopWindow, DroppingTwoFilesAndAFolderAddsThemWithTheBanner)
     EXPECT_EQ(player.songs().size(), now);
     EXPECT_TRUE(page->searchField()->text().isEmpty());
 }
+
+TEST(DesktopWindow, ADroppedPlaylistIsQueuedAndPlaysWithABannerOfWhatWasNotFound)
+{
+    PlaybackHarness harness;
+    MusicPlayer& player = harness.player();
+    harness.load();
+    ZorizEdeviRedozAvedizApp root(false);
+    root.showWhenReady();
+    DesktopSession session(root, player, nullptr, QStringLiteral("unix:path=/nonexistent/bus"));
+
+    QTemporaryDir outside;
+    QFile::copy(fixture("audio/tone440-2s-44k-stereo.mp3"), outside.filePath("one.mp3"));
+    QFile::copy(fixture("audio/tone440-2s-44k-stereo.ogg"), outside.filePath("two.ogg"));
+    struct Case {
+        const char* file;
+        QByteArray text;
+        QString banner;
+        QStringList queued; // file names, in order; empty: nothing plays
+    };
+    const QList<Case> cases{
+        {"road.m3u8", "two.ogg\r\ngone.mp3\r\nhttp://127.0.0.1/a.mp3\r\none.mp3\r\n",
+         "2 of 4 songs in \"road.m3u8\" were not found.", {"two.ogg", "one.mp3"}},
+        {"all.pls", "[playlist]\nFile1=one.mp3\n", "1 song from \"all.pls\" queued.", {"one.mp3"}},
+        {"empty.xspf", "", "No songs in \"empty.xspf\".", {}},
+        {"garbage.m3u", QByteArray("\x00\xff\x13\n\x01", 5), "2 of 2 songs in \"garbage.m3u\" were not found.", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = outside.filePath(QString::fromUtf8(c.file));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.text);
+        file.close();
+        ASSERT_TRUE(awaitVoid(player.stop()));
+
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QWidget* target = homePage(root)->searchField();
+        QDragEnterEvent enter(target->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent dropped(QPointF(target->rect().center()), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &dropped);
+
+        ASSERT_TRUE(waitUntil([&] { return banner() == c.banner; }, 5000)) << banner().toStdString();
+        if (c.queued.isEmpty()) {
+            spin(100);
+            EXPECT_FALSE(player.current().has_value());
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([&] { return player.current().has_value(); }, 5000));
+        QStringList queued;
+        for (const Song& song : player.queue())
+            queued.append(QFileInfo(song.id()).fileName());
+        EXPECT_EQ(queued, c.queued);
+        EXPECT_EQ(player.current()->id(), outside.filePath(c.queued.first()));
+    }
+}

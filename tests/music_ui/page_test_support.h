@@ -29,6 +29,15 @@ public:
     explicit PagePicker(QStringList answer) : m_answer(std::move(answer)) {}
     QCoro::Task<QStringList> pickFiles(Filter) override { co_return m_answer; }
     QCoro::Task<QString> pickFolder(QString) override { co_return m_answer.value(0); }
+    QCoro::Task<QString> pickSaveFile(QString, QString suggested, QList<Filter> filters) override
+    {
+        suggestedName = suggested;
+        offered = filters;
+        co_return m_answer.value(0);
+    }
+
+    static inline QString suggestedName;
+    static inline QList<Filter> offered;
 
 private:
     QStringList m_answer;

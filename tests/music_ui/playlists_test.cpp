@@ -4,6 +4,7 @@
 #include "page_test_support.h"
 
 #include "music_page.h"
+#include "zedaz_app_bar.h"
 #include "nav_stack.h"
 #include "pill_button.h"
 #include "playlist_page.h"
@@ -171,4 +172,41 @@ TEST_F(PlaylistsTest, APlaylistPageFollowsItsPlaylist)
     ASSERT_TRUE(awaitVoid(music->deletePlaylist(QStringLiteral("Road"))));
     EXPECT_TRUE(list->songs().isEmpty());
     EXPECT_EQ(list->emptyText(), empty);
+}
+
+TEST_F(PlaylistsTest, ImportedFromTheMenuAndExportedFromThePage)
+{
+    EXPECT_TRUE(page->appBar()->overflowLabels().contains(QStringLiteral("Import playlist…")));
+    QFile road(tree.filePath(QStringLiteral("road.m3u8")));
+    ASSERT_TRUE(road.open(QIODevice::WriteOnly));
+    road.write("#EXTM3U\nmusic/Band - Charlie.flac\nmusic/Gone.mp3\nMUSIC\\band - alpha.MP3\n");
+    road.close();
+    ASSERT_TRUE(awaitVoid(music->createPlaylist(QStringLiteral("road"))));
+
+    FilePicker::install(std::make_unique<PagePicker>(QStringList{road.fileName()}));
+    ASSERT_TRUE(awaitVoid(tab()->importFiles()));
+    EXPECT_EQ(banner(), QStringLiteral("Imported \"road (2)\" with 2 songs. 1 of 3 songs in \"road.m3u8\" were not found."));
+    EXPECT_EQ(tab()->names(), QStringList({"road", "road (2)"}));
+    EXPECT_EQ(titles(music->playlist(QStringLiteral("road (2)"))), QStringList({"Charlie", "Alpha"}));
+
+    // Exported from the page's menu as the kind of file picked, and read back the same.
+    PlaylistPage::open(page, *music, QStringLiteral("road (2)"));
+    PlaylistPage* playlist = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return stack->top() && (playlist = qobject_cast<PlaylistPage*>(stack->top()->widget())); }));
+    const QString out = tree.filePath(QStringLiteral("out/road.xspf"));
+    QDir().mkpath(QFileInfo(out).absolutePath());
+    FilePicker::install(std::make_unique<PagePicker>(QStringList{out}));
+    ASSERT_TRUE(awaitVoid(playlist->exportFile()));
+    EXPECT_EQ(banner(), QStringLiteral("Exported 2 songs to \"road.xspf\"."));
+    EXPECT_EQ(PagePicker::suggestedName, QStringLiteral("road (2).m3u8"));
+    ASSERT_EQ(PagePicker::offered.size(), 2);
+    EXPECT_EQ(PagePicker::offered[1].extensions, QStringList({"xspf"}));
+    const auto again = await(music->importPlaylist(out));
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(titles(music->playlist(again->name)), QStringList({"Charlie", "Alpha"}));
+
+    // A file that cannot be written: the page says so.
+    FilePicker::install(std::make_unique<PagePicker>(QStringList{tree.filePath(QStringLiteral("none/road.m3u8"))}));
+    ASSERT_TRUE(awaitVoid(playlist->exportFile()));
+    EXPECT_EQ(banner(), QStringLiteral("Could not write \"road.m3u8\"."));
 }

@@ -20,6 +20,16 @@ public:
     }
 };
 
+} // namespace
+
+QCoro::Task<QString> FilePicker::pickSaveFile(QString, QString, QList<Filter>)
+{
+    qDebug().noquote() << "file picker: cannot save";
+    co_return QString();
+}
+
+namespace {
+
 std::unique_ptr<FilePicker>& installed()
 {
     static std::unique_ptr<FilePicker> picker = std::make_unique<CancellingPicker>();

@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +29,11 @@ public:
     virtual QCoro::Task<QStringList> pickFiles(Filter filter) = 0;
     // The picked folder; empty when cancelled.
     virtual QCoro::Task<QString> pickFolder(QString title) = 0;
+    // Where to save a file: a path the user chose under one of the filters, starting from
+    // `suggestedName`; the filter's first extension is added when the name has none of its
+    // own. An existing file is chosen only after the user confirmed replacing it. Empty when
+    // cancelled; a picker that cannot save answers so.
+    virtual QCoro::Task<QString> pickSaveFile(QString title, QString suggestedName, QList<Filter> filters);
 
     static FilePicker& instance();
     // Replaces the picker; passing nullptr restores the one that always cancels.

@@ -83,6 +83,33 @@ public:
         co_return folder;
     }
 
+    QCoro::Task<QString> pickSaveFile(QString title, QString suggestedName, QList<Filter> filters) override
+    {
+        QPointer<QFileDialog> dialog = new QFileDialog(QApplication::activeWindow(), title, startFolder(m_lastFolder));
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setAcceptMode(QFileDialog::AcceptSave); // asks before an existing file is replaced
+        QStringList names;
+        for (const Filter& filter : filters)
+            names.append(nameFilter(filter));
+        dialog->setNameFilters(names);
+        if (!filters.isEmpty() && !filters.constFirst().extensions.isEmpty())
+            dialog->setDefaultSuffix(filters.constFirst().extensions.constFirst());
+        // The extension follows the chosen filter, so the file's type is the one picked.
+        QObject::connect(dialog, &QFileDialog::filterSelected, dialog, [dialog, names, filters](const QString& name) {
+            const qsizetype at = names.indexOf(name);
+            if (dialog && at >= 0 && !filters[at].extensions.isEmpty())
+                dialog->setDefaultSuffix(filters[at].extensions.constFirst());
+        });
+        dialog->selectFile(suggestedName);
+        QCoro::Task<std::optional<int>> waiting = finished(dialog);
+        const std::optional<int> result = co_await std::move(waiting);
+        if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+            co_return QString();
+        const QString file = dialog->selectedFiles().constFirst();
+        m_lastFolder = QFileInfo(file).absolutePath();
+        co_return file;
+    }
+
 private:
     QString m_lastFolder;
 };

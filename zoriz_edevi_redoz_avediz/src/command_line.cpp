@@ -24,12 +24,13 @@ CommandLine::CommandLine()
 {
     m_parser.setApplicationDescription(QStringLiteral(
         "Zoriz Edevi Redoz Avediz: a player for your music, sounds and videos.\n"
-        "Files given here are added to the library and the first one plays. When the player\n"
-        "already runs, they are handed to it and its window comes to the front."));
+        "Files given here are added to the library and the first one plays; a playlist gives\n"
+        "its songs in its order. When the player already runs, they are handed to it and its\n"
+        "window comes to the front."));
     m_parser.addHelpOption();
     m_parser.addVersionOption();
     m_parser.addOption(m_catalogOption);
-    m_parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Music files or folders to open."),
+    m_parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Music files, folders or playlists (m3u, m3u8, pls, xspf) to open."),
                                    QStringLiteral("[files...]"));
 }
 

@@ -5,6 +5,8 @@
 #include "mpris.h"
 #include "music_player.h"
 #include "nav_stack.h"
+#include "notification_bar.h"
+#include "playlist_banners.h"
 #include "single_instance.h"
 #include "zedaz_app_bar.h"
 #include "zoriz_edevi_redoz_avediz_app.h"
@@ -42,6 +44,7 @@ DesktopSession::DesktopSession(ZorizEdeviRedozAvedizApp& window, MusicPlayer& mu
 
     if (instance)
         connect(instance, &SingleInstance::opened, this, [this](const QStringList& files) { open(files); });
+    connect(m_drop, &FileDrop::playlistsDropped, this, [this](const QStringList& files) { open(files); });
 }
 
 DesktopSession::~DesktopSession() = default;
@@ -68,10 +71,14 @@ QCoro::Task<void> DesktopSession::open(QStringList files)
     raise();
     if (files.isEmpty())
         co_return;
+    QPointer<DesktopSession> self(this);
     MusicPlayer* music = &m_music;
-    QCoro::Task<QList<Song>> taking = music->takeIn(std::move(files), true);
-    const QList<Song> songs = co_await std::move(taking);
-    if (songs.isEmpty())
+    QCoro::Task<MusicPlayer::OpenedFiles> taking = music->openFiles(std::move(files));
+    const MusicPlayer::OpenedFiles opened = co_await std::move(taking);
+    const QString report = playlistsOpenedText(opened.playlists);
+    if (self && self->m_window && !report.isEmpty())
+        NotificationBar::show(self->m_window->navigator(), report);
+    if (opened.songs.isEmpty())
         co_return;
     // The first load brings the saved queue back; the opened songs join it rather than
     // replace it.
@@ -79,7 +86,7 @@ QCoro::Task<void> DesktopSession::open(QStringList files)
         auto notified = qCoro(music, &MusicPlayer::changed);
         co_await std::move(notified);
     }
-    QCoro::Task<void> playing = music->playNow(songs);
+    QCoro::Task<void> playing = music->playNow(opened.songs);
     co_await std::move(playing);
 }
 

@@ -33,7 +33,8 @@ public:
     static void addMenuRows();
 
     // Brings the window to the front, takes the files in and plays the first of them. Files
-    // the library holds already play from there; the saved queue comes back first.
+    // the library holds already play from there; the saved queue comes back first. Playlist
+    // files give their songs in their order, and a banner says what was not found.
     QCoro::Task<void> open(QStringList files);
     void raise();
 

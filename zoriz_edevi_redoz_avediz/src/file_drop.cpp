@@ -2,6 +2,7 @@
 
 #include "music_player.h"
 #include "notification_bar.h"
+#include "playlist_file.h"
 #include "song.h"
 
 #include <QApplication>
@@ -56,6 +57,8 @@ QStringList FileDrop::wantedPaths(const QMimeData* data)
         const QString extension = info.suffix().toLower();
         if (info.isFile() && (isAudioExtension(extension) || isVideoExtension(extension)))
             paths.append(path);
+        else if (info.exists() && playlistFormatOf(info.fileName())) // read, or said why not
+            paths.append(path);
     }
     return paths;
 }
@@ -80,8 +83,12 @@ bool FileDrop::eventFilter(QObject* watched, QEvent* event)
     }
     drop->setDropAction(Qt::CopyAction);
     drop->accept();
-    if (type == QEvent::Drop)
-        takeIn(paths);
+    if (type == QEvent::Drop) {
+        if (std::any_of(paths.cbegin(), paths.cend(), [](const QString& path) { return playlistFormatOf(path).has_value(); }))
+            emit playlistsDropped(paths);
+        else
+            takeIn(paths);
+    }
     return true;
 }
 

@@ -2,7 +2,8 @@
 // Files and folders dragged from the desktop onto the window are taken in as "Add music
 // files" takes picked files (folders by the scan's rules) and reported with the same banner.
 // A drag that carries no local folder and no media file (text, web addresses, documents) is
-// refused: the window does not take it and nothing is said.
+// refused: the window does not take it and nothing is said. A drop that holds a playlist file
+// is opened instead, as files given on the command line are (playlistsDropped()).
 
 #include <QObject>
 #include <QPointer>
@@ -29,6 +30,10 @@ public:
 
     // Takes the paths in and shows the banner; what a drop does.
     QCoro::Task<int> takeIn(QStringList paths);
+
+signals:
+    // A drop held a playlist file: the paths, to be opened, queued and played.
+    void playlistsDropped(const QStringList& paths);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

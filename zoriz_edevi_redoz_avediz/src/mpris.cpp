@@ -49,7 +49,9 @@ QStringList supportedMimeTypes()
             QStringLiteral("audio/flac"),   QStringLiteral("audio/x-flac"),   QStringLiteral("audio/ogg"),
             QStringLiteral("audio/x-vorbis+ogg"), QStringLiteral("audio/x-opus+ogg"), QStringLiteral("audio/opus"),
             QStringLiteral("audio/x-wav"),  QStringLiteral("audio/wav"),      QStringLiteral("audio/x-ms-wma"),
-            QStringLiteral("audio/x-m4a")};
+            QStringLiteral("audio/x-m4a"),  QStringLiteral("audio/x-mpegurl"), QStringLiteral("audio/mpegurl"),
+            QStringLiteral("application/vnd.apple.mpegurl"), QStringLiteral("audio/x-scpls"),
+            QStringLiteral("application/xspf+xml")};
 }
 
 // What the bus needs of a metadata map: a fingerprint to tell a change.

@@ -391,6 +391,7 @@ QCoro::Task<MusicPlayer::PlaylistImport> MusicPlayer::importPlaylist(QString pat
         co_return result;
     const QString name = info.completeBaseName();
     result.name = m_library.addPlaylist(name.isEmpty() ? info.fileName() : name, ids);
+    result.songs = ids.size();
     co_return result;
 }
 

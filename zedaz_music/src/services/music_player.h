@@ -178,6 +178,7 @@ public:
     // when none of its songs was found: `name` is then empty.
     struct PlaylistImport {
         QString name;
+        qsizetype songs = 0; // in the playlist made
         PlaylistIntake intake;
     };
     QCoro::Task<PlaylistImport> importPlaylist(QString path);

@@ -84,7 +84,12 @@ void MusicPage::build()
     ZedazAppBarOptions options;
     options.title = QStringLiteral("Music");
     options.titleChild = m_tabs;
-    options.actions = {addButton, settingsButton};
+    BarAction importing{QStringLiteral("file_open"), QStringLiteral("Import playlist…"), [this] {
+                            setCurrentTab(playlistsTab);
+                            m_playlists->importFiles();
+                        },
+                        true};
+    options.actions = {addButton, settingsButton, importing};
     options.hints = true;
     options.showNav = false;
     m_appBar = new ZedazAppBar(options, this);

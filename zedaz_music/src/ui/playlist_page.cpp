@@ -1,14 +1,19 @@
 #include "playlist_page.h"
 
+#include "file_picker.h"
 #include "kit_text.h"
 #include "nav_stack.h"
+#include "notification_bar.h"
 #include "now_playing_bar.h"
+#include "playlist_banners.h"
 #include "shared_list.h"
 #include "song_list.h"
 #include "tab_stops.h"
 #include "zedaz_app_bar.h"
 
+#include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -27,6 +32,7 @@ PlaylistPage::PlaylistPage(MusicPlayer& music, const QString& name, QWidget* par
     options.titleChild = kitElidedLabel(name, TextStyle::titleLarge, -1, &ColorScheme::onSurface);
     options.showNav = true;
     options.hints = true;
+    options.actions = {BarAction{QStringLiteral("save_alt"), QStringLiteral("Export playlist…"), [this] { exportFile(); }, true}};
     m_appBar = new ZedazAppBar(options, this);
     column->addWidget(m_appBar);
 
@@ -67,6 +73,24 @@ void PlaylistPage::refresh()
     m_list->setSongs(m_music.playlist(m_name),
                      QStringLiteral("No songs in \"") + m_name + QStringLiteral("\" yet. Add them with the + on a song's row."),
                      m_name);
+}
+
+QCoro::Task<void> PlaylistPage::exportFile()
+{
+    QPointer<PlaylistPage> self(this);
+    MusicPlayer* music = &m_music;
+    const QString name = m_name;
+    FilePicker::Filter m3u8{QStringLiteral("M3U8 playlist"), {QStringLiteral("audio/x-mpegurl")}, {QStringLiteral("m3u8")}};
+    FilePicker::Filter xspf{QStringLiteral("XSPF playlist"), {QStringLiteral("application/xspf+xml")}, {QStringLiteral("xspf")}};
+    QCoro::Task<QString> picking = FilePicker::instance().pickSaveFile(QStringLiteral("Export playlist"),
+                                                                       name + QStringLiteral(".m3u8"), {m3u8, xspf});
+    const QString path = co_await std::move(picking);
+    if (path.isEmpty())
+        co_return;
+    QCoro::Task<MusicPlayer::PlaylistExport> exporting = music->exportPlaylist(name, path);
+    const MusicPlayer::PlaylistExport exported = co_await std::move(exporting);
+    if (self)
+        NotificationBar::show(self, playlistExportedText(exported, QFileInfo(path).fileName()));
 }
 
 void PlaylistPage::open(QWidget* context, MusicPlayer& music, const QString& name)

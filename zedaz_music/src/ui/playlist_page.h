@@ -2,10 +2,12 @@
 // The screen of one playlist: an app bar with back and forward and the playlist's name, its
 // songs in the playlist's order (rows offer "Remove from this playlist"), and the now-playing
 // bar while a song is current. Tapping a song plays the playlist from it. The list is handed
-// new rows only when the playlists or the library changed.
+// new rows only when the playlists or the library changed. "Export playlist…" in the bar's
+// menu writes the playlist to a file.
 
 #include "music_player.h"
 
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <QWidget>
 
@@ -25,6 +27,9 @@ public:
 
     // Pushes the page of `name` on the navigation stack that holds `context`.
     static void open(QWidget* context, MusicPlayer& music, const QString& name);
+
+    // "Export playlist…": asks where, writes the playlist there and says what was written.
+    QCoro::Task<void> exportFile();
 
     // The page's Tab stops in reading order: the app bar, the list, the now-playing bar.
     QList<QWidget*> tabStops() const;

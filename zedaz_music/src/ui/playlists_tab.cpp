@@ -4,7 +4,11 @@
 #include "hover_button.h"
 #include "icon_button.h"
 #include "music_colors.h"
+#include "file_picker.h"
 #include "music_player.h"
+#include "notification_bar.h"
+#include "playlist_banners.h"
+#include "playlist_file.h"
 #include "shared_list.h"
 #include "theme.h"
 #include "zedaz_dialogs.h"
@@ -228,6 +232,26 @@ QCoro::Task<void> PlaylistsTab::createNew()
         co_return;
     QCoro::Task<void> creating = music->createPlaylist(*name);
     co_await std::move(creating);
+}
+
+QCoro::Task<void> PlaylistsTab::importFiles()
+{
+    QPointer<PlaylistsTab> self(this);
+    MusicPlayer* music = &m_music;
+    FilePicker::Filter filter;
+    filter.label = QStringLiteral("Playlists");
+    filter.mimeTypes = {QStringLiteral("audio/x-mpegurl"), QStringLiteral("audio/x-scpls"),
+                        QStringLiteral("application/xspf+xml")};
+    filter.extensions = playlistExtensions();
+    QCoro::Task<QStringList> picking = FilePicker::instance().pickFiles(filter);
+    const QStringList picked = co_await std::move(picking);
+    QStringList reports;
+    for (const QString& path : picked) {
+        QCoro::Task<MusicPlayer::PlaylistImport> importing = music->importPlaylist(path);
+        reports.append(playlistImportedText(co_await std::move(importing)));
+    }
+    if (self && !reports.isEmpty())
+        NotificationBar::show(self, reports.join(u' '));
 }
 
 QCoro::Task<void> PlaylistsTab::remove(QString name)

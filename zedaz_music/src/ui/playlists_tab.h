@@ -2,6 +2,7 @@
 // The Playlists tab of the music page: a "New playlist" row, then the user's playlists by name
 // (filtered by the page's search text), each with the number of its songs found in the
 // library and a button that deletes it after asking. Tapping a playlist opens its page.
+// Playlist files are imported from the music page's menu.
 // Rows are rebuilt only when the playlists, the library or the search changed, so position
 // ticks cost nothing here.
 
@@ -36,6 +37,9 @@ public:
     QCoro::Task<void> createNew();
     // Asks, then deletes the playlist; its songs stay.
     QCoro::Task<void> remove(QString name);
+    // "Import playlist…": asks for playlist files and makes a playlist of each; a banner says
+    // what was made and what was not found.
+    QCoro::Task<void> importFiles();
 
 signals:
     // The user tapped a playlist.
