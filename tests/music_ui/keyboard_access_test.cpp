@@ -257,7 +257,7 @@ TEST_F(KeyboardAccessTest, TabWalksThePageInReadingOrderWithTheRingOnEveryStopIn
         QStringList names;
         for (QWidget* stop : stops)
             names.append(nameOf(stop));
-        EXPECT_EQ(names, QStringList({"tabs", "Add music files", "Music settings", "Show hints", "musicSearch",
+        EXPECT_EQ(names, QStringList({"tabs", "Add music files", "Music settings", "Show hints", "More", "musicSearch",
                                       "Song name", "songList", "Position", "Back 5 seconds", "Previous", "Play",
                                       "Next", "On 5 seconds", "Next song, never stop. Tap to change", "Share",
                                       "Open the player"}))
@@ -642,7 +642,7 @@ TEST_F(ScreenKeysTest, APlaylistsPageGoesRoundWithTheRingAndItsListKeys)
     ASSERT_NE(playlist, nullptr);
 
     const QStringList names = namesOf(playlist->tabStops());
-    EXPECT_EQ(names.mid(0, 3), QStringList({"Back", "Show hints", "songList"})) << qPrintable(names.join(u'|'));
+    EXPECT_EQ(names.mid(0, 4), QStringList({"Back", "Show hints", "More", "songList"})) << qPrintable(names.join(u'|'));
     EXPECT_EQ(names.last(), "Open the player");
     for (bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
