@@ -11,6 +11,12 @@
 #include <QSet>
 #include <QUrl>
 
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace zedaz {
 
 namespace {
@@ -33,11 +39,64 @@ QString whyNotByName(const QString& path)
     return {};
 }
 
+#ifndef Q_OS_WIN
+// Looks at files through their folder's descriptor, kept while the entries stay in that
+// folder: a playlist's path is then walked once a folder rather than once an entry, which is
+// most of the time a hundred thousand entries take.
+class FolderStat {
+public:
+    FolderStat() = default;
+    FolderStat(const FolderStat&) = delete;
+    FolderStat& operator=(const FolderStat&) = delete;
+    ~FolderStat() { release(); }
+
+    // As stat(2), following links.
+    int stat(const QString& path, struct stat& st)
+    {
+        const qsizetype slash = path.lastIndexOf(u'/');
+        if (slash <= 0)
+            return ::stat(QFile::encodeName(path).constData(), &st);
+        const QStringView folder = QStringView(path).left(slash);
+        if (!m_opened || folder != m_folder) {
+            release();
+            m_opened = true;
+            m_folder = folder.toString();
+#ifdef O_PATH
+            const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC; // no right to read the folder needed
+#else
+            const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+            m_fd = ::open(QFile::encodeName(m_folder).constData(), flags);
+        }
+        if (m_fd < 0)
+            return -1;
+        return ::fstatat(m_fd, QFile::encodeName(path.mid(slash + 1)).constData(), &st, 0);
+    }
+
+private:
+    void release()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+        m_opened = false;
+    }
+
+    QString m_folder;
+    int m_fd = -1;
+    bool m_opened = false;
+};
+#else
+struct FolderStat {};
+#endif
+
 // Why the file cannot be taken as a song; empty when it can. The file is not opened.
-QString whyNotPlayable(const QString& path)
+QString whyNotPlayable(const QString& path, FolderStat& folders)
 {
     if (QString why = whyNotByName(path); !why.isEmpty())
         return why;
+#ifdef Q_OS_WIN
+    Q_UNUSED(folders);
     const QFileInfo info(path);
     if (!info.exists()) // also a link that leads nowhere or in a loop
         return QStringLiteral("not found");
@@ -45,6 +104,15 @@ QString whyNotPlayable(const QString& path)
         return QStringLiteral("a folder");
     if (!info.isFile())
         return QStringLiteral("not a regular file");
+#else
+    struct stat st;
+    if (folders.stat(path, st) != 0) // also a link that leads nowhere or in a loop
+        return QStringLiteral("not found");
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("a folder");
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("not a regular file");
+#endif
     return {};
 }
 
@@ -119,7 +187,7 @@ public:
         if (windowsStyle(path))
             return findWindowsPath(path, why);
         const QString absolute = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : m_folder + u'/' + path);
-        why = whyNotPlayable(absolute);
+        why = whyNotPlayable(absolute, m_stat);
         return why.isEmpty() ? absolute : QString();
     }
 
@@ -134,7 +202,7 @@ private:
 #else
         const QString direct = absolute ? QString() : QDir::cleanPath(m_folder + u'/' + path);
 #endif
-        if (!direct.isEmpty() && (why = whyNotPlayable(direct)).isEmpty())
+        if (!direct.isEmpty() && (why = whyNotPlayable(direct, m_stat)).isEmpty())
             return direct;
 
         QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
@@ -149,14 +217,14 @@ private:
             return {};
         if (!absolute) {
             const QString found = m_noCase.find(m_folder, parts);
-            if (!found.isEmpty() && whyNotPlayable(found).isEmpty())
+            if (!found.isEmpty() && whyNotPlayable(found, m_stat).isEmpty())
                 return found;
         }
         for (qsizetype count = std::min(parts.size(), maxMatchedParts); count >= 1; --count) {
             const QStringList tail = parts.mid(parts.size() - count);
             for (const QString& folder : m_musicFolders) {
                 const QString found = m_noCase.find(folder, tail);
-                if (!found.isEmpty() && whyNotPlayable(found).isEmpty())
+                if (!found.isEmpty() && whyNotPlayable(found, m_stat).isEmpty())
                     return found;
             }
         }
@@ -167,6 +235,7 @@ private:
     QString m_folder;
     QStringList m_musicFolders;
     NoCaseFinder m_noCase;
+    FolderStat m_stat;
 };
 
 } // namespace
