@@ -13,12 +13,18 @@
 #include "sound_pill.h"
 #include "sound_slider.h"
 #include "song_sound_panel.h"
+#include "hints_view.h"
 #include "transport_controls.h"
+#include "zedaz_app_bar.h"
+#include "zedaz_hints.h"
 #include "zedaz_modal_route.h"
 #include "zedaz_switch.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -394,3 +400,32 @@ TEST_F(FullPlayerTest, UntilTheDescriptionArrivesAmplifyWorksAndALateAnswerIsDro
 }
 
 #include "full_player_test.moc"
+
+TEST_F(FullPlayerTest, HintsWithThePlayerOpenAreThePlayersOwn)
+{
+    MusicPlayer& player = threeSongs();
+    ASSERT_TRUE(awaitVoid(player.playQueue(sorted(player), 0)));
+    MusicPage* page = musicPage(player);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    page->nowPlayingBar()->openPlayer();
+    FullPlayer* full = opened();
+    ASSERT_NE(full, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return ZedazModalRoute::of(full)->progress() >= 1.0; }, 3000));
+
+    // "Show hints" of the screen beneath (F1 asks its app bar) shows the sheet's hints.
+    ASSERT_TRUE(page->appBar()->showHints());
+    auto* route = qobject_cast<HintsRoute*>(ZedazHints::openOverlay());
+    ASSERT_NE(route, nullptr) << "banner instead: " << qPrintable(banner());
+    QStringList shown;
+    for (const Hint& hint : route->view()->hints())
+        shown.append(hint.message);
+    const QStringList controls{QStringLiteral("Share"), QStringLiteral("Back 5 seconds"), QStringLiteral("Previous"),
+                               QStringLiteral("Next"), QStringLiteral("On 5 seconds"),
+                               label(player.mode()) + QStringLiteral(". Tap to change"),
+                               QStringLiteral("Shuffle the queue")};
+    for (const QString& control : controls)
+        EXPECT_TRUE(shown.contains(control)) << qPrintable(control) << " not in " << qPrintable(shown.join(", "));
+    EXPECT_FALSE(shown.contains(QStringLiteral("Music settings"))) << "the page under the sheet takes no part";
+    route->close();
+    ASSERT_TRUE(waitUntil([] { return !ZedazHints::openOverlay(); }, 3000));
+}

@@ -203,8 +203,15 @@ QWidget* ZedazHints::openOverlay()
 
 QCoro::Task<void> ZedazHints::show(QWidget* context)
 {
-    if (!context || !context->isVisible())
+    if (!context || !context->isVisible() || openOverlay())
         co_return;
+    // A sheet, dialog or menu in front of the screen is the screen the user sees: the hints
+    // are its own, not those of the screen it covers.
+    if (const ZedazOverlay* front = ZedazOverlay::of(context)) {
+        OverlayEntry* modal = front->topModal();
+        if (modal && modal != context && !modal->isAncestorOf(context))
+            context = modal;
+    }
     QList<Hint> hints = find(context);
     if (hints.isEmpty()) {
         NotificationBar::show(context, QStringLiteral("No hints on this screen."));

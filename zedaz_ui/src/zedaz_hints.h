@@ -21,8 +21,9 @@ namespace zedaz {
 class ZedazHints {
 public:
     // Collects the hints of the screen that holds `context` and opens the overlay over it, or
-    // shows the banner "No hints on this screen." when there are none. Completes when the
-    // overlay closes; does nothing when `context` is no longer on screen.
+    // shows the banner "No hints on this screen." when there are none; a sheet, dialog or menu
+    // open in front of that screen is the screen then. Completes when the overlay closes; does
+    // nothing when `context` is no longer on screen or the overlay is open already.
     static QCoro::Task<void> show(QWidget* context);
     // The same for the screen in front of `window`: the top sheet or dialog, else the top page
     // of its navigation stack, else the whole window. Nothing while the overlay is already open.
