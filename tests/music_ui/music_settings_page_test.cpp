@@ -15,6 +15,7 @@
 #include "shared_list.h"
 #include "zedaz_fold_card.h"
 #include "zedaz_folds.h"
+#include "zedaz_hints.h"
 #include "zedaz_panel.h"
 #include "zedaz_slider.h"
 #include "zedaz_switch.h"
@@ -27,6 +28,7 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace zedaz;
@@ -258,6 +260,30 @@ TEST_F(SettingsPageTest, folderCards)
     ASSERT_TRUE(waitUntil([&] { return !player->loading(); }, 10000));
     EXPECT_EQ(loads, 1);
     EXPECT_TRUE(player->songs().isEmpty()) << "the empty Music folder of the scratch home was scanned";
+}
+
+TEST_F(SettingsPageTest, theFoldersRemoveButtonsTakePartInTheHints)
+{
+    ASSERT_TRUE(awaitVoid(player->setExcluded({tree.filePath(QStringLiteral("ringtones")),
+                                               tree.filePath(QStringLiteral("voice notes"))})));
+    openPage();
+    openCard(page->foldersCard());
+    openCard(page->excludedCard());
+    for (SettingRows* rows : {page->folderRows(), page->excludedRows()}) {
+        SCOPED_TRACE(rows->objectName().toStdString());
+        page->scrollArea()->ensureWidgetVisible(rows, 0, 0);
+        spin(50);
+        const QList<Hint> hints = ZedazHints::find(page);
+        for (int row = 0; row < rows->count(); ++row) {
+            const QRect button = rows->actionRect(row).translated(rows->view()->viewport()->mapTo(&window, QPoint()));
+            const bool found = std::any_of(hints.cbegin(), hints.cend(), [&](const Hint& hint) {
+                return hint.message == QStringLiteral("Remove") && hint.target == QRectF(button);
+            });
+            EXPECT_TRUE(found) << "row " << row;
+        }
+    }
+    // Removed songs are put back with a text button, which says what it does and has no tooltip.
+    EXPECT_TRUE(page->restoreRows()->paintedControls().isEmpty());
 }
 
 TEST_F(SettingsPageTest, restoreOneAndAll)

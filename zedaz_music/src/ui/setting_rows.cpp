@@ -3,6 +3,7 @@
 #include "focus_ring.h"
 #include "row_taps.h"
 #include "theme.h"
+#include "visible_rows.h"
 
 #include <QAbstractListModel>
 #include <QHelpEvent>
@@ -211,6 +212,9 @@ public:
     }
     int hoverRow() const { return m_hoverRow; }
 
+    bool hasTooltip() const { return m_action == SettingRows::Action::iconButton; }
+    const QString& actionLabel() const { return m_actionLabel; }
+
     std::function<void(int)> m_clicked;
 
 private:
@@ -280,6 +284,25 @@ int SettingRows::rowHeight() const
 QRect SettingRows::actionRect(int row) const
 {
     return m_delegate->actionRect(m_view->visualRect(m_model->index(row)));
+}
+
+QWidget* SettingRows::paintedSurface() const
+{
+    return m_view->viewport();
+}
+
+QList<PaintedControls::Control> SettingRows::paintedControls() const
+{
+    QList<Control> controls;
+    if (!m_delegate->hasTooltip())
+        return controls;
+    const auto [first, last] = visibleRows(m_view);
+    for (int row = first; row <= last; ++row) {
+        const QRect rect = actionRect(row).intersected(m_view->viewport()->rect());
+        if (!rect.isEmpty())
+            controls.append({rect, m_delegate->actionLabel()});
+    }
+    return controls;
 }
 
 QSize SettingRows::sizeHint() const

@@ -4,9 +4,10 @@
 // (an icon button with a tooltip, or a text button). Rows are painted by a delegate and
 // read from the caller only when they come into view, so thousands of them cost nothing
 // until the user scrolls to them. The list is as tall as its rows and never scrolls itself:
-// the screen around it does.
+// the screen around it does. The rows' icon buttons take part in the hints.
 
 #include "always_scrollbar.h"
+#include "painted_controls.h"
 
 #include <QListView>
 
@@ -22,8 +23,9 @@ struct SettingRow {
     QString subtitle;
 };
 
-class SettingRows : public NoScrollbars {
+class SettingRows : public NoScrollbars, public PaintedControls {
     Q_OBJECT
+    Q_INTERFACES(zedaz::PaintedControls)
 public:
     enum class Action { iconButton, textButton };
 
@@ -44,6 +46,10 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    QWidget* paintedSurface() const override;
+    // The icon buttons of the rows; a text button says what it does itself and has no tooltip.
+    QList<Control> paintedControls() const override;
 
 signals:
     void actionClicked(int row);
