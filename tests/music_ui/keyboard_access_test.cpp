@@ -10,6 +10,8 @@
 
 #include "collapsible_card.h"
 #include "focus_ring.h"
+#include "hints_painter.h"
+#include "hints_view.h"
 #include "key_value_store.h"
 #include "music_page.h"
 #include "music_settings_page.h"
@@ -19,10 +21,14 @@
 #include "queue_list.h"
 #include "row_focus.h"
 #include "setting_rows.h"
+#include "music_colors.h"
 #include "song_list.h"
 #include "theme.h"
+#include "top_tab_bar.h"
+#include "zedaz_app_bar.h"
 #include "zedaz_fold_card.h"
 #include "zedaz_folds.h"
+#include "zedaz_hints.h"
 #include "zedaz_menu_sheet.h"
 #include "zedaz_modal_route.h"
 #include "zedaz_panel.h"
@@ -286,6 +292,47 @@ TEST_F(KeyboardAccessTest, TabWalksThePageInReadingOrderWithTheRingOnEveryStopIn
         EXPECT_EQ(QApplication::focusWidget(), stops.last());
     }
     AppTheme::instance().apply(*qApp, AppTheme::light());
+}
+
+TEST_F(KeyboardAccessTest, EveryHintConnectorOnTheSongsTabEndsOnItsOwnControlsOutline)
+{
+    for (const int width : {1280, 700}) {
+        SCOPED_TRACE(width);
+        window.resize(width, 720);
+        spin(100);
+        ASSERT_TRUE(page->appBar()->showHints());
+        auto* route = qobject_cast<HintsRoute*>(ZedazHints::openOverlay());
+        ASSERT_NE(route, nullptr);
+        spin(50);
+        const QList<HintLayout::Placed>& placed = route->view()->layout().placed;
+        int labelled = 0, angled = 0;
+        for (qsizetype i = 0; i < placed.size(); ++i) {
+            const std::optional<HintConnector> connector = HintsPainter::connector(placed, i);
+            if (!connector)
+                continue;
+            ++labelled;
+            const QString message = route->view()->hints().at(i).message;
+            SCOPED_TRACE(message.toStdString());
+            const QRectF outline = HintsPainter::outlineOf(placed.at(i).target);
+            const QPointF end = connector->to;
+            const bool onSide = (end.x() == outline.left() || end.x() == outline.right()) && end.y() >= outline.top()
+                && end.y() <= outline.bottom();
+            const bool onTopOrBottom = (end.y() == outline.top() || end.y() == outline.bottom())
+                && end.x() >= outline.left() && end.x() <= outline.right();
+            EXPECT_TRUE(onSide || onTopOrBottom) << "ends at " << end.x() << "," << end.y();
+            for (qsizetype k = 0; k < placed.size(); ++k) {
+                const QRectF other = placed.at(k).target;
+                const bool inside = end.x() > other.left() && end.x() < other.right() && end.y() > other.top()
+                    && end.y() < other.bottom();
+                EXPECT_FALSE(k != i && inside) << "ends on " << qPrintable(route->view()->hints().at(k).message);
+            }
+            angled += connector->from.x() != end.x() && connector->from.y() != end.y();
+        }
+        EXPECT_GT(labelled, 10);
+        EXPECT_GT(angled, 0) << "a crowded screen shifts some labels sideways";
+        route->close();
+        ASSERT_TRUE(waitUntil([] { return !ZedazHints::openOverlay(); }, 3000));
+    }
 }
 
 TEST_F(KeyboardAccessTest, TheQueueAndPlaylistsTabsShowTheRingOnEveryStop)

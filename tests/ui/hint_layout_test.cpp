@@ -1,5 +1,6 @@
 // The placement of the hints overlay's labels, as a pure function of hints, size and fonts.
 #include "hint_layout.h"
+#include "hints_painter.h"
 #include "theme.h"
 
 #include <QFontMetricsF>
@@ -198,4 +199,46 @@ TEST(HintLayout, ALabelUnderThePanelLosesItsPlace)
     const qreal lineH = HintLayout::measure(QStringLiteral("Hg"), listFont(), 1.0).height();
     EXPECT_DOUBLE_EQ(layout.panel->height(), 2 * lineH + 16);
     EXPECT_EQ(layout.panelText(hints), (QStringList{"1 · Backdrop", "2 · Play"}));
+}
+
+TEST(HintConnector, EndsOnItsOwnTargetsOutlineStraightOrAngled)
+{
+    using Side = HintLayout::Side;
+    const QRectF target(100, 300, 40, 40); // outline 98..142 by 298..342, centre (120, 320)
+    struct Case {
+        const char* name;
+        QRectF label;
+        Side side;
+        QList<QRectF> others;
+        QPointF from;
+        QPointF to;
+    };
+    const Case cases[] = {
+        {"centred above: straight down", {80, 254, 80, 36}, Side::above, {}, {120, 289}, {120, 298}},
+        {"centred below: straight up", {80, 350, 80, 36}, Side::below, {}, {120, 351}, {120, 342}},
+        // The label's edge still faces the straight part of the outline: straight at its x.
+        {"shifted a little: straight", {118, 254, 80, 36}, Side::above, {}, {130, 289}, {130, 298}},
+        // Shifted right by half a label and more: angled to the middle of the top.
+        {"shifted right: angled", {148, 254, 100, 36}, Side::above, {}, {160, 289}, {120, 298}},
+        {"shifted left below: angled", {-10, 350, 80, 36}, Side::below, {}, {58, 351}, {120, 342}},
+        {"left: straight across", {0, 302, 88, 36}, Side::left, {}, {87, 320}, {98, 320}},
+        // A side label kept below the screen's top edge: angled to the middle of the side.
+        {"right, moved down: angled", {152, 340, 88, 36}, Side::right, {}, {153, 348}, {142, 320}},
+        // The middle of the top lies inside a neighbour that overlaps the control: the next
+        // free point of the outline, the middle of its left side.
+        {"top covered by a neighbour", {148, 254, 100, 36}, Side::above, {{110, 290, 20, 12}}, {160, 289}, {98, 320}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<HintLayout::Placed> placed{{c.label, target, c.side}};
+        for (const QRectF& other : c.others)
+            placed.append({std::nullopt, other, Side::above});
+        const std::optional<HintConnector> connector = HintsPainter::connector(placed, 0);
+        ASSERT_TRUE(connector);
+        EXPECT_EQ(connector->from, c.from);
+        EXPECT_EQ(connector->to, c.to);
+        EXPECT_EQ(connector->half, (c.side == Side::above || c.side == Side::below) ? QPointF(6, 0) : QPointF(0, 6));
+    }
+    // A hint without a label has no connector.
+    EXPECT_FALSE(HintsPainter::connector({{std::nullopt, target, Side::above}}, 0));
 }
