@@ -429,3 +429,16 @@ TEST_F(FullPlayerTest, HintsWithThePlayerOpenAreThePlayersOwn)
     route->close();
     ASSERT_TRUE(waitUntil([] { return !ZedazHints::openOverlay(); }, 3000));
 }
+
+TEST_F(FullPlayerTest, AClickOnTheBarsArtTileOpensThePlayer)
+{
+    MusicPlayer& player = threeSongs();
+    ASSERT_TRUE(awaitVoid(player.playQueue(sorted(player), 0)));
+    MusicPage* page = musicPage(player);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QWidget* tile = page->nowPlayingBar()->art();
+    const QPoint at = tile->mapTo(&window, tile->rect().center());
+    // Clicked as the pointer does: the window finds the widget under it.
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_NE(opened(), nullptr);
+}

@@ -180,6 +180,8 @@ NowPlayingBar::NowPlayingBar(MusicPlayer& music, QWidget* parent)
     row->setContentsMargins(16, 0, 8, 0);
     row->setSpacing(12);
     m_art = new ArtTile(44, 8, 256, this);
+    // Tiles let clicks through to what holds them; this one is a way into the player.
+    m_art->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     m_art->setCursor(Qt::PointingHandCursor);
     m_art->installEventFilter(this);
     row->addWidget(m_art);
@@ -232,6 +234,8 @@ void NowPlayingBar::share()
 
 bool NowPlayingBar::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_art && event->type() == QEvent::MouseButtonPress)
+        return true; // the release that follows comes here
     if (watched == m_art && event->type() == QEvent::MouseButtonRelease) {
         const auto* release = static_cast<QMouseEvent*>(event);
         if (release->button() == Qt::LeftButton && m_art->rect().contains(release->position().toPoint()))
