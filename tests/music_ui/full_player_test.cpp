@@ -442,3 +442,40 @@ TEST_F(FullPlayerTest, AClickOnTheBarsArtTileOpensThePlayer)
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
     EXPECT_NE(opened(), nullptr);
 }
+
+TEST_F(FullPlayerTest, TheResetKeepsTheScrollPositionAndTheFocusInThePanel)
+{
+    MusicPlayer& player = threeSongs();
+    ASSERT_TRUE(awaitVoid(player.playQueue(sorted(player), 0)));
+    window.resize(800, 560);
+    NowPlayingBar* nowPlaying = bareBar(player);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    nowPlaying->openPlayer();
+    FullPlayer* full = opened();
+    ASSERT_NE(full, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return ZedazModalRoute::of(full)->progress() >= 1.0; }, 3000));
+    SongSoundPanel* panel = unfold(full);
+    slideTo(panel->amplifySlider(), 900);
+    ASSERT_TRUE(player.hasOwnSound(*player.current()));
+    ASSERT_TRUE(panel->resetButton()->isVisible());
+
+    // Scrolled down to the reset button, which has the focus from the keyboard.
+    spin(50);
+    QScrollBar* bar = full->scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the sheet must scroll for this test";
+    full->scrollArea()->ensureWidgetVisible(panel->resetButton(), 0, 0);
+    const int before = bar->value();
+    ASSERT_GT(before, 0);
+    panel->resetButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(panel->resetButton(), Qt::Key_Space);
+    ASSERT_FALSE(player.hasOwnSound(*player.current()));
+    spin(100);
+
+    // The panel lost its last row: the view stays where it was unless it now ends above that.
+    EXPECT_EQ(bar->value(), std::min(before, bar->maximum()));
+    EXPECT_GT(bar->value(), 0);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(panel->isAncestorOf(focus)) << "the focus went to " << focus->metaObject()->className();
+}

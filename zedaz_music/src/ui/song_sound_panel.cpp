@@ -9,6 +9,7 @@
 #include "zedaz_switch.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -462,11 +463,16 @@ void SongSoundPanel::refresh()
     const bool own = m_music.hasOwnSound(m_song);
     m_header->setTitle(own ? titleOwn : titlePlain);
     m_header->setOpen(m_unfolded);
+    const bool works = m_music.soundSettingsWorkFor(m_song);
+    const bool showBands = m_info && sound.on;
+    keepFocusFrom(m_body, m_unfolded);
+    keepFocusFrom(m_controls, works);
+    keepFocusFrom(m_reset, works && own);
+    keepFocusFrom(m_eqArea, showBands);
     m_body->setVisible(m_unfolded);
     if (!m_unfolded)
         return;
 
-    const bool works = m_music.soundSettingsWorkFor(m_song);
     m_unsupported->setVisible(!works);
     m_controls->setVisible(works);
     m_reset->setVisible(works && own);
@@ -480,7 +486,6 @@ void SongSoundPanel::refresh()
                                                : QStringLiteral("Looking for the phone's equalizer…"));
     m_switch->setEnabled(m_info.has_value());
     m_switch->setChecked(sound.on && m_info.has_value());
-    const bool showBands = m_info && sound.on;
     m_eqArea->setVisible(showBands);
     if (!showBands)
         return;
@@ -489,6 +494,16 @@ void SongSoundPanel::refresh()
         m_bandSliders[band]->setValue(shown[band]); // the slider keeps it within its range
         setTextIfChanged(m_bandLevels[band], decibels(shown[band]));
     }
+}
+
+void SongSoundPanel::keepFocusFrom(QWidget* part, bool staysShown)
+{
+    // A hidden control hands the focus to the next one, wrapping round to the top of the
+    // sheet, which scrolls there. The panel's header keeps it instead, where it was.
+    const QWidget* focus = QApplication::focusWidget();
+    if (staysShown || !part->isVisible() || !focus || (focus != part && !part->isAncestorOf(focus)))
+        return;
+    m_header->setFocus(Qt::OtherFocusReason);
 }
 
 void SongSoundPanel::paintEvent(QPaintEvent*)

@@ -82,6 +82,8 @@ private:
     void build();
     void buildBands();
     void refresh();
+    // Moves the focus to the header before `part` is hidden, when the focus is in it.
+    void keepFocusFrom(QWidget* part, bool staysShown);
     QCoro::Task<void> askInfo();
     QCoro::Task<void> applyPreset(int i);
 
