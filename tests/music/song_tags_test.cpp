@@ -2,6 +2,7 @@
 // damaged and mutated real-world files (a small deterministic fuzz), the cache table in the
 // settings file, and the pass that reads each file once.
 #include "music_test_support.h"
+#include "playback_harness.h"
 
 #include "song_data.h"
 #include "tag_cache.h"
@@ -207,6 +208,44 @@ TEST_F(SongTagsTest, FilesThatCannotBeReadAreNotOpened)
     EXPECT_EQ(tagFilesOpened(), before);
     EXPECT_TRUE(readTags(fixture(QStringLiteral("tags/tagged.mp3"))));
     EXPECT_EQ(tagFilesOpened(), before + 1);
+}
+
+// A video's length is its container's where TagLib cannot tell it: a format TagLib does not
+// read, or an MP4 without sound. A damaged video has none, and says so in the log; a file that
+// only poses as a video (a playlist with a video's name) is never followed elsewhere.
+TEST_F(SongTagsTest, VideosTakeTheirLengthFromTheirContainer)
+{
+    struct Case {
+        const char* name;
+        const char* fixtureName;
+        const char* as;
+        qint64 durationMs;
+    };
+    const Case cases[] = {
+        {"MP4 with sound (TagLib)", "audio/video-2s-320x180.mp4", "clip.mp4", 2000},
+        {"WebM", "audio/video-2s-320x180.webm", "clip.webm", 2003},
+        {"Matroska", "audio/video-2s-320x180.webm", "clip.mkv", 2003},
+        {"MP4 without sound", "audio/video-3s-silent.mp4", "silent.mp4", 3000},
+        {"damaged MP4", "audio/video-damaged.mp4", "damaged.mp4", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = copyFixture(QString::fromLatin1(c.fixtureName), QString::fromLatin1(c.as));
+        LogCapture log;
+        const auto tags = readTags(path);
+        ASSERT_TRUE(tags);
+        EXPECT_NEAR(double(tags->durationMs), double(c.durationMs), 30.0);
+        EXPECT_EQ(log.has(QStringLiteral("music: no length of the video ") + path), c.durationMs == 0);
+    }
+
+    const QString posing = at(QStringLiteral("playlist.avi"));
+    QFile file(posing);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nhttp://127.0.0.1:9/video.ts\n#EXT-X-ENDLIST\n");
+    file.close();
+    const auto tags = readTags(posing);
+    ASSERT_TRUE(tags);
+    EXPECT_EQ(tags->durationMs, 0);
 }
 
 // Every real-world and damaged file, then cut short and with bytes changed at random (from a

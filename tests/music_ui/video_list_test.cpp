@@ -6,10 +6,12 @@
 #include "media_video_player.h"
 #include "music_page.h"
 #include "nav_stack.h"
+#include "row_delegate.h"
 #include "video_list.h"
 #include "video_player.h"
 #include "video_screen.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -108,12 +110,20 @@ TEST_F(VideoTabTest, ListsTheLibrarysVideosWithTheirFolders)
     spin(50);
     ASSERT_EQ(list()->videos().size(), 3);
     EXPECT_TRUE(list()->shownEmptyText().isEmpty());
-    for (const Song& video : list()->videos()) {
+    for (const Song& video : list()->videos())
         EXPECT_TRUE(video.isVideo());
-        // The length where the file's type tells it, then the folder.
-        const QString subtitle = videoSubtitle(video.duration(), video.folder());
-        EXPECT_TRUE(subtitle == QStringLiteral("music") || subtitle == QStringLiteral("0:02 \u00b7 music"))
-            << qPrintable(subtitle);
+    // Each row shows the length read from its file, then the folder; a damaged video has no
+    // length to show.
+    const struct {
+        const char* title;
+        const char* subtitle;
+    } rows[] = {{"Beach", "0:02 \u00b7 music"}, {"Forest", "0:02 \u00b7 music"}, {"Broken", "music"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.title);
+        const int at = rowOf(QString::fromLatin1(row.title));
+        ASSERT_GE(at, 0);
+        const QModelIndex index = list()->view()->model()->index(at, 0);
+        EXPECT_EQ(index.data(RowRole::subtitle).toString(), QString::fromUtf8(row.subtitle));
     }
     const QList<PaintedControls::Control> controls = list()->paintedControls();
     ASSERT_EQ(controls.size(), 3);

@@ -1,5 +1,8 @@
 #include "tag_reader.h"
 
+#include "song.h"
+#include "video_length.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -87,20 +90,48 @@ quint64 extensionCode(QStringView extension)
     return code;
 }
 
-// The extensions TagLib reads, lower case, by code and sorted; a file of another type is not
-// opened at all.
-const std::vector<quint64>& readableExtensions()
+// The extensions of the files whose details are read, lower case, by code and sorted: the
+// ones TagLib reads, and those of videos, whose length FFmpeg reads where TagLib cannot. A file
+// of another type is not opened at all.
+std::vector<quint64> sortedCodes(const QStringList& extensions)
+{
+    std::vector<quint64> codes;
+    for (const QString& extension : extensions) {
+        if (const quint64 code = extensionCode(extension))
+            codes.push_back(code);
+    }
+    std::sort(codes.begin(), codes.end());
+    return codes;
+}
+
+const std::vector<quint64>& tagLibExtensions()
 {
     static const std::vector<quint64> extensions = [] {
-        std::vector<quint64> codes;
-        for (const TagLib::String& extension : TagLib::FileRef::defaultFileExtensions()) {
-            if (const quint64 code = extensionCode(QString::fromStdWString(extension.toWString())))
-                codes.push_back(code);
-        }
-        std::sort(codes.begin(), codes.end());
-        return codes;
+        QStringList names;
+        for (const TagLib::String& extension : TagLib::FileRef::defaultFileExtensions())
+            names.append(QString::fromStdWString(extension.toWString()));
+        return sortedCodes(names);
     }();
     return extensions;
+}
+
+const std::vector<quint64>& videoExtensionCodes()
+{
+    static const std::vector<quint64> extensions = sortedCodes(videoExtensions());
+    return extensions;
+}
+
+bool among(const std::vector<quint64>& codes, quint64 code)
+{
+    return code != 0 && std::binary_search(codes.begin(), codes.end(), code);
+}
+
+QStringView extensionOf(QStringView path)
+{
+    const qsizetype dot = path.lastIndexOf(u'.');
+    if (dot < 0 || path.indexOf(u'/', dot) >= 0)
+        return {};
+    return path.mid(dot + 1);
 }
 
 #ifndef Q_OS_WIN
@@ -210,6 +241,15 @@ SongTags tagsOf(const TagLib::FileRef& file)
     return tags;
 }
 
+qint64 videoLengthMs(const QString& path)
+{
+    const std::variant<std::chrono::milliseconds, QString> length = readVideoLength(path);
+    if (const auto* ms = std::get_if<std::chrono::milliseconds>(&length))
+        return ms->count();
+    qDebug().noquote() << QStringLiteral("music: no length of the video %1: %2").arg(path, std::get<QString>(length));
+    return 0;
+}
+
 bool readableFile(const QString& path, const QByteArray& native, FileStamp& stamp)
 {
 #ifdef Q_OS_WIN
@@ -252,16 +292,12 @@ bool tagsReadableExtension(QStringView extension)
 {
     // TagLib tells types by ASCII extensions only.
     const quint64 code = extensionCode(extension);
-    const std::vector<quint64>& readable = readableExtensions();
-    return code != 0 && std::binary_search(readable.begin(), readable.end(), code);
+    return among(tagLibExtensions(), code) || among(videoExtensionCodes(), code);
 }
 
 bool tagsReadable(QStringView path)
 {
-    const qsizetype dot = path.lastIndexOf(u'.');
-    if (dot < 0 || path.indexOf(u'/', dot) >= 0)
-        return false;
-    return tagsReadableExtension(path.mid(dot + 1));
+    return tagsReadableExtension(extensionOf(path));
 }
 
 std::optional<SongTags> readTags(const QString& path, FileStamp* stamp)
@@ -269,8 +305,18 @@ std::optional<SongTags> readTags(const QString& path, FileStamp* stamp)
     FileStamp taken;
     FileStamp& into = stamp ? *stamp : taken;
     const QByteArray native = QFile::encodeName(path);
-    if (!tagsReadable(path))
-        return readableFile(path, native, into) ? std::optional(SongTags{}) : std::nullopt;
+    const quint64 extension = extensionCode(extensionOf(path));
+    const bool video = among(videoExtensionCodes(), extension);
+    if (!among(tagLibExtensions(), extension)) {
+        if (!readableFile(path, native, into))
+            return std::nullopt;
+        SongTags tags;
+        if (video) {
+            opened.fetch_add(1, std::memory_order_relaxed);
+            tags.durationMs = videoLengthMs(path);
+        }
+        return tags;
+    }
 #ifdef Q_OS_WIN
     if (!readableFile(path, native, into))
         return std::nullopt;
@@ -295,9 +341,16 @@ std::optional<SongTags> readTags(const QString& path, FileStamp* stamp)
 #endif
     if (file.isNull()) {
         qDebug().noquote() << QStringLiteral("music: no song details in %1").arg(path);
-        return SongTags{};
+        SongTags none;
+        if (video)
+            none.durationMs = videoLengthMs(path);
+        return none;
     }
-    return tagsOf(file);
+    SongTags tags = tagsOf(file);
+    // A video without sound, or one TagLib finds no length in.
+    if (video && tags.durationMs == 0)
+        tags.durationMs = videoLengthMs(path);
+    return tags;
 }
 
 SongTags tagsOfBytes(const QByteArray& bytes)

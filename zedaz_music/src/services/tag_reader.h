@@ -1,6 +1,7 @@
 #pragma once
 // Song details read from a media file's tags (ID3v1/v2, Vorbis comments, FLAC, MP4, ASF,
-// RIFF INFO, Opus) and its audio properties, through TagLib. Files are only ever opened for
+// RIFF INFO, Opus) and its audio properties, through TagLib; a video's length comes from its
+// container (FFmpeg) where TagLib finds none. Files are only ever opened for
 // reading. Broken or hostile tags give whatever could be read, never a crash: texts are
 // cleaned and capped, numbers kept within sane ranges. Any thread; blocking.
 
@@ -50,8 +51,9 @@ inline FileStamp fileStampOf(const struct stat& st)
 // read but holds none that TagLib understands (or its type is one TagLib does not read).
 std::optional<SongTags> readTags(const QString& path, FileStamp* stamp = nullptr);
 
-// Whether the file at `path` is of a type TagLib reads (by its extension); files of other
-// types hold no details the player reads, and are never opened.
+// Whether the file at `path` is of a type whose details are read (by its extension): one
+// TagLib reads, or a video; files of other types hold no details the player reads, and are
+// never opened.
 bool tagsReadable(QStringView path);
 // The same for an extension (without its dot, any case).
 bool tagsReadableExtension(QStringView extension);
