@@ -12,6 +12,7 @@
 #include "video_player.h"
 #include "video_scrubber.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
@@ -327,4 +328,41 @@ TEST_F(InlineVideoTest, TheWindowsOwnFullScreenComesWithF11OrADoubleClickAndGoes
     ASSERT_TRUE(stack.isFullScreen());
     stack.pop();
     EXPECT_TRUE(waitUntil([&] { return !stack.isFullScreen(); }, 2000));
+}
+
+TEST_F(InlineVideoTest, FullScreenOpensWithTheFocusOnPlayWithItsRingAndSpacePlaysAndPauses)
+{
+    NavStack stack;
+    stack.resize(640, 480);
+    auto* home = new QWidget;
+    auto* column = new QVBoxLayout(home);
+    auto* video = new InlineVideo(sourceOf(fixture("audio/video-2s-320x180.webm")), QStringLiteral("A video"));
+    column->addWidget(video);
+    stack.pushWidget(home);
+    stack.show();
+    stack.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&stack));
+    startPlaying(video);
+    VideoPlayer* player = video->controller();
+    // Opened with the pointer, as a click on the full-screen button does.
+    QTest::mouseClick(video->controls()->button(VideoControls::Button::fullScreen), Qt::LeftButton);
+    auto* screen = qobject_cast<FullScreenVideo*>(stack.top()->widget());
+    ASSERT_NE(screen, nullptr);
+    zedaz::test::spin(50);
+    IconButton* play = screen->controls()->button(VideoControls::Button::playPause);
+    EXPECT_EQ(QApplication::focusWidget(), play);
+    EXPECT_TRUE(play->keyboardFocus()) << "the focus shows";
+
+    // Space, sent to the window as typed: the video pauses and the screen stays.
+    QTest::keyClick(stack.windowHandle(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return !player->value().playing; }, 5000));
+    EXPECT_EQ(stack.top()->widget(), screen);
+
+    // With the focus on something that has no use for Space (the scrub bar), Space still plays
+    // and pauses the video.
+    screen->scrubber()->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(stack.windowHandle(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return player->value().playing; }, 5000));
+    EXPECT_EQ(stack.top()->widget(), screen);
+    stack.pop();
 }

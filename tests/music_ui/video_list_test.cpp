@@ -168,6 +168,27 @@ TEST_F(VideoTabTest, ATapPausesTheMusicBeforeTheScreenShowsAndTheFirstTapOnItPla
     EXPECT_FALSE(music->playing());
 }
 
+TEST_F(VideoTabTest, SpaceOnTheVideoScreenStartsPausesAndPlaysTheVideo)
+{
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    tapRow(rowOf(QStringLiteral("Forest")));
+    ASSERT_TRUE(waitUntil([&] { return screenVideo() != nullptr; }, 5000));
+    InlineVideo* video = screenVideo();
+    ASSERT_TRUE(waitUntil([&] { return video->isVisible(); }, 2000));
+    // Typed into the window: the screen opened with the focus on itself, not on Back.
+    EXPECT_EQ(QApplication::focusWidget(), stack->top()->widget());
+    const auto space = [&] { QTest::keyClick(window.windowHandle(), Qt::Key_Space); };
+    space();
+    ASSERT_TRUE(waitUntil([&] { return video->controller() && video->controller()->value().playing; }, 25000));
+    space();
+    EXPECT_TRUE(waitUntil([&] { return !video->controller()->value().playing; }, 5000));
+    space();
+    EXPECT_TRUE(waitUntil([&] { return video->controller()->value().playing; }, 5000));
+    EXPECT_FALSE(music->playing());
+    stack->pop();
+}
+
 TEST_F(VideoTabTest, ADamagedVideoSaysSoUnderItsStartButtonAndTheMusicStaysPaused)
 {
     playMusic();

@@ -1,5 +1,6 @@
 #include "full_screen_video.h"
 
+#include "icon_button.h"
 #include "inline_video.h"
 #include "video_clock.h"
 #include "video_controls.h"
@@ -9,6 +10,7 @@
 #include "zedaz_app_bar.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -71,8 +73,10 @@ FullScreenVideo::FullScreenVideo(VideoPlayer* player, std::function<void()> onTo
 
     auto* f11 = new QShortcut(QKeySequence(Qt::Key_F11), this);
     connect(f11, &QShortcut::activated, this, &FullScreenVideo::toggleWindowFullScreen);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, &FullScreenVideo::leaveWindowFullScreen);
+    // Only while this screen made the window full screen: otherwise Escape goes back.
+    m_leaveFullScreen = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_leaveFullScreen->setEnabled(false);
+    connect(m_leaveFullScreen, &QShortcut::activated, this, &FullScreenVideo::leaveWindowFullScreen);
 
     if (player)
         connect(player, &VideoPlayer::changed, this, &FullScreenVideo::changed);
@@ -82,6 +86,29 @@ FullScreenVideo::FullScreenVideo(VideoPlayer* player, std::function<void()> onTo
 FullScreenVideo::~FullScreenVideo()
 {
     leaveWindowFullScreen();
+}
+
+void FullScreenVideo::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_focused)
+        return;
+    m_focused = true;
+    // The screen opens on its main control, with the ring: a focus nobody sees would take
+    // the next Space for whatever button held it.
+    if (IconButton* play = m_controls->button(VideoControls::Button::playPause))
+        play->setFocus(Qt::ShortcutFocusReason);
+}
+
+void FullScreenVideo::keyPressEvent(QKeyEvent* event)
+{
+    // Space that no control on the screen took: the video's, never the music's.
+    if (event->key() == Qt::Key_Space && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        if (m_onToggle)
+            m_onToggle();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void FullScreenVideo::changed()
@@ -140,6 +167,7 @@ void FullScreenVideo::toggleWindowFullScreen()
     }
     m_windowStateBefore = w->windowState();
     m_madeFullScreen = true;
+    m_leaveFullScreen->setEnabled(true);
     w->setWindowState(w->windowState() | Qt::WindowFullScreen);
 }
 
@@ -149,6 +177,7 @@ void FullScreenVideo::leaveWindowFullScreen()
     if (!m_madeFullScreen || !w || w == this)
         return;
     m_madeFullScreen = false;
+    m_leaveFullScreen->setEnabled(false);
     if (w->isFullScreen())
         w->setWindowState(m_windowStateBefore & ~Qt::WindowFullScreen);
 }

@@ -3,12 +3,16 @@
 // as large as the window's content allows, with the scrub bar and the control row. It never
 // creates, pauses or releases the player, so play state, position and volume carry over both
 // ways. F11 or a double-click on the picture also asks the window manager for real full
-// screen; Escape leaves it.
+// screen; Escape leaves it (otherwise Escape goes back, as on any pushed screen). The
+// play/pause button takes the focus, with its ring, when the screen opens; Space plays and
+// pauses the video wherever the focus is on the screen, unless a button there takes it.
 
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+
+class QShortcut;
 
 namespace zedaz {
 
@@ -35,6 +39,10 @@ public:
     void toggleWindowFullScreen();
     void leaveWindowFullScreen();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void changed();
     void placePicture();
@@ -47,6 +55,8 @@ private:
     VideoPicture* m_picture = nullptr;
     VideoScrubber* m_scrubber = nullptr;
     VideoControls* m_controls = nullptr;
+    QShortcut* m_leaveFullScreen = nullptr;
+    bool m_focused = false;
     // The window was put in full screen by this screen, from this state.
     bool m_madeFullScreen = false;
     Qt::WindowStates m_windowStateBefore;

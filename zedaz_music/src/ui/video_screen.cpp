@@ -10,6 +10,7 @@
 #include <QCoro/QCoroSignal>
 #include <QPointer>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 namespace zedaz {
@@ -53,6 +54,41 @@ private:
     QPointer<InlineVideo> m_video;
 };
 
+// Space that no control of the screen takes starts the video, then plays and pauses it: on
+// this screen the video is what plays, not the music paused for it. The screen opens with the
+// focus on itself, not on a button nobody sees it on (Back would take the Space).
+class SpaceForTheVideo : public QObject {
+public:
+    SpaceForTheVideo(InlineVideo* video, QWidget* screen) : QObject(screen), m_video(video), m_screen(screen)
+    {
+        screen->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && !m_shown) {
+            m_shown = true;
+            m_screen->setFocus(Qt::OtherFocusReason);
+        }
+        if (event->type() != QEvent::KeyPress || !m_video)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Space || (key->modifiers() & ~Qt::KeypadModifier))
+            return false;
+        if (m_video->controller())
+            m_video->toggle();
+        else
+            m_video->start();
+        return true;
+    }
+
+private:
+    QPointer<InlineVideo> m_video;
+    QWidget* m_screen;
+    bool m_shown = false;
+};
+
 QWidget* buildScreen(const QString& title, const QString& address)
 {
     auto* screen = new QWidget;
@@ -81,6 +117,7 @@ QWidget* buildScreen(const QString& title, const QString& address)
     video->setErrorColor(AppTheme::dark().error);
     body->setVideo(video);
     column->addWidget(body, 1);
+    new SpaceForTheVideo(video, screen);
     return screen;
 }
 
