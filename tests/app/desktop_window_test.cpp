@@ -4,11 +4,15 @@
 
 #include "desktop_session.h"
 #include "file_drop.h"
+#include "full_screen_video.h"
 #include "icon_button.h"
 #include "keyboard_shortcuts.h"
+#include "media_video_player.h"
 #include "music_page.h"
+#include "music_settings_page.h"
 #include "nav_stack.h"
 #include "notification_bar.h"
+#include "playlist_page.h"
 #include "top_tab_bar.h"
 #include "zedaz_app_bar.h"
 #include "zedaz_overlay.h"
@@ -19,6 +23,8 @@
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
+
+#include <functional>
 
 using namespace zedaz;
 using namespace zedaz::test;
@@ -153,6 +159,112 @@ TEST(DesktopWindow, KeyboardOnTheRealWindow)
     EXPECT_EQ(root.navigator()->routes().size(), 2);
     EXPECT_EQ(settingsClicks, 1);
     ZedazAppBar::setHintsHandler({});
+}
+
+TEST(DesktopWindow, EscapeAltLeftAndTheMouseBackButtonLeavePushedScreens)
+{
+    PlaybackHarness harness;
+    MusicPlayer& player = harness.player();
+    ZorizEdeviRedozAvedizApp root(false);
+    root.showWhenReady();
+    root.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
+    KeyboardShortcuts keys(&root, root.navigator(), player);
+    NavStack* stack = root.navigator();
+    MusicPage* page = homePage(root);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(awaitVoid(player.createPlaylist(QStringLiteral("Road"))));
+    registerDesktopVideoPlayer();
+    const std::unique_ptr<VideoPlayer> video = VideoPlayer::create(VideoSource::file(fixture("audio/video-2s-320x180.mp4")));
+    ASSERT_NE(video, nullptr);
+    int videoToggles = 0;
+
+    const auto depth = [&] { return stack->routes().size(); };
+    const auto typed = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(root.windowHandle(), key, modifiers);
+    };
+    const auto mouseButton = [&](Qt::MouseButton button) {
+        const QPoint middle(root.width() / 2, root.height() / 2);
+        QTest::mousePress(root.windowHandle(), button, {}, middle);
+        QTest::mouseRelease(root.windowHandle(), button, {}, middle);
+    };
+    struct Screen {
+        const char* name;
+        std::function<void()> open;
+    };
+    const Screen screens[] = {
+        {"settings", [&] { MusicSettingsPage::open(page, player); }},
+        {"playlist page", [&] { PlaylistPage::open(page, player, QStringLiteral("Road")); }},
+        {"full-screen video",
+         [&] { stack->pushWidget(new FullScreenVideo(video.get(), [&] { ++videoToggles; }), {QStringLiteral("video"), {}}); }},
+    };
+    struct Way {
+        const char* name;
+        std::function<void()> back;
+    };
+    const Way ways[] = {
+        {"Escape", [&] { typed(Qt::Key_Escape); }},
+        {"Alt+Left", [&] { typed(Qt::Key_Left, Qt::AltModifier); }},
+        {"the mouse's Back button", [&] { mouseButton(Qt::BackButton); }},
+    };
+    for (const Screen& screen : screens) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(screen.name) + ", " + way.name);
+            screen.open();
+            ASSERT_TRUE(waitUntil([&] { return depth() == 2; }, 2000));
+            spin(50);
+            way.back();
+            EXPECT_TRUE(waitUntil([&] { return depth() == 1; }, 2000));
+            spin(50);
+        }
+    }
+    // On the home screen there is nowhere to go back to: nothing happens.
+    typed(Qt::Key_Escape);
+    typed(Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(depth(), 1);
+
+    // Forward opens again what Back left, from the keys and the mouse.
+    MusicSettingsPage::open(page, player);
+    ASSERT_TRUE(waitUntil([&] { return depth() == 2; }, 2000));
+    typed(Qt::Key_Left, Qt::AltModifier);
+    ASSERT_TRUE(waitUntil([&] { return depth() == 1; }, 2000));
+    spin(50); // the history hears of the pop in a queued call
+    typed(Qt::Key_Right, Qt::AltModifier);
+    ASSERT_TRUE(waitUntil([&] { return depth() == 2; }, 2000));
+    typed(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return depth() == 1; }, 2000));
+    spin(50);
+    mouseButton(Qt::ForwardButton);
+    ASSERT_TRUE(waitUntil([&] { return depth() == 2; }, 2000));
+
+    // A sheet in front closes first, with Escape and with Back alike; the screen stays.
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        showKeyboardShortcuts(stack->top()->widget());
+        ASSERT_TRUE(waitUntil([&] { return sheetOpen(root); }, 2000));
+        spin(300);
+        way.back();
+        EXPECT_TRUE(waitUntil([&] { return !sheetOpen(root); }, 3000));
+        EXPECT_EQ(depth(), 2);
+    }
+    typed(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return depth() == 1; }, 2000));
+
+    // Space in the full-screen video is the video's, not the music's, and the screen stays.
+    const QList<Song> songs = harness.longSongs({"A"});
+    ASSERT_TRUE(awaitVoid(player.playQueue(songs)));
+    ASSERT_TRUE(waitUntil([&] { return player.playing(); }, 5000));
+    screens[2].open();
+    ASSERT_TRUE(waitUntil([&] { return depth() == 2; }, 2000));
+    spin(50);
+    videoToggles = 0;
+    typed(Qt::Key_Space);
+    spin(300);
+    EXPECT_EQ(videoToggles, 1);
+    EXPECT_TRUE(player.playing());
+    EXPECT_EQ(depth(), 2);
+    typed(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return depth() == 1; }, 2000));
 }
 
 TEST(DesktopWindow, DroppingTwoFilesAndAFolderAddsThemWithTheBanner)

@@ -3,8 +3,10 @@
 #include "icon_button.h"
 #include "kit_text.h"
 #include "music_player.h"
+#include "nav_history.h"
 #include "nav_stack.h"
 #include "zedaz_app_bar.h"
+#include "zedaz_overlay.h"
 #include "zedaz_sheets.h"
 
 #include <QAbstractSpinBox>
@@ -13,6 +15,7 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -66,7 +69,9 @@ QList<ShortcutRow> keyboardShortcutRows()
         {QStringLiteral("Ctrl+F"), QStringLiteral("Search songs")},
         {QStringLiteral("Ctrl+,"), settingsTitle},
         {QStringLiteral("F1"), QStringLiteral("Show hints")},
-        {QStringLiteral("Esc"), QStringLiteral("Close the sheet or dialog in front")},
+        {QStringLiteral("Esc"), QStringLiteral("Close the sheet or dialog in front, or go back")},
+        {QStringLiteral("Alt+Left"), QStringLiteral("Back")},
+        {QStringLiteral("Alt+Right"), QStringLiteral("Forward")},
         {QStringLiteral("Media keys"), QStringLiteral("Play, pause, next and previous, also from the desktop")},
     };
 }
@@ -120,11 +125,26 @@ KeyboardShortcuts::~KeyboardShortcuts()
 
 bool KeyboardShortcuts::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress || !m_window || !watched->isWidgetType())
+    const QEvent::Type type = event->type();
+    const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
+        || type == QEvent::MouseButtonDblClick;
+    if ((type != QEvent::KeyPress && !mouse) || !m_window || !watched->isWidgetType())
         return false;
     auto* receiver = static_cast<QWidget*>(watched);
     if (receiver->window() != m_window)
         return false;
+    if (mouse) {
+        // The mouse's side buttons: acted on when pressed, their release and double click
+        // swallowed with them.
+        const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+        if (button != Qt::BackButton && button != Qt::ForwardButton)
+            return false;
+        if (type == QEvent::MouseButtonPress && button == Qt::BackButton)
+            goBack(false);
+        else if (type == QEvent::MouseButtonPress)
+            goForward();
+        return true;
+    }
     auto* key = static_cast<QKeyEvent*>(event);
     if (receiver == m_window && handle(key))
         return true;
@@ -138,7 +158,10 @@ bool KeyboardShortcuts::handleFirst(QKeyEvent* event, QWidget* receiver)
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     if (key == Qt::Key_Space && modifiers == Qt::NoModifier)
         return false;
-    if ((key == Qt::Key_Left || key == Qt::Key_Right) && isTextField(receiver))
+    // Escape goes back only when the control in front has no use for it.
+    if (key == Qt::Key_Escape && modifiers == Qt::NoModifier)
+        return false;
+    if ((key == Qt::Key_Left || key == Qt::Key_Right) && modifiers != Qt::AltModifier && isTextField(receiver))
         return false;
     return handle(event);
 }
@@ -202,7 +225,46 @@ bool KeyboardShortcuts::handle(QKeyEvent* event)
         showHints();
         return true;
     }
+    if (key == Qt::Key_Escape && modifiers == Qt::NoModifier)
+        return goBack(true);
+    if ((key == Qt::Key_Left && modifiers == Qt::AltModifier) || key == Qt::Key_Back)
+        return goBack(false);
+    if ((key == Qt::Key_Right && modifiers == Qt::AltModifier) || key == Qt::Key_Forward)
+        return goForward();
     return false;
+}
+
+QWidget* KeyboardShortcuts::frontModal() const
+{
+    const ZedazOverlay* overlay = m_stack ? ZedazOverlay::of(m_stack) : nullptr;
+    return overlay ? overlay->topModal() : nullptr;
+}
+
+bool KeyboardShortcuts::goBack(bool escape)
+{
+    if (QWidget* modal = frontModal()) {
+        // Escape reaches the sheet or dialog by itself; Back closes it as Escape does (one
+        // that may not be dismissed stays).
+        if (escape)
+            return false;
+        QKeyEvent close(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(modal, &close);
+        return true;
+    }
+    QWidget* screen = topScreen();
+    if (!screen || !NavHistory::instance().canBack(screen))
+        return false;
+    NavHistory::instance().back(screen);
+    return true;
+}
+
+bool KeyboardShortcuts::goForward()
+{
+    QWidget* screen = topScreen();
+    if (frontModal() || !screen || !NavHistory::instance().canForward(screen))
+        return false;
+    NavHistory::instance().forward(screen);
+    return true;
 }
 
 QWidget* KeyboardShortcuts::topScreen() const

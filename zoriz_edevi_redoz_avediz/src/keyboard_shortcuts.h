@@ -5,7 +5,10 @@
 // arrows: Ctrl+F goes to the search field; Ctrl+Left/Right skip; Shift+Left/Right seek by
 // 5 seconds; Ctrl+, opens the music settings; F1 shows the hints; the media keys play, pause
 // and skip.
-// Escape belongs to the sheet or dialog in front, which closes itself.
+// Going back and forward: Escape, Alt+Left and the mouse's Back button do what the app bar's
+// Back does on the screen in front (leave a pushed screen, or close what it has open);
+// Alt+Right and the mouse's Forward button what its Forward does. A sheet, dialog, menu or the
+// hints in front close first: Escape is theirs, and Back closes them as Escape would.
 
 #include <QObject>
 #include <QPointer>
@@ -48,6 +51,10 @@ private:
     // A key on its way to the focused control `receiver`, before the control sees it.
     bool handleFirst(QKeyEvent* event, QWidget* receiver);
     QWidget* topScreen() const;
+    // The sheet, dialog, menu or hints overlay in front of the screens, or nullptr.
+    QWidget* frontModal() const;
+    bool goBack(bool escape);
+    bool goForward();
     void focusSearch();
     void openSettings();
     void showHints();
