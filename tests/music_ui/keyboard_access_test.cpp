@@ -294,6 +294,35 @@ TEST_F(KeyboardAccessTest, TabWalksThePageInReadingOrderWithTheRingOnEveryStopIn
     AppTheme::instance().apply(*qApp, AppTheme::light());
 }
 
+TEST_F(KeyboardAccessTest, TheSelectedTabShowsItsRingAndItsWholeIndicatorLine)
+{
+    TopTabBar* tabs = page->tabs();
+    tabs->setFocus(Qt::TabFocusReason);
+    spin(30);
+    const QImage shot = tabs->grab().toImage();
+    const qreal dpr = shot.devicePixelRatio();
+    const QRect tab = tabs->tabRect(tabs->currentIndex());
+    const auto near = [](QColor c, QColor to) {
+        return qAbs(c.red() - to.red()) + qAbs(c.green() - to.green()) + qAbs(c.blue() - to.blue()) < 60;
+    };
+    // The indicator: the tab's three bottom rows, orange from end to end (past the rounded ends).
+    int indicator = 0, across = 0;
+    for (int y = tab.bottom() - 2; y <= tab.bottom(); ++y) {
+        for (int x = tab.left() + 3; x <= tab.right() - 3; ++x) {
+            ++across;
+            indicator += near(shot.pixelColor(QPoint(x, y) * dpr), QColor(MusicColors::orange));
+        }
+    }
+    EXPECT_EQ(indicator, across) << "the ring covers the indicator";
+    // The ring: along the top of the tab.
+    int ring = 0;
+    for (int x = tab.left() + 10; x <= tab.right() - 10; ++x) {
+        for (int y = tab.top(); y <= tab.top() + 3; ++y)
+            ring += near(shot.pixelColor(QPoint(x, y) * dpr), FocusRing::color());
+    }
+    EXPECT_GT(ring, tab.width() - 20);
+}
+
 TEST_F(KeyboardAccessTest, EveryHintConnectorOnTheSongsTabEndsOnItsOwnControlsOutline)
 {
     for (const int width : {1280, 700}) {

@@ -79,8 +79,9 @@ void TopTabBar::paintEvent(QPaintEvent*)
             QPainterPath line;
             line.addRoundedRect(QRectF(box.left(), box.bottom() + 1 - indicator, box.width(), indicator), 1.5, 1.5);
             painter.fillPath(line, orange);
+            // The ring stops above the indicator line, so that both show.
             if (hasFocus() && m_keyboardFocus)
-                FocusRing::paint(painter, box, 8);
+                FocusRing::paint(painter, QRectF(box).adjusted(0, 0, 0, -(indicator + 1)), 8);
         }
     }
 }
