@@ -1,3 +1,4 @@
+#include "hct.h"
 #include "theme.h"
 #include "zedaz_colors.h"
 #include "tooltip_placement.h"
@@ -23,6 +24,42 @@ TEST(ZedazTint, InkKeepsTheColourInDarkAndMovesFifteenPercentToOnSurfaceInLight)
     EXPECT_NEAR(ink.green(), orange.green() + (to.green() - orange.green()) * 0.15, 1);
     EXPECT_NEAR(ink.blue(), orange.blue() + (to.blue() - orange.blue()) * 0.15, 1);
     EXPECT_EQ(ink.alpha(), 255);
+}
+
+TEST(ZedazTint, ADeepColourInTheDarkThemeTakesALighterToneOfItsHueUntilItStandsOut3To1)
+{
+    struct Case {
+        const char* name;
+        QRgb colour;
+    };
+    const Case cases[] = {
+        {"brand purple", ZedazColors::brandPurple},
+        {"brand magenta", ZedazColors::brandMagenta},
+        {"blue grey", 0xFF546E7A},
+    };
+    const ColorScheme dark = AppTheme::dark();
+    const ColorScheme light = AppTheme::light();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QColor colour = QColor::fromRgba(c.colour);
+        const QColor ink = ZedazTint::inkOn(dark, colour);
+        EXPECT_GE(ZedazTint::contrast(ink, ZedazTint::fillOn(dark, colour)), 3.0);
+        EXPECT_GE(ZedazTint::contrast(ink, dark.surface), 3.0);
+        EXPECT_EQ(ink.alpha(), 255);
+        const Hct before = Hct::fromArgb(colour.rgb());
+        const Hct after = Hct::fromArgb(ink.rgb());
+        EXPECT_GT(after.tone(), before.tone());
+        EXPECT_NEAR(after.hue(), before.hue(), 3.0) << "the same hue";
+        EXPECT_LT(ZedazTint::contrast(ink, ZedazTint::fillOn(dark, colour)), 3.3) << "no lighter than it needs";
+        // The light theme keeps the colour, moved 15 % towards on-surface as every tint is.
+        const QColor lightInk = ZedazTint::inkOn(light, colour);
+        EXPECT_NEAR(lightInk.red(), colour.red() + (light.onSurface.red() - colour.red()) * 0.15, 1);
+        EXPECT_NEAR(lightInk.blue(), colour.blue() + (light.onSurface.blue() - colour.blue()) * 0.15, 1);
+    }
+    // The deep purple alone, where it was all but invisible: about 1.5:1 before.
+    const QColor purple = QColor::fromRgba(ZedazColors::brandPurple);
+    EXPECT_LT(ZedazTint::contrast(purple, ZedazTint::fillOn(dark, purple)), 2.0);
+    EXPECT_DOUBLE_EQ(ZedazTint::contrast(Qt::black, Qt::white), 21.0);
 }
 
 TEST(ZedazTint, FillIsOpaqueTintOverSurfaceWhateverTheAlpha)

@@ -30,13 +30,18 @@ public:
 
 class ZedazTint {
 public:
-    // The colour of a glyph drawn in `color`: itself in the dark theme, 15 % of the way to
-    // on-surface in the light theme.
+    // The colour of a glyph drawn in `color`: in the dark theme itself, or the same hue at a
+    // lighter tone where that is needed to stand out at least 3:1 from its fill; 15 % of the
+    // way to on-surface in the light theme.
     static QColor inkOn(const ColorScheme& scheme, const QColor& color);
     static QColor inkOn(const QColor& color) { return inkOn(AppTheme::scheme(), color); }
     // The opaque fill behind such a glyph: `color` at alpha 0.28 (dark) or 0.16 (light) over surface.
     static QColor fillOn(const ColorScheme& scheme, const QColor& color);
     static QColor fillOn(const QColor& color) { return fillOn(AppTheme::scheme(), color); }
+
+    // The contrast ratio of two opaque colours (1 to 21), by their relative luminance.
+    static double contrast(const QColor& a, const QColor& b);
+    static constexpr double minContrast = 3.0;
 };
 
 } // namespace zedaz
