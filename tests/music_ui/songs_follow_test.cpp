@@ -1,7 +1,8 @@
 // The Songs tab while the library follows its folder, on a real service, real files and the
 // real folder watcher: files copied in and deleted change the rows in place (rows put in and
 // taken out, never a reset), the rows stay those of a full arrange, and the list keeps the
-// rows on screen and its current row.
+// rows on screen and its current row. At a first start the rows take their details while the
+// shared workers are all busy.
 #include "page_test_support.h"
 
 #include "folder_watcher.h"
@@ -12,7 +13,9 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 // Readable failures for texts.
 void PrintTo(const QString& text, std::ostream* out)
@@ -123,4 +126,46 @@ TEST_F(SongsFollow, CopiedAndDeletedFilesMoveTheRowsInPlaceAndTheListKeepsItsPla
     ASSERT_EQ(list->songs().size(), full.size());
     for (qsizetype i = 0; i < full.size(); ++i)
         EXPECT_TRUE(list->songs()[i].isSameObject(full[i])) << i;
+}
+
+// A first start while every worker of the shared pool is busy (cover reads, a digest): the
+// scan, the details and the folder walk do not wait for them, and the rows show the tags'
+// titles. The window stays hidden: the toolkit paints with the shared pool's help.
+TEST_F(SongsFollow, RowsTakeTheirDetailsWhileTheSharedWorkersAreBusy)
+{
+    for (int i = 0; i < 12; ++i) {
+        QDir().mkpath(music());
+        const QString path = QDir(music()).filePath(QStringLiteral("file %1.mp3").arg(i, 2, 10, QLatin1Char('0')));
+        ASSERT_TRUE(QFile::copy(fixture(QStringLiteral("tags/tagged.mp3")), path));
+    }
+    QSemaphore gate;
+    QThreadPool* shared = QThreadPool::globalInstance();
+    const int busy = shared->maxThreadCount();
+    for (int i = 0; i < busy; ++i)
+        shared->start([&gate] { gate.acquire(); });
+    struct Release {
+        QSemaphore& gate;
+        int count;
+        ~Release()
+        {
+            gate.release(count);
+            QThreadPool::globalInstance()->waitForDone(10000);
+        }
+    } release{gate, busy};
+
+    MusicPlayer& player = newPlayer();
+    auto* page = new MusicPage(player, &window);
+    page->resize(window.size());
+    page->setCurrentTab(MusicPage::songsTab);
+    player.loadFirst();
+    SongList* list = page->songList(MusicPage::songsTab);
+    const auto titled = [&] {
+        const QList<Song>& rows = list->songs();
+        return rows.size() == 12 && std::all_of(rows.cbegin(), rows.cend(), [](const Song& song) {
+                   return song.title() == QStringLiteral("T\u00ebst S\u00f3ng");
+               });
+    };
+    EXPECT_TRUE(waitUntil(titled, 10000)) << list->songs().size() << " rows, the first titled "
+                                          << qPrintable(list->songs().value(0).title());
+    EXPECT_TRUE(waitUntil([&] { return player.folderWatcher().watchedFolders() > 0; }, 5000));
 }

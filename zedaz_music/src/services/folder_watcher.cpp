@@ -211,7 +211,7 @@ void FolderWatcher::watch(const QStringList& folders)
         }
         emit ready();
     });
-    finished->setFuture(QtConcurrent::run([roots, limit] { return watchTrees(roots, limit); }));
+    finished->setFuture(QtConcurrent::run(m_workers, [roots, limit] { return watchTrees(roots, limit); }));
 #else
     auto* finished = new QFutureWatcher<QStringList>(this);
     connect(finished, &QFutureWatcher<QStringList>::finished, this, [this, finished, generation, limit] {
@@ -236,7 +236,7 @@ void FolderWatcher::watch(const QStringList& folders)
         connect(m_watcher.get(), &QFileSystemWatcher::directoryChanged, this, &FolderWatcher::noteChange);
         emit ready();
     });
-    finished->setFuture(QtConcurrent::run([roots] {
+    finished->setFuture(QtConcurrent::run(m_workers, [roots] {
         QStringList folders;
         for (const QString& root : roots) {
             if (!QFileInfo(root).isDir())

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <memory>
@@ -49,6 +50,8 @@ public:
     // At most this many folders are watched (0: as many as the system allows); past it the
     // watcher polls, as it does at the system's own limit.
     void setWatchLimit(int folders) { m_limit = folders; }
+    // Where the folders are walked; the shared pool unless set.
+    void setWorkers(QThreadPool* workers) { m_workers = workers; }
 
 signals:
     // Paths below the folders whose songs may have changed: files, or folders that stand for
@@ -75,6 +78,7 @@ private:
     bool m_polling = false;
     bool m_loggedLimit = false;
     quint64 m_generation = 0;
+    QThreadPool* m_workers = QThreadPool::globalInstance();
 
     QSet<QString> m_dirty;
     QTimer m_quiet;

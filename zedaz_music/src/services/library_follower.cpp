@@ -32,6 +32,9 @@ LibraryFollower::LibraryFollower(KeyValueStore& store, Library& library, Library
     , m_queue(queue)
     , m_changed(std::move(changed))
 {
+    m_workers.setMaxThreadCount(4);
+    m_workers.setObjectName(QStringLiteral("library workers"));
+    m_watcher.setWorkers(&m_workers);
     connect(&m_watcher, &FolderWatcher::changed, this, [this](const QStringList& paths) { rescanChanged(paths); });
 }
 
@@ -116,7 +119,7 @@ void LibraryFollower::readDetails(QList<Song> songs, bool wholeLibrary, QStringL
             readDetails(next, false);
         }
     });
-    watcher->setFuture(startTagPass(std::move(songs), options));
+    watcher->setFuture(startTagPass(std::move(songs), options, &m_workers));
 }
 
 QCoro::Task<void> LibraryFollower::rescanChanged(QStringList paths)
@@ -141,7 +144,7 @@ QCoro::Task<void> LibraryFollower::rescanChanged(QStringList paths)
         return r;
     };
     QPointer<LibraryFollower> self(this);
-    QFuture<Rescanned> running = QtConcurrent::run(job);
+    QFuture<Rescanned> running = QtConcurrent::run(&m_workers, job);
     Rescanned rescanned = co_await running;
     if (!self)
         co_return; // the service ended meanwhile
@@ -200,7 +203,7 @@ QCoro::Task<void> LibraryFollower::applyChanges()
                 return a;
             };
             // The worker holds the lists it was given, and lets them go there.
-            QFuture<Applied> running = QtConcurrent::run(std::move(job));
+            QFuture<Applied> running = QtConcurrent::run(&m_workers, std::move(job));
             Applied applied = co_await running;
             if (!self)
                 co_return; // the service ended meanwhile

@@ -6,7 +6,10 @@
 // change the song lists in one place: every change is worked out on a worker (the new lists
 // and their sort ranks) and taken on the UI thread in one step with one report, so the lists
 // keep their rows and scroll positions. The songs of the queue take their new records in
-// place; its order and current entry hold. UI thread only.
+// place; its order and current entry hold. The scan, the pass, these steps and the folder
+// walks run on the library's own workers: long jobs on the shared pool would hold up what else
+// needs it (cover reads, and the toolkit's own painting, which waits for it), and the rows on
+// screen would take their details only when the pass ends. UI thread only.
 
 #include "folder_watcher.h"
 #include "library_update.h"
@@ -20,6 +23,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <functional>
 #include <optional>
@@ -54,6 +58,10 @@ public:
     // Files were added outside the scan (picked, dropped, opened): reads their details as
     // the scan's are, so their rows fill in by themselves.
     void added(const QList<Song>& songs);
+
+    // The library's own workers: the scan, the pass of details and the steps that work out
+    // changed lists run here.
+    QThreadPool& workers() { return m_workers; }
 
     // While the pass reads files: how many it has read and how many it reads; none otherwise,
     // also when all came from the cache.
@@ -90,6 +98,9 @@ private:
     PlayQueue& m_queue;
     std::function<void()> m_changed;
 
+    // A pass, the step of its last batch, the walk of the watched folders and a pass that was
+    // cancelled but still reads its file: four at most at once.
+    QThreadPool m_workers;
     FolderWatcher m_watcher;
     QFutureWatcher<TagBatch>* m_details = nullptr; // the running pass
     std::optional<std::pair<int, int>> m_progress;

@@ -104,7 +104,7 @@ QCoro::Task<void> MusicPlayer::load()
                 s.ranks = computeRanks(dataOf({&s.result.songs, &added, &catalog}));
             return s;
         };
-        QFuture<Scanned> running = QtConcurrent::run(job);
+        QFuture<Scanned> running = QtConcurrent::run(&m_follower.workers(), job);
         Scanned scanned = co_await running;
         if (!scanned.result.error.isEmpty()) {
             qDebug().noquote() << "music: " + scanned.result.error;

@@ -228,9 +228,9 @@ bool carriesTags(const Song& song, const SongTags& tags)
         && d.track() == tags.track && d.year() == tags.year && d.durationMs() == tags.durationMs;
 }
 
-QFuture<TagBatch> startTagPass(QList<Song> songs, TagPassOptions options)
+QFuture<TagBatch> startTagPass(QList<Song> songs, TagPassOptions options, QThreadPool* workers)
 {
-    return QtConcurrent::run([songs = std::move(songs), options = std::move(options)](QPromise<TagBatch>& promise) {
+    return QtConcurrent::run(workers ? workers : QThreadPool::globalInstance(), [songs = std::move(songs), options = std::move(options)](QPromise<TagBatch>& promise) {
         pass(songs, options, [&promise](TagBatch batch) {
             promise.addResult(std::move(batch));
             return !promise.isCanceled();

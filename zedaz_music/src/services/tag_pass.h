@@ -5,7 +5,7 @@
 // others the tag cache comes first (a file whose size and modification time are
 // unchanged is not opened),
 // then every other file, read with TagLib and written back to the cache in transactions of
-// many rows. The updated songs come back in batches, about one a second, each with how far
+// many rows. The updated songs come back in batches, two or three a second, each with how far
 // the pass has come, so the library can be updated in place a batch at a time.
 
 #include "song.h"
@@ -15,6 +15,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+class QThreadPool;
 
 namespace zedaz {
 
@@ -30,8 +32,9 @@ struct TagPassOptions {
     // Drop the cache entries of files that are not among the songs, in every folder of the
     // cache (after a full scan that did not look at the cache).
     bool dropGone = false;
-    // Time between two batches of songs read from their files.
-    int batchMs = 1000;
+    // Time between two batches of songs read from their files: the rows on screen take their
+    // details at least twice a second.
+    int batchMs = 400;
     // When more files than this need reading, none is read: the pass gives what the cache
     // holds and a batch that says how many are left (read 0 of toRead). Negative: no limit.
     int readAtMost = -1;
@@ -43,8 +46,9 @@ struct TagPassOptions {
     qsizetype lookedAt = 0;
 };
 
-// Starts the pass; cancelling the future stops it after the file being read.
-QFuture<TagBatch> startTagPass(QList<Song> songs, TagPassOptions options);
+// Starts the pass on `workers` (the shared pool when none); cancelling the future stops it
+// after the file being read.
+QFuture<TagBatch> startTagPass(QList<Song> songs, TagPassOptions options, QThreadPool* workers = nullptr);
 
 // The same pass run to its end on the calling thread; gives the batches in order.
 QList<TagBatch> runTagPass(const QList<Song>& songs, const TagPassOptions& options);
