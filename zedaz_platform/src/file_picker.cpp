@@ -30,7 +30,7 @@ QCoro::Task<QString> FilePicker::pickSaveFile(QString, QString, QList<Filter>)
 
 namespace {
 
-std::unique_ptr<FilePicker>& installed()
+std::unique_ptr<FilePicker>& installedPicker()
 {
     static std::unique_ptr<FilePicker> picker = std::make_unique<CancellingPicker>();
     return picker;
@@ -40,12 +40,12 @@ std::unique_ptr<FilePicker>& installed()
 
 FilePicker& FilePicker::instance()
 {
-    return *installed();
+    return *installedPicker();
 }
 
 void FilePicker::install(std::unique_ptr<FilePicker> picker)
 {
-    installed() = picker ? std::move(picker) : std::make_unique<CancellingPicker>();
+    installedPicker() = picker ? std::move(picker) : std::make_unique<CancellingPicker>();
 }
 
 } // namespace zedaz

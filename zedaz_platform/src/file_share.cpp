@@ -19,7 +19,7 @@ private:
     }
 };
 
-std::unique_ptr<FileShare>& installed()
+std::unique_ptr<FileShare>& installedShare()
 {
     static std::unique_ptr<FileShare> share = std::make_unique<NoFileShare>();
     return share;
@@ -29,12 +29,12 @@ std::unique_ptr<FileShare>& installed()
 
 FileShare& FileShare::instance()
 {
-    return *installed();
+    return *installedShare();
 }
 
 void FileShare::install(std::unique_ptr<FileShare> share)
 {
-    installed() = share ? std::move(share) : std::make_unique<NoFileShare>();
+    installedShare() = share ? std::move(share) : std::make_unique<NoFileShare>();
 }
 
 } // namespace zedaz

@@ -4,7 +4,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace zedaz::json {
 
@@ -126,6 +128,15 @@ QString toText(const QJsonValue& value)
         break;
     }
     return {};
+}
+
+int truncatedInt(double number)
+{
+    // Out-of-range numbers would make the conversion undefined; they clamp instead.
+    if (std::isnan(number))
+        return 0;
+    return static_cast<int>(std::clamp(std::trunc(number), double(std::numeric_limits<int>::min()),
+                                       double(std::numeric_limits<int>::max())));
 }
 
 } // namespace zedaz::json

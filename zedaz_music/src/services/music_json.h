@@ -24,4 +24,7 @@ QByteArray compactObject(const QList<std::pair<QString, QJsonValue>>& members);
 // A JSON value as text: strings as they are, everything else in its JSON form.
 QString toText(const QJsonValue& value);
 
+// A JSON number truncated toward zero and clamped to the range of int; NaN is 0.
+int truncatedInt(double number);
+
 } // namespace zedaz::json

@@ -36,13 +36,6 @@ void shuffled(QList<int>& values)
     }
 }
 
-// A JSON number truncated to an integer within the range of int.
-int truncatedInt(double number)
-{
-    if (std::isnan(number))
-        return 0;
-    return int(std::clamp(std::trunc(number), double(INT_MIN), double(INT_MAX)));
-}
 
 } // namespace
 
@@ -333,7 +326,7 @@ std::optional<std::chrono::milliseconds> PlayQueue::restore(const QList<const QL
         fail(QStringLiteral("\"ids\" is not an array"));
         return std::nullopt;
     }
-    const int at = atValue.isDouble() ? truncatedInt(atValue.toDouble()) : 0;
+    const int at = atValue.isDouble() ? json::truncatedInt(atValue.toDouble()) : 0;
     const QJsonArray ids = idsValue.toArray();
 
     QHash<QString, Song> byId;

@@ -1,4 +1,5 @@
 #include "song.h"
+#include "music_json.h"
 #include "song_data.h"
 #include "tag_reader.h"
 
@@ -22,19 +23,6 @@ namespace zedaz {
 static_assert(sizeof(SongData) <= 88, "a song's data fits a 96-byte heap block");
 
 namespace {
-
-int truncatedInt(double value)
-{
-    // Out-of-range numbers would make the conversion undefined; they clamp instead.
-    if (std::isnan(value))
-        return 0;
-    const double t = std::trunc(value);
-    if (t >= static_cast<double>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (t <= static_cast<double>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(t);
-}
 
 bool isSeparator(QChar c)
 {
@@ -614,14 +602,14 @@ std::optional<SongSound> SongSound::fromJson(const QJsonObject& json)
         for (const QJsonValue& level : levels.toArray()) {
             if (!level.isDouble())
                 return std::nullopt;
-            sound.levels.append(truncatedInt(level.toDouble()));
+            sound.levels.append(json::truncatedInt(level.toDouble()));
         }
     } else if (!levels.isUndefined() && !levels.isNull()) {
         return std::nullopt;
     }
     const QJsonValue amplify = json.value(QStringLiteral("a"));
     if (amplify.isDouble())
-        sound.amplifyMb = truncatedInt(amplify.toDouble());
+        sound.amplifyMb = json::truncatedInt(amplify.toDouble());
     else if (!amplify.isUndefined() && !amplify.isNull())
         return std::nullopt;
     return sound;

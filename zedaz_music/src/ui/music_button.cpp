@@ -11,7 +11,7 @@ namespace zedaz {
 
 namespace {
 
-constexpr int iconPx = 18;
+constexpr int buttonIconPx = 18;
 constexpr int iconGap = 8;
 
 } // namespace
@@ -49,7 +49,7 @@ QSize MusicButton::sizeHint() const
     const int padding = m_kind == Kind::text || m_kind == Kind::tonal ? 12 : 24;
     int width = metrics.horizontalAdvance(text()) + 2 * padding;
     if (!m_icon.isEmpty())
-        width += iconPx + iconGap;
+        width += buttonIconPx + iconGap;
     return {width, qMax(m_minHeight, metrics.height() + 16)};
 }
 
@@ -93,11 +93,11 @@ void MusicButton::paintEvent(QPaintEvent*)
     const QFont font = labelFont();
     const QFontMetrics metrics(font);
     const int textWidth = metrics.horizontalAdvance(text());
-    const int content = textWidth + (m_icon.isEmpty() ? 0 : iconPx + iconGap);
+    const int content = textWidth + (m_icon.isEmpty() ? 0 : buttonIconPx + iconGap);
     qreal x = (width() - content) / 2.0;
     if (!m_icon.isEmpty()) {
-        AppTheme::drawIcon(painter, QRectF(x, (height() - iconPx) / 2.0, iconPx, iconPx), m_icon, ink);
-        x += iconPx + iconGap;
+        AppTheme::drawIcon(painter, QRectF(x, (height() - buttonIconPx) / 2.0, buttonIconPx, buttonIconPx), m_icon, ink);
+        x += buttonIconPx + iconGap;
     }
     painter.setFont(font);
     painter.setPen(ink);

@@ -13,7 +13,7 @@ namespace zedaz {
 
 namespace {
 
-constexpr int iconPx = 18;
+constexpr int chipIconPx = 18;
 constexpr int chipHeight = 32;
 
 QFont chipFont()
@@ -39,7 +39,7 @@ OrderChip::OrderChip(SongOrder order, QWidget* parent)
 QSize OrderChip::sizeHint() const
 {
     const QFontMetrics metrics(chipFont());
-    return {8 + iconPx + 8 + metrics.horizontalAdvance(text()) + 12, chipHeight};
+    return {8 + chipIconPx + 8 + metrics.horizontalAdvance(text()) + 12, chipHeight};
 }
 
 void OrderChip::paintEvent(QPaintEvent*)
@@ -60,11 +60,11 @@ void OrderChip::paintEvent(QPaintEvent*)
         painter.fillPath(shape, AppTheme::withAlpha(scheme.onSurface, isDown() ? 0.12 : 0.06));
     const QColor ink = isChecked() ? (scheme.dark ? QColor(Qt::white) : QColor(MusicColors::deepPurple))
                                    : MusicColors::mutedText(scheme);
-    AppTheme::drawIcon(painter, QRectF(8, (height() - iconPx) / 2.0, iconPx, iconPx), OrderChips::iconOf(m_order),
+    AppTheme::drawIcon(painter, QRectF(8, (height() - chipIconPx) / 2.0, chipIconPx, chipIconPx), OrderChips::iconOf(m_order),
                        isChecked() ? orange : ink);
     painter.setFont(chipFont());
     painter.setPen(isChecked() ? scheme.onSurface : ink);
-    painter.drawText(QRect(8 + iconPx + 8, 0, width() - (8 + iconPx + 8), height()), Qt::AlignLeft | Qt::AlignVCenter,
+    painter.drawText(QRect(8 + chipIconPx + 8, 0, width() - (8 + chipIconPx + 8), height()), Qt::AlignLeft | Qt::AlignVCenter,
                      text());
 }
 

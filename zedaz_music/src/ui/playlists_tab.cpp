@@ -28,8 +28,8 @@ namespace zedaz {
 
 namespace {
 
-constexpr int tileSide = 44;
-constexpr int tileRadius = 12;
+constexpr int playlistTileSide = 44;
+constexpr int playlistTileRadius = 12;
 
 // One row of the tab: a 44-pixel tile, a semi-bold title and an optional subtitle, painted;
 // a trailing button may sit at its end.
@@ -66,9 +66,9 @@ protected:
         if (isEnabled() && (hovered() || isDown() || keyboardFocus()))
             painter.fillRect(rect(), AppTheme::withAlpha(scheme.onSurface, isDown() ? 0.10 : 0.06));
 
-        const QRectF tile(16, (height() - tileSide) / 2.0, tileSide, tileSide);
+        const QRectF tile(16, (height() - playlistTileSide) / 2.0, playlistTileSide, playlistTileSide);
         QPainterPath path;
-        path.addRoundedRect(tile, tileRadius, tileRadius);
+        path.addRoundedRect(tile, playlistTileRadius, playlistTileRadius);
         if (m_tile == Tile::brand)
             painter.fillPath(path, MusicColors::brand(tile));
         else

@@ -19,7 +19,7 @@ constexpr qreal badgeMin = 24;
 constexpr qreal badgeBorder = 2;
 constexpr qreal dimmedOpacity = 0.35;
 
-const QColor orange(MusicColors::orange);
+const QColor queueOrange(MusicColors::orange);
 const QColor deepPurple(MusicColors::deepPurple);
 
 } // namespace
@@ -156,7 +156,7 @@ void QueueRowDelegate::paintRow(QPainter* painter, const QStyleOptionViewItem& o
     if (look.dimmed)
         painter->setOpacity(dimmedOpacity);
     if (look.current)
-        painter->fillRect(box, AppTheme::withAlpha(orange, 0.08));
+        painter->fillRect(box, AppTheme::withAlpha(queueOrange, 0.08));
     if (!m_drag)
         paintHover(*painter, box, row, scheme.onSurface);
 
@@ -196,7 +196,7 @@ void QueueRowDelegate::paintBadge(QPainter& painter, const QRectF& art, int numb
     const QRectF inner = pill.adjusted(badgeBorder, badgeBorder, -badgeBorder, -badgeBorder);
     QPainterPath fill;
     fill.addRoundedRect(inner, inner.height() / 2, inner.height() / 2);
-    painter.fillPath(fill, current ? orange : deepPurple);
+    painter.fillPath(fill, current ? queueOrange : deepPurple);
     painter.setFont(m_badgeFont);
     painter.setPen(Qt::white);
     painter.drawText(pill, Qt::AlignCenter, text);

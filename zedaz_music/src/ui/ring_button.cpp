@@ -10,7 +10,7 @@ namespace zedaz {
 namespace {
 
 constexpr qreal ring = 38;
-constexpr qreal iconPx = 22;
+constexpr qreal ringIconPx = 22;
 constexpr qreal labelGap = 3;
 
 QFont labelFont()
@@ -72,7 +72,7 @@ void RingButton::paintNatural(QPainter& painter)
         fill = AppTheme::withAlpha(Qt::white, qMin(1.0, m_fill.alphaF() + (isDown() ? 0.2 : 0.1)));
     painter.setBrush(fill);
     painter.drawEllipse(circle);
-    AppTheme::drawIcon(painter, QRectF(circle.center() - QPointF(iconPx / 2, iconPx / 2), QSizeF(iconPx, iconPx)),
+    AppTheme::drawIcon(painter, QRectF(circle.center() - QPointF(ringIconPx / 2, ringIconPx / 2), QSizeF(ringIconPx, ringIconPx)),
                        m_icon, Qt::white);
     painter.setFont(labelFont());
     painter.setPen(Qt::white);

@@ -44,4 +44,11 @@ RowTaps::Outcome RowTaps::release(int row, int part)
     return {true};
 }
 
+QCoro::Task<void> runFrom(QPointer<QWidget> anchor, QCoro::Task<void> work)
+{
+    co_await std::move(work);
+    if (anchor)
+        anchor->deleteLater();
+}
+
 } // namespace zedaz

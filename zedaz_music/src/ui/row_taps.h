@@ -4,6 +4,11 @@
 // every part; a button click is a press and release on the same button of the same row. The
 // second press of a double-click and its release do nothing: the first click already acted.
 
+#include <QPointer>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
 class QEvent;
 class QMouseEvent;
 
@@ -41,5 +46,8 @@ private:
     bool m_pending = false;
     bool m_swallowRelease = false;
 };
+
+// Runs the work of a row's button, then takes away the stand-in widget that started it.
+QCoro::Task<void> runFrom(QPointer<QWidget> anchor, QCoro::Task<void> work);
 
 } // namespace zedaz

@@ -1,6 +1,7 @@
 #include "setting_rows.h"
 
 #include "focus_ring.h"
+#include "setting_metrics.h"
 #include "row_taps.h"
 #include "theme.h"
 #include "visible_rows.h"
@@ -22,17 +23,10 @@ namespace zedaz {
 
 namespace {
 
-constexpr int sidePadding = 16;
-constexpr int iconSide = 24;
-constexpr int gap = 16;
-constexpr int titleLine = 24;
 constexpr int subtitleLine = 20;
-constexpr int verticalPadding = 8;
 constexpr int iconButtonSide = 40;
 constexpr int textButtonHeight = 40;
 
-QFont titleFont() { return AppTheme::font(TextStyle::bodyLarge, 500); }
-QFont subtitleFont() { return AppTheme::font(TextStyle::bodyMedium); }
 QFont buttonFont() { return AppTheme::font(TextStyle::labelLarge, 600); }
 
 // `text` in at most `lines` lines of `width`, the last one elided.
@@ -102,15 +96,15 @@ public:
     {
     }
 
-    int rowHeight() const { return std::max(56, titleLine + m_lines * subtitleLine + 2 * verticalPadding); }
+    int rowHeight() const { return std::max(56, setting_metrics::titleLine + m_lines * subtitleLine + 2 * setting_metrics::verticalPadding); }
 
     QRect actionRect(const QRect& row) const
     {
         if (m_action == SettingRows::Action::iconButton)
-            return QRect(row.right() - sidePadding + 8 - iconButtonSide + 1, row.center().y() - iconButtonSide / 2 + 1,
+            return QRect(row.right() - setting_metrics::sidePadding + 8 - iconButtonSide + 1, row.center().y() - iconButtonSide / 2 + 1,
                          iconButtonSide, iconButtonSide);
         const int width = QFontMetrics(buttonFont()).horizontalAdvance(m_actionLabel) + 24;
-        return QRect(row.right() - sidePadding + 8 - width + 1, row.center().y() - textButtonHeight / 2 + 1, width,
+        return QRect(row.right() - setting_metrics::sidePadding + 8 - width + 1, row.center().y() - textButtonHeight / 2 + 1, width,
                      textButtonHeight);
     }
 
@@ -128,20 +122,20 @@ public:
         const bool pressed = m_taps.holding(index.row(), 0);
         if (option.state & QStyle::State_HasFocus)
             FocusRing::paint(*p, QRectF(box), 12);
-        AppTheme::drawIcon(*p, QRectF(box.left() + sidePadding, box.center().y() - iconSide / 2.0 + 1, iconSide, iconSide),
+        AppTheme::drawIcon(*p, QRectF(box.left() + setting_metrics::sidePadding, box.center().y() - setting_metrics::iconSide / 2.0 + 1, setting_metrics::iconSide, setting_metrics::iconSide),
                            m_icon, s.onSurfaceVariant);
-        const int x = box.left() + sidePadding + iconSide + gap;
+        const int x = box.left() + setting_metrics::sidePadding + setting_metrics::iconSide + setting_metrics::gap;
         const int w = std::max(0, action.left() - 8 - x);
-        const QStringList sub = wrapped(row.subtitle, subtitleFont(), w, m_lines);
-        const int column = titleLine + int(sub.size()) * subtitleLine;
+        const QStringList sub = wrapped(row.subtitle, setting_metrics::subtitleFont(), w, m_lines);
+        const int column = setting_metrics::titleLine + int(sub.size()) * subtitleLine;
         int y = box.top() + (box.height() - column) / 2;
-        const QFont title = titleFont();
+        const QFont title = setting_metrics::titleFont();
         p->setFont(title);
         p->setPen(s.onSurface);
-        p->drawText(QRect(x, y, w, titleLine), Qt::AlignLeft | Qt::AlignVCenter,
+        p->drawText(QRect(x, y, w, setting_metrics::titleLine), Qt::AlignLeft | Qt::AlignVCenter,
                     QFontMetrics(title).elidedText(row.title, Qt::ElideRight, w));
-        y += titleLine;
-        p->setFont(subtitleFont());
+        y += setting_metrics::titleLine;
+        p->setFont(setting_metrics::subtitleFont());
         p->setPen(s.onSurfaceVariant);
         for (const QString& line : sub) {
             p->drawText(QRect(x, y, w, subtitleLine), Qt::AlignLeft | Qt::AlignVCenter, line);

@@ -1,6 +1,7 @@
 #include "setting_tile.h"
 
 #include "focus_ring.h"
+#include "setting_metrics.h"
 #include "theme.h"
 
 #include <QPainter>
@@ -12,15 +13,7 @@ namespace zedaz {
 
 namespace {
 
-constexpr int sidePadding = 16;
-constexpr int iconSide = 24;
-constexpr int gap = 16;
-constexpr int titleLine = 24;
-constexpr int verticalPadding = 8;
 constexpr int minHeight = 56;
-
-QFont titleFont() { return AppTheme::font(TextStyle::bodyLarge, 500); }
-QFont subtitleFont() { return AppTheme::font(TextStyle::bodyMedium); }
 
 } // namespace
 
@@ -72,28 +65,28 @@ void SettingTile::setTrailing(QWidget* trailing)
 
 int SettingTile::textLeft() const
 {
-    return sidePadding + (m_icon.isEmpty() ? 0 : iconSide + gap);
+    return setting_metrics::sidePadding + (m_icon.isEmpty() ? 0 : setting_metrics::iconSide + setting_metrics::gap);
 }
 
 int SettingTile::textWidth(int width) const
 {
-    const int trailing = m_trailing ? m_trailing->sizeHint().width() + gap : 0;
-    return std::max(40, width - textLeft() - trailing - sidePadding);
+    const int trailing = m_trailing ? m_trailing->sizeHint().width() + setting_metrics::gap : 0;
+    return std::max(40, width - textLeft() - trailing - setting_metrics::sidePadding);
 }
 
 int SettingTile::subtitleHeight(int width) const
 {
     if (m_subtitle.isEmpty())
         return 0;
-    const QFontMetrics metrics(subtitleFont());
+    const QFontMetrics metrics(setting_metrics::subtitleFont());
     return metrics.boundingRect(QRect(0, 0, textWidth(width), 10000), Qt::TextWordWrap, m_subtitle).height();
 }
 
 int SettingTile::heightForWidth(int width) const
 {
     const int trailing = m_trailing ? m_trailing->sizeHint().height() : 0;
-    const int column = titleLine + subtitleHeight(width);
-    return std::max({minHeight, column + 2 * verticalPadding, trailing + 2 * verticalPadding});
+    const int column = setting_metrics::titleLine + subtitleHeight(width);
+    return std::max({minHeight, column + 2 * setting_metrics::verticalPadding, trailing + 2 * setting_metrics::verticalPadding});
 }
 
 QSize SettingTile::sizeHint() const
@@ -103,7 +96,7 @@ QSize SettingTile::sizeHint() const
 
 QSize SettingTile::minimumSizeHint() const
 {
-    return {textLeft() + 40 + sidePadding, minHeight};
+    return {textLeft() + 40 + setting_metrics::sidePadding, minHeight};
 }
 
 void SettingTile::resizeEvent(QResizeEvent*)
@@ -111,7 +104,7 @@ void SettingTile::resizeEvent(QResizeEvent*)
     if (!m_trailing)
         return;
     const QSize size = m_trailing->sizeHint();
-    m_trailing->setGeometry(width() - sidePadding - size.width(), (height() - size.height()) / 2, size.width(),
+    m_trailing->setGeometry(width() - setting_metrics::sidePadding - size.width(), (height() - size.height()) / 2, size.width(),
                             size.height());
 }
 
@@ -128,21 +121,21 @@ void SettingTile::paintEvent(QPaintEvent*)
     }
     const auto ink = [enabled](const QColor& c) { return enabled ? c : AppTheme::withAlpha(c, 0.38); };
     const int w = textWidth(width());
-    const int column = titleLine + subtitleHeight(width());
+    const int column = setting_metrics::titleLine + subtitleHeight(width());
     int y = (height() - column) / 2;
     if (!m_icon.isEmpty())
-        AppTheme::drawIcon(p, QRectF(sidePadding, (height() - iconSide) / 2.0, iconSide, iconSide), m_icon,
+        AppTheme::drawIcon(p, QRectF(setting_metrics::sidePadding, (height() - setting_metrics::iconSide) / 2.0, setting_metrics::iconSide, setting_metrics::iconSide), m_icon,
                            ink(s.onSurfaceVariant));
-    const QFont title = titleFont();
+    const QFont title = setting_metrics::titleFont();
     p.setFont(title);
     p.setPen(ink(s.onSurface));
-    p.drawText(QRect(textLeft(), y, w, titleLine), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(QRect(textLeft(), y, w, setting_metrics::titleLine), Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetrics(title).elidedText(text(), Qt::ElideRight, w));
-    y += titleLine;
+    y += setting_metrics::titleLine;
     if (!m_subtitle.isEmpty()) {
-        p.setFont(subtitleFont());
+        p.setFont(setting_metrics::subtitleFont());
         p.setPen(ink(s.onSurfaceVariant));
-        p.drawText(QRect(textLeft(), y, w, column - titleLine), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+        p.drawText(QRect(textLeft(), y, w, column - setting_metrics::titleLine), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
                    m_subtitle);
     }
 }

@@ -6,6 +6,7 @@
 #include "minus_button.h"
 #include "music_player.h"
 #include "row_focus.h"
+#include "row_taps.h"
 #include "song_list_model.h"
 #include "song_row_delegate.h"
 #include "theme.h"
@@ -22,14 +23,6 @@
 namespace zedaz {
 
 namespace {
-
-// Runs a row button's work, then takes away the stand-in that started it.
-QCoro::Task<void> runFrom(QPointer<QWidget> anchor, QCoro::Task<void> work)
-{
-    co_await std::move(work);
-    if (anchor)
-        anchor->deleteLater();
-}
 
 // The list view with room after the last row.
 class SongListView : public QListView {

@@ -54,7 +54,7 @@ QLabel* whiteLabel(const QString& text, const QFont& font, qreal alpha, QWidget*
     return label;
 }
 
-void setTextIfChanged(QLabel* label, const QString& text)
+void setPanelText(QLabel* label, const QString& text)
 {
     if (label->text() != text)
         label->setText(text);
@@ -481,8 +481,8 @@ void SongSoundPanel::refresh()
 
     const QScopedValueRollback<bool> updating(m_updating, true);
     m_amplify->setValue(sound.amplifyMb);
-    setTextIfChanged(m_amplifyValue, amplifyText(sound.amplifyMb));
-    setTextIfChanged(m_switchSubtitle, m_ready ? QStringLiteral("Shape the sound of this song.")
+    setPanelText(m_amplifyValue, amplifyText(sound.amplifyMb));
+    setPanelText(m_switchSubtitle, m_ready ? QStringLiteral("Shape the sound of this song.")
                                                : QStringLiteral("Looking for the phone's equalizer…"));
     m_switch->setEnabled(m_info.has_value());
     m_switch->setChecked(sound.on && m_info.has_value());
@@ -492,7 +492,7 @@ void SongSoundPanel::refresh()
     const QList<int> shown = levels();
     for (qsizetype band = 0; band < shown.size() && band < m_bandSliders.size(); ++band) {
         m_bandSliders[band]->setValue(shown[band]); // the slider keeps it within its range
-        setTextIfChanged(m_bandLevels[band], decibels(shown[band]));
+        setPanelText(m_bandLevels[band], decibels(shown[band]));
     }
 }
 

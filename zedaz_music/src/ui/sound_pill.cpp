@@ -9,7 +9,7 @@ namespace zedaz {
 
 namespace {
 
-constexpr int sidePadding = 12;
+constexpr int pillPadding = 12;
 
 QFont pillFont()
 {
@@ -32,7 +32,7 @@ SoundPill::SoundPill(const QString& label, QWidget* parent)
 
 QSize SoundPill::sizeHint() const
 {
-    return {QFontMetrics(pillFont()).horizontalAdvance(text()) + 2 * sidePadding, height};
+    return {QFontMetrics(pillFont()).horizontalAdvance(text()) + 2 * pillPadding, height};
 }
 
 void SoundPill::paintEvent(QPaintEvent*)

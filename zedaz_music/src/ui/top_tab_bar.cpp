@@ -14,7 +14,7 @@ namespace zedaz {
 namespace {
 
 constexpr int tabHeight = 46;
-constexpr int iconPx = 22;
+constexpr int tabIconPx = 22;
 constexpr int indicator = 3;
 
 } // namespace
@@ -62,18 +62,18 @@ void TopTabBar::paintEvent(QPaintEvent*)
     const QFont font = labelFont();
     const QFontMetrics metrics(font);
     const int textHeight = metrics.height();
-    const int top = (tabHeight - iconPx - 2 - textHeight) / 2;
+    const int top = (tabHeight - tabIconPx - 2 - textHeight) / 2;
     for (int i = 0; i < count(); ++i) {
         const QRect box = tabRect(i);
         if (!box.intersects(rect()))
             continue;
         const bool selected = i == currentIndex();
         const QColor ink = selected ? orange : other;
-        const QRectF glyph(box.center().x() + 0.5 - iconPx / 2.0, box.top() + top, iconPx, iconPx);
+        const QRectF glyph(box.center().x() + 0.5 - tabIconPx / 2.0, box.top() + top, tabIconPx, tabIconPx);
         AppTheme::drawIcon(painter, glyph, m_icons.value(i), ink);
         painter.setFont(font);
         painter.setPen(ink);
-        painter.drawText(QRect(box.left(), box.top() + top + iconPx + 2, box.width(), textHeight), Qt::AlignCenter,
+        painter.drawText(QRect(box.left(), box.top() + top + tabIconPx + 2, box.width(), textHeight), Qt::AlignCenter,
                          tabText(i));
         if (selected) {
             QPainterPath line;

@@ -3,6 +3,7 @@
 #include "minus_button.h"
 #include "music_player.h"
 #include "row_delegate.h"
+#include "row_taps.h"
 #include "song_list_model.h"
 #include "theme.h"
 #include "video_screen.h"
@@ -21,7 +22,7 @@ namespace zedaz {
 
 namespace {
 
-constexpr int sidePadding = 16;
+constexpr int rowSidePadding = 16;
 constexpr int avatarEdge = 40;
 const QString minusTip = QStringLiteral("Move, remove or delete");
 
@@ -33,14 +34,6 @@ QRect minusIn(const QRect& row)
 QString videoRowSubtitle(const Song& video)
 {
     return videoSubtitle(video.duration(), video.folder());
-}
-
-// Runs the minus button's work, then takes away the stand-in that started it.
-QCoro::Task<void> runFrom(QPointer<QWidget> anchor, QCoro::Task<void> work)
-{
-    co_await std::move(work);
-    if (anchor)
-        anchor->deleteLater();
 }
 
 } // namespace
@@ -95,7 +88,7 @@ public:
         painter->setRenderHint(QPainter::Antialiasing);
         paintHover(*painter, row, index.row(), scheme.onSurface);
 
-        const QRectF avatar(row.left() + sidePadding, row.top() + (row.height() - avatarEdge) / 2.0, avatarEdge,
+        const QRectF avatar(row.left() + rowSidePadding, row.top() + (row.height() - avatarEdge) / 2.0, avatarEdge,
                             avatarEdge);
         painter->setPen(Qt::NoPen);
         painter->setBrush(scheme.primaryContainer);
