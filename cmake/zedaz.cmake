@@ -17,20 +17,72 @@
 #
 # Tests link the library they test (tests/<folder>); benchmarks link zedaz_root.
 
-set(ZEDAZ_WARNINGS -Wall -Wextra)
+set(ZEDAZ_WARNINGS -Wall -Wextra -Winvalid-pch)
+
+# Precompiled headers: the standard and Qt headers nearly every file includes are parsed once
+# per build instead of once per file. Three headers, each made by the first target of its
+# kind and reused by the others, which are compiled with the same flags:
+#   core     the libraries without widgets
+#   widgets  the libraries with widgets, the programs and the benchmarks
+#   tests    the test executables (GoogleTest and QTest on top), one header per test folder
+# A file never relies on them: every file still includes what it uses, and ZEDAZ_PCH=OFF
+# builds without them.
+option(ZEDAZ_PCH "Precompile the standard and Qt headers" ON)
+# Unity builds: a package's sources are compiled eight to a file, so the headers they share
+# are read once for the eight. Names private to a source (an anonymous namespace, `static`)
+# must therefore differ between the sources of one package; a clash fails the build at once.
+option(ZEDAZ_UNITY "Compile each package's sources in batches" ON)
+set(ZEDAZ_PCH_CORE
+    <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstring> <functional> <memory>
+    <mutex> <optional> <string> <utility> <vector>
+    <QObject> <QString> <QStringList> <QList> <QHash> <QSet> <QByteArray> <QVariant> <QFile>
+    <QFileInfo> <QDir> <QDebug> <QPointer> <QTimer> <QElapsedTimer> <QUrl> <QDateTime>
+    <QCoro/QCoroTask>)
+set(ZEDAZ_PCH_WIDGETS ${ZEDAZ_PCH_CORE}
+    <QWidget> <QApplication> <QPainter> <QPainterPath> <QLabel> <QVBoxLayout> <QHBoxLayout>
+    <QMouseEvent> <QKeyEvent> <QColor> <QImage> <QAbstractButton> <QListView> <QScrollBar>
+    <QScrollArea> <QLineEdit>)
+set(ZEDAZ_PCH_TESTS ${ZEDAZ_PCH_WIDGETS}
+    <gtest/gtest.h> <QTest> <QSignalSpy> <QTemporaryDir> <QCoreApplication>)
+
+# zedaz_pch(<target> <kind>): gives the target the precompiled header of its kind (core,
+# widgets, or tests_<anything>), made by the first target of that kind and reused by the rest.
+function(zedaz_pch target kind)
+  if(NOT ZEDAZ_PCH)
+    return()
+  endif()
+  get_property(maker GLOBAL PROPERTY ZEDAZ_PCH_MAKER_${kind})
+  if(maker)
+    target_precompile_headers(${target} REUSE_FROM ${maker})
+  else()
+    string(REGEX REPLACE "_.*" "" list ${kind})
+    string(TOUPPER ${list} list)
+    target_precompile_headers(${target} PRIVATE ${ZEDAZ_PCH_${list}})
+    set_property(GLOBAL PROPERTY ZEDAZ_PCH_MAKER_${kind} ${target})
+  endif()
+endfunction()
+
+# Links with LLVM's lld where it is installed: the test executables each link most of the
+# project's static libraries with their debug information, which lld does several times faster
+# than the default linker.
+option(ZEDAZ_LLD "Link with lld where it is installed" ON)
+find_program(ZEDAZ_LLD_PROGRAM ld.lld)
+if(ZEDAZ_LLD AND ZEDAZ_LLD_PROGRAM AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  add_link_options(-fuse-ld=lld)
+endif()
 
 if(ZEDAZ_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# zedaz_package(<name> [LIBS ...] [PRIVATE_LIBS ...]): one static library from every .cpp below the
-# package's src/ folder; headers are included as "<package>/src/..." relative paths
+# zedaz_package(<name> [LIBS ...] [PRIVATE_LIBS ...] [PCH core|widgets]): one static library
+# from every .cpp below the package's src/ folder; headers are included as "<package>/src/..." relative paths
 # through the package folder itself. A file named *_windows.cpp or *_unix.cpp holds one
 # platform's half of a class and builds on that platform only. LIBS are what the package's
 # headers need; PRIVATE_LIBS only its sources (they are linked, their headers not handed on).
 function(zedaz_package name)
-  cmake_parse_arguments(ARG "" "DIR" "LIBS;PRIVATE_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;PCH" "LIBS;PRIVATE_LIBS" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR src)
   endif()
@@ -55,6 +107,12 @@ function(zedaz_package name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   if(ARG_PRIVATE_LIBS)
     target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_LIBS})
+  endif()
+  if(ARG_PCH)
+    zedaz_pch(${name} ${ARG_PCH})
+  endif()
+  if(ZEDAZ_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
   endif()
 endfunction()
 
@@ -82,6 +140,8 @@ function(zedaz_test file)
   add_executable(${target} ${file})
   target_compile_options(${target} PRIVATE ${ZEDAZ_WARNINGS})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} zedaz_test_support GTest::gtest)
+  # QTest defines the folder of the test's build, so the tests of one folder share a header.
+  zedaz_pch(${target} tests_${dir})
   add_test(NAME ${dir}.${stem} COMMAND ${ARG_WRAP} $<TARGET_FILE:${target}>)
   set_tests_properties(${dir}.${stem} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;ZEDAZ_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
