@@ -9,30 +9,49 @@ out="$root/build-fuzz"
 mkdir -p "$out"
 
 flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
+# Each source is compiled on its own, through ccache where it is installed, so a second run
+# only links; the targets then run side by side, one per core.
+compiler=(clang++)
+if command -v ccache >/dev/null 2>&1; then
+  compiler=(env CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1 ccache clang++)
+fi
+targets=()
 
-run_target() {
+# build_target <name> <seeds folder> <sources and flags...>: builds one fuzz target and
+# gives it a fresh corpus from the seeds.
+build_target() {
   local name="$1" seeds="$2"; shift 2
-  echo "-- fuzz $name for ${seconds} s"
-  clang++ "${flags[@]}" "$@" -o "$out/$name"
+  echo "-- build fuzz target $name"
+  local objects="$out/$name-objects" sources=() options=() compile_options=() objs=()
+  rm -rf "$objects"; mkdir -p "$objects"
+  for arg in "$@"; do
+    if [[ "$arg" == *.cpp ]]; then sources+=("$arg"); else options+=("$arg"); fi
+    case "$arg" in *.cpp | -l* | -L* | -Wl,*) ;; *) compile_options+=("$arg") ;; esac
+  done
+  for source in "${sources[@]}"; do
+    local object="$objects/$(basename "$source" .cpp).o"
+    "${compiler[@]}" "${flags[@]}" "${compile_options[@]}" -c "$source" -o "$object"
+    objs+=("$object")
+  done
+  clang++ "${flags[@]}" "${objs[@]}" "${options[@]}" -o "$out/$name"
   local corpus="$out/$name-corpus"
   rm -rf "$corpus"; mkdir -p "$corpus"
   cp "$seeds"/* "$corpus"/
-  local log="$out/$name.log"
-  if ! "$out/$name" -max_total_time="$seconds" -print_final_stats=1 \
-      -artifact_prefix="$out/$name-" "$corpus" >"$log" 2>&1; then
-    cat "$log"
-    echo "-- fuzz $name FAILED (crash input saved next to $log)"
-    return 1
-  fi
-  grep -E '^(Done|stat::(number_of_executed_units|new_units_added|peak_rss_mb))' "$log"
+  targets+=("$name")
+}
+
+# run_target <name>: fuzzes one built target for the set time; fails on any finding.
+run_target() {
+  "$out/$1" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$out/$1-" \
+    "$out/$1-corpus" >"$out/$1.log" 2>&1
 }
 
 services="$root/zedaz_music/src/services"
-run_target id3_picture_fuzz "$root/tests/data/media" -I"$services" \
+build_target id3_picture_fuzz "$root/tests/data/media" -I"$services" \
   "$root/tests/fuzz/id3_picture_fuzz.cpp" "$services/id3_picture.cpp"
 
 qt_core=($(pkg-config --cflags --libs Qt6Core))
-run_target music_json_fuzz "$root/tests/data/settings_json" -I"$services" -fPIC \
+build_target music_json_fuzz "$root/tests/data/settings_json" -I"$services" -fPIC \
   "$root/tests/fuzz/music_json_fuzz.cpp" "$services/music_json.cpp" "${qt_core[@]}"
 
 seeds="$out/tag_reader-seeds"
@@ -44,13 +63,38 @@ for folder in media audio tags; do
   done
 done
 qt_taglib=($(pkg-config --cflags --libs Qt6Core taglib))
-run_target tag_reader_fuzz "$seeds" -I"$services" -fPIC \
+build_target tag_reader_fuzz "$seeds" -I"$services" -fPIC \
   "$root/tests/fuzz/tag_reader_fuzz.cpp" "$services/tag_reader.cpp" "${qt_taglib[@]}"
 
 qt_cache=($(pkg-config --cflags --libs Qt6Core Qt6Concurrent taglib sqlite3))
-run_target tag_cache_row_fuzz "$root/tests/data/cache_rows" -I"$services" -fPIC \
-  "$root/tests/fuzz/tag_cache_row_fuzz.cpp" "$services/tag_cache.cpp" "$services/song.cpp" \
+build_target tag_cache_row_fuzz "$root/tests/data/cache_rows" -I"$services" -fPIC \
+  "$root/tests/fuzz/tag_cache_row_fuzz.cpp" "$services/tag_cache.cpp" "$services/song.cpp" "$services/music_json.cpp" \
   "$services/tag_reader.cpp" "${qt_cache[@]}"
 
-run_target playlist_file_fuzz "$root/tests/data/playlists" -I"$services" -fPIC \
+build_target playlist_file_fuzz "$root/tests/data/playlists" -I"$services" -fPIC \
   "$root/tests/fuzz/playlist_file_fuzz.cpp" "$services/playlist_file.cpp" "${qt_core[@]}"
+
+# Fuzz the targets side by side, as many at a time as there are cores.
+jobs="$(nproc)"
+failed=0
+for ((first = 0; first < ${#targets[@]}; first += jobs)); do
+  batch=("${targets[@]:first:jobs}")
+  pids=()
+  for name in "${batch[@]}"; do
+    echo "-- fuzz $name for ${seconds} s"
+    run_target "$name" &
+    pids+=($!)
+  done
+  for i in "${!batch[@]}"; do
+    name="${batch[$i]}"
+    if wait "${pids[$i]}"; then
+      echo "-- $name:"
+      grep -E '^(Done|stat::(number_of_executed_units|new_units_added|peak_rss_mb))' "$out/$name.log"
+    else
+      cat "$out/$name.log"
+      echo "-- fuzz $name FAILED (crash input saved next to $out/$name.log)"
+      failed=1
+    fi
+  done
+done
+exit "$failed"
