@@ -32,6 +32,11 @@ option(ZEDAZ_PCH "Precompile the standard and Qt headers" ON)
 # are read once for the eight. Names private to a source (an anonymous namespace, `static`)
 # must therefore differ between the sources of one package; a clash fails the build at once.
 option(ZEDAZ_UNITY "Compile each package's sources in batches" ON)
+if(ZEDAZ_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # g++ takes the batch for the main file, and then warns of every type in a batched source
+  # (a coroutine's frame among them) that uses that source's own anonymous namespace.
+  list(APPEND ZEDAZ_WARNINGS -Wno-subobject-linkage)
+endif()
 set(ZEDAZ_PCH_CORE
     <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstring> <functional> <memory>
     <mutex> <optional> <string> <utility> <vector>
