@@ -15,7 +15,7 @@ namespace {
 
 constexpr qreal labelRadius = 12;
 constexpr QRgb shadowColor = 0x40000000;
-constexpr qreal shadowBlur = 6;
+constexpr qreal labelShadowBlur = 6;
 
 // The overlay's colours, read from the theme in force at each paint.
 struct HintColors {
@@ -184,7 +184,7 @@ void HintsView::paintEvent(QPaintEvent*)
 void HintsView::paintLabel(QPainter& painter, int index, const QColor& fill, const QColor& ink) const
 {
     const QRectF box = *m_layout.placed.at(index).rect;
-    paintSoftShadow(painter, box, labelRadius, QColor::fromRgba(shadowColor), shadowBlur);
+    paintSoftShadow(painter, box, labelRadius, QColor::fromRgba(shadowColor), labelShadowBlur);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(box, labelRadius, labelRadius);
@@ -222,7 +222,7 @@ void HintsView::paintBadge(QPainter& painter, const QRectF& box, int number, con
 void HintsView::paintPanel(QPainter& painter, const QColor& fill, const QColor& ink) const
 {
     const QRectF panel = *m_layout.panel;
-    paintSoftShadow(painter, panel, labelRadius, QColor::fromRgba(shadowColor), shadowBlur);
+    paintSoftShadow(painter, panel, labelRadius, QColor::fromRgba(shadowColor), labelShadowBlur);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(panel, labelRadius, labelRadius);

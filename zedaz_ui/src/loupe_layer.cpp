@@ -11,7 +11,7 @@ namespace zedaz {
 namespace {
 
 constexpr qreal rimWidth = 2;
-constexpr qreal shadowBlur = 8;
+constexpr qreal loupeShadowBlur = 8;
 constexpr QPointF shadowOffset(0, 3);
 constexpr QRgb pillColor = 0xE6202020;
 constexpr qreal pillRadius = 16;
@@ -81,7 +81,7 @@ QRegion LoupeLayer::dirtyRegion() const
 {
     if (!m_focus)
         return {};
-    const qreal margin = shadowBlur * 2 + shadowOffset.y() + 2;
+    const qreal margin = loupeShadowBlur * 2 + shadowOffset.y() + 2;
     QRegion region;
     region += upperLens(*m_focus, width()).adjusted(-margin, -margin, margin, margin).toAlignedRect();
     region += lowerLens(*m_focus, width()).adjusted(-margin, -margin, margin, margin).toAlignedRect();
@@ -124,7 +124,7 @@ void LoupeLayer::paintEvent(QPaintEvent*)
 
 void LoupeLayer::paintLens(QPainter& painter, const QRectF& lens) const
 {
-    paintSoftShadow(painter, lens, lensSize / 2, QColor(0, 0, 0, 102), shadowBlur, shadowOffset);
+    paintSoftShadow(painter, lens, lensSize / 2, QColor(0, 0, 0, 102), loupeShadowBlur, shadowOffset);
     QPainterPath circle;
     circle.addEllipse(lens);
     painter.save();

@@ -4,7 +4,7 @@ namespace zedaz {
 
 namespace {
 
-QString quoted(const QString& name)
+QString inQuotes(const QString& name)
 {
     return u'"' + name + u'"';
 }
@@ -19,14 +19,14 @@ QString songs(qsizetype count)
 QString missingText(const PlaylistIntake& intake)
 {
     if (!intake.error.isEmpty())
-        return QStringLiteral("Could not read %1.").arg(quoted(intake.name));
+        return QStringLiteral("Could not read %1.").arg(inQuotes(intake.name));
     if (intake.total == 0)
-        return QStringLiteral("No songs in %1.").arg(quoted(intake.name));
+        return QStringLiteral("No songs in %1.").arg(inQuotes(intake.name));
     if (intake.notFound() > 0)
         return QStringLiteral("%1 of %2 songs in %3 were not found.")
             .arg(intake.notFound())
             .arg(intake.total)
-            .arg(quoted(intake.name));
+            .arg(inQuotes(intake.name));
     return {};
 }
 
@@ -37,7 +37,7 @@ QString playlistsOpenedText(const QList<PlaylistIntake>& playlists)
     QStringList texts;
     for (const PlaylistIntake& intake : playlists) {
         const QString missing = missingText(intake);
-        texts.append(missing.isEmpty() ? QStringLiteral("%1 from %2 queued.").arg(songs(intake.total), quoted(intake.name))
+        texts.append(missing.isEmpty() ? QStringLiteral("%1 from %2 queued.").arg(songs(intake.total), inQuotes(intake.name))
                                        : missing);
     }
     return texts.join(u' ');
@@ -51,15 +51,15 @@ QString playlistImportedText(const MusicPlayer::PlaylistImport& imported)
                    ? missing + QStringLiteral(" No playlist was made.")
                    : missing;
     const QString made = QStringLiteral("Imported %1 with %2.")
-                             .arg(quoted(imported.name), songs(imported.songs));
+                             .arg(inQuotes(imported.name), songs(imported.songs));
     return missing.isEmpty() ? made : made + u' ' + missing;
 }
 
 QString playlistExportedText(const MusicPlayer::PlaylistExport& exported, const QString& fileName)
 {
     if (!exported.error.isEmpty())
-        return QStringLiteral("Could not write %1.").arg(quoted(fileName));
-    QString text = QStringLiteral("Exported %1 to %2.").arg(songs(exported.written), quoted(fileName));
+        return QStringLiteral("Could not write %1.").arg(inQuotes(fileName));
+    QString text = QStringLiteral("Exported %1 to %2.").arg(songs(exported.written), inQuotes(fileName));
     if (exported.leftOut > 0)
         text += QStringLiteral(" %1 without a file left out.").arg(songs(exported.leftOut));
     return text;
