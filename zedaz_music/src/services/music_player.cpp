@@ -17,6 +17,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace zedaz {
@@ -199,11 +200,14 @@ FoundSongs findSongs(const QStringList& paths, bool reuseKnown, bool playlists, 
                      const SongLists& lists)
 {
     FoundSongs found;
+    QHash<QString, Song> known = reuseKnown ? songsById(lists) : QHash<QString, Song>();
+    const std::function<bool(const QString&)> inLibrary = [&known](const QString& path) { return known.contains(path); };
     QStringList files;
     for (const QString& path : paths) {
         if (playlists && playlistFormatOf(path)) {
-            PlaylistIntake intake = readPlaylistFile(path, folders);
-            files += intake.files;
+            PlaylistIntake intake = readPlaylistFile(path, folders, reuseKnown ? inLibrary : nullptr);
+            // The entries' texts are let go of here, not on the UI thread.
+            files += std::exchange(intake.files, {});
             found.playlists.append(std::move(intake));
             continue;
         }
@@ -211,7 +215,6 @@ FoundSongs findSongs(const QStringList& paths, bool reuseKnown, bool playlists, 
         files += handed.files;
         found.skipped += handed.skipped;
     }
-    QHash<QString, Song> known = reuseKnown ? songsById(lists) : QHash<QString, Song>();
     const QDateTime now = QDateTime::currentDateTime();
     found.songs.reserve(files.size());
     for (const QString& file : files) {

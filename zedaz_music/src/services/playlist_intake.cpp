@@ -162,7 +162,10 @@ bool windowsStyle(QStringView entry)
 
 class EntryFinder {
 public:
-    EntryFinder(const QString& folder, const QStringList& musicFolders) : m_folder(folder), m_musicFolders(musicFolders) {}
+    EntryFinder(const QString& folder, const QStringList& musicFolders, const std::function<bool(const QString&)>& known)
+        : m_folder(folder), m_musicFolders(musicFolders), m_known(known)
+    {
+    }
 
     // The local media file an entry names; empty with `why` set when there is none.
     QString find(const QString& entry, QString& why)
@@ -187,6 +190,8 @@ public:
         if (windowsStyle(path))
             return findWindowsPath(path, why);
         const QString absolute = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : m_folder + u'/' + path);
+        if (m_known && m_known(absolute))
+            return absolute;
         why = whyNotPlayable(absolute, m_stat);
         return why.isEmpty() ? absolute : QString();
     }
@@ -234,13 +239,15 @@ private:
 
     QString m_folder;
     QStringList m_musicFolders;
+    const std::function<bool(const QString&)>& m_known;
     NoCaseFinder m_noCase;
     FolderStat m_stat;
 };
 
 } // namespace
 
-PlaylistIntake readPlaylistFile(const QString& path, const QStringList& musicFolders)
+PlaylistIntake readPlaylistFile(const QString& path, const QStringList& musicFolders,
+                                const std::function<bool(const QString&)>& known)
 {
     PlaylistIntake intake;
     intake.path = path;
@@ -275,7 +282,7 @@ PlaylistIntake readPlaylistFile(const QString& path, const QStringList& musicFol
     intake.total = read.entries.size() + read.dropped;
     intake.skippedCount = read.dropped;
 
-    EntryFinder finder(info.absolutePath(), musicFolders);
+    EntryFinder finder(info.absolutePath(), musicFolders, known);
     intake.files.reserve(read.entries.size());
     for (const QString& entry : read.entries) {
         QString why;
@@ -288,6 +295,7 @@ PlaylistIntake readPlaylistFile(const QString& path, const QStringList& musicFol
             intake.skipped.append(entry.left(300) + QStringLiteral(": ") + why);
         ++intake.skippedCount;
     }
+    intake.found = intake.files.size();
     return intake;
 }
 

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace zedaz {
 
 struct PlaylistIntake {
@@ -15,6 +17,8 @@ struct PlaylistIntake {
     QString name; // its file name, for the user
     // The local media files found, absolute and in the file's order.
     QStringList files;
+    // How many entries were found; stays when `files` has been handed on.
+    qsizetype found = 0;
     // Entries in the file, found or not.
     qsizetype total = 0;
     // Set when the file itself could not be read; it then has no entries.
@@ -23,7 +27,7 @@ struct PlaylistIntake {
     QStringList skipped;
     qsizetype skippedCount = 0;
 
-    qsizetype notFound() const { return total - files.size(); }
+    qsizetype notFound() const { return total - found; }
 };
 
 // A playlist file larger than this is not read.
@@ -33,8 +37,11 @@ inline constexpr qint64 maxPlaylistFileBytes = 64 * 1024 * 1024;
 // paths from the playlist's folder; file:// addresses percent-decoded; Windows paths (drive
 // letters, backslashes) as given, else in any letter case from the playlist's folder, else
 // in any letter case below one of `musicFolders`, where the path's last folders and file
-// name exist. Any thread; blocking.
-PlaylistIntake readPlaylistFile(const QString& path, const QStringList& musicFolders);
+// name exist. A path that `known` answers true for (a song of the library, which its scan and
+// its follower keep to the files there) is taken without looking at the disk again. Any
+// thread; blocking.
+PlaylistIntake readPlaylistFile(const QString& path, const QStringList& musicFolders,
+                                const std::function<bool(const QString&)>& known = {});
 
 // Each file once, in the order of its first entry.
 QStringList withoutRepeats(const QStringList& files);
