@@ -4,6 +4,7 @@
 #include "audio_test_signals.h"
 #include "test_support.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -39,6 +40,9 @@ TEST_F(Offline, EveryFormatDecodesWithItsLengthAndPlaysAtItsPitchOnBothSides)
         {"tone440-2s-44k-stereo.ogg", 440, 44100, 2},  {"tone440-2s-44k-stereo.mp3", 440, 44100, 2},
         {"tone1000-2s-48k-mono.wav", 1000, 48000, 1},  {"tone1000-2s-48k-mono.flac", 1000, 48000, 1},
         {"tone1000-2s-48k-mono.ogg", 1000, 48000, 1},  {"tone1000-2s-48k-mono.mp3", 1000, 48000, 1},
+        // Through FFmpeg: AAC in M4A and raw (ADTS), Opus at 48 kHz, WMA.
+        {"tone440-2s.m4a", 440, 44100, 2},             {"tone440-2s.aac", 440, 44100, 2},
+        {"tone440-2s.opus", 440, 48000, 2},            {"tone440-2s.wma", 440, 44100, 2},
     };
     for (const FormatCase& c : cases) {
         for (LoadMode mode : {LoadMode::Memory, LoadMode::Stream}) {
@@ -84,6 +88,53 @@ TEST_F(Offline, DamagedFilesFailToLoadWithTheirName)
     test::renderOffline(engine, 2.5);
     engine.deliverEvents();
     EXPECT_EQ(ended.count(), 1);
+}
+
+// Damaged files of FFmpeg's formats: a cut-off file (its first 4,096 bytes) either fails to load
+// with its name and a reason, or plays what it holds and ends; random bytes always fail.
+TEST_F(Offline, DamagedFfmpegFilesFailWithAReasonOrPlayWhatTheyHold)
+{
+    QTemporaryDir dir;
+    for (const char* format : {"m4a", "opus", "wma", "aac"}) {
+        QFile whole(fixture(QStringLiteral("audio/tone440-2s.") + QLatin1String(format)));
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        const QByteArray head = whole.read(4096);
+        const QString truncated = dir.filePath(QStringLiteral("truncated.") + QLatin1String(format));
+        const QString random = dir.filePath(QStringLiteral("random-bytes.") + QLatin1String(format));
+        QFile out(truncated);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(head);
+        out.close();
+        QFile noise(random);
+        ASSERT_TRUE(noise.open(QIODevice::WriteOnly));
+        QByteArray bytes(3000, 0);
+        quint32 seed = 12345;
+        for (char& b : bytes) { // a fixed sequence, so a failure can be repeated
+            seed = seed * 1664525u + 1013904223u;
+            b = static_cast<char>(seed >> 24);
+        }
+        noise.write(bytes);
+        noise.close();
+        for (LoadMode mode : {LoadMode::Memory, LoadMode::Stream}) {
+            SCOPED_TRACE(std::string(format) + (mode == LoadMode::Memory ? " memory" : " stream"));
+            try {
+                engine.load(random, mode);
+                ADD_FAILURE() << "random bytes loaded";
+            } catch (const EngineError& error) {
+                EXPECT_NE(std::string(error.what()).find("random-bytes"), std::string::npos) << error.what();
+                EXPECT_GT(std::string(error.what()).size(), random.size() + 2) << "a reason follows the name";
+            }
+            try {
+                QSignalSpy ended(&engine, &Engine::voiceEnded);
+                engine.play(engine.load(truncated, mode), 1.0f);
+                test::renderOffline(engine, 2.5);
+                engine.deliverEvents();
+                EXPECT_EQ(ended.count(), 1) << "the cut-off file plays what it holds and ends";
+            } catch (const EngineError& error) {
+                EXPECT_NE(std::string(error.what()).find("truncated"), std::string::npos) << error.what();
+            }
+        }
+    }
 }
 
 TEST_F(Offline, StaleHandlesNeverComeBackAndCallsOnThemDoNothing)

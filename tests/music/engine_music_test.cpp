@@ -104,7 +104,8 @@ TEST(EngineMusicOpens, TellsItsFormatsByTheLastDot)
     const std::pair<const char*, bool> cases[] = {
         {"/music/a.mp3", true},  {"/music/a.MP3", true},     {"/music/a.Flac", true},
         {"C:\\m\\a.ogg", true},  {"a.wav", true},            {"", false},
-        {"/music/a.m4a", false}, {"/music/a.wma", false},    {"/music/noextension", false},
+        {"/music/a.m4a", true},  {"/music/a.wma", true},     {"/music/noextension", false},
+        {"/music/a.Opus", true}, {"/music/a.aac", true},     {"/music/a.mp4", false},
         {".mp3", false},         {"/music/a.mp3.txt", false}, {"/music.mp3/song", false},
     };
     for (const auto& [path, expected] : cases)
@@ -158,6 +159,29 @@ TEST_F(OfflineMusic, EachBandMovesATonAtItsCentreByItsLevel)
             const double shaped = test::levelDb(render(0.4), 0, kRate / 5, kRate * 2 / 5);
             EXPECT_NEAR(shaped - flat, level / 100.0, 0.1);
         }
+    }
+}
+
+// M4A (AAC) and Opus play on the engine too, and the equaliser is heard on them: +9 dB at the
+// 400 Hz band raises the 440 Hz tone by most of that (440 Hz lies a seventh of an octave off
+// the band's centre).
+TEST_F(OfflineMusic, M4aAndOpusPlayOnTheEngineWithTheEqualiserHeard)
+{
+    for (const char* name : {"tone440-2s.m4a", "tone440-2s.opus"}) {
+        SCOPED_TRACE(name);
+        music.apply(false, {}, 0);
+        const Played flatPlay = play(music, fixture(QStringLiteral("audio/") + QLatin1String(name)));
+        ASSERT_TRUE(flatPlay.length) << flatPlay.error;
+        EXPECT_NEAR(double(flatPlay.length->count()), 2000.0, 60.0);
+        const double flat = test::levelDb(render(0.5), 0, kRate / 4, kRate / 2);
+        EXPECT_GT(flat, -40.0) << "the tone is heard";
+        test::awaitVoid(music.stop());
+        music.apply(true, onlyBand(2, 900), 0);
+        ASSERT_TRUE(play(music, fixture(QStringLiteral("audio/") + QLatin1String(name))).length);
+        const double shaped = test::levelDb(render(0.5), 0, kRate / 4, kRate / 2);
+        EXPECT_GT(shaped - flat, 7.0);
+        EXPECT_LT(shaped - flat, 9.5);
+        test::awaitVoid(music.stop());
     }
 }
 

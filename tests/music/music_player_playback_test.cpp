@@ -193,12 +193,15 @@ TEST(MusicPlayback, PlatformSongsFollowThePlayersEvents)
     PlaybackHarness harness;
     MusicPlayer& player = harness.player();
     ASSERT_TRUE(run(player.setMode(PlayMode::stopAtEnd)));
-    const Song wma = harness.song("Artist - Tone.wma", "tone440-2s.wma");
-    const Song m4a = harness.song("Tone.m4a", "tone440-2s.m4a");
-    EXPECT_FALSE(player.soundSettingsWorkFor(wma));
-    EXPECT_FALSE(player.soundSettingsWorkFor(m4a));
+    // Files our engine cannot open (no audio stream in them) go to the platform player, which
+    // plays them, and the log says why.
+    const Song wma = harness.song("Artist - Tone.wma", "no-audio-2s.m4a");
+    const Song m4a = harness.song("Tone.m4a", "no-audio-2s.m4a");
+    EXPECT_TRUE(player.soundSettingsWorkFor(m4a)) << "until our engine has tried it";
 
     ASSERT_TRUE(run(player.playQueue({m4a, wma}), 25000));
+    EXPECT_TRUE(log.has(QStringLiteral("music: our engine cannot open Tone"))) << "the reason is logged";
+    EXPECT_FALSE(player.soundSettingsWorkFor(m4a));
     ASSERT_TRUE(waitUntil([&] { return player.playing(); }, 5000));
     EXPECT_NEAR(double(player.duration().count()), 2000.0, 100.0);
 

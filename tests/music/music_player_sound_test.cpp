@@ -147,14 +147,14 @@ TEST(MusicSound, TheEngineHearsTheSettingsOfTheSongThatPlays)
     EXPECT_NEAR(bandGain(1), 1.0, 1e-3);
 }
 
-TEST(MusicSound, SettingsWorkOnlyForEngineFormats)
+TEST(MusicSound, SettingsWorkForEveryAudioFormat)
 {
     PlaybackHarness harness;
     MusicPlayer& player = harness.player();
     struct Case { const char* path; bool works; };
     const Case cases[] = {
         {"/m/a.mp3", true}, {"/m/a.FLAC", true}, {"/m/a.ogg", true}, {"/m/a.wav", true},
-        {"/m/a.m4a", false}, {"/m/a.aac", false}, {"/m/a.opus", false}, {"/m/a.wma", false},
+        {"/m/a.m4a", true}, {"/m/a.aac", true}, {"/m/a.opus", true}, {"/m/a.wma", true},
         {"/m/a.mp4", false}, {"/m/a.webm", false},
     };
     for (const Case& c : cases)

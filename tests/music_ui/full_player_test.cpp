@@ -347,7 +347,7 @@ TEST_F(FullPlayerTest, ABandMoveIsHeardAtOnceWhileTheSongPlays)
     EXPECT_NEAR(audio::Engine::instance().equalizer().bandGain(2), expected, 1e-4);
 }
 
-TEST_F(FullPlayerTest, AnM4aSongShowsOnlyTheSentence)
+TEST_F(FullPlayerTest, AnM4aSongPlaysOnTheEngineAndShowsItsControls)
 {
     addSong(QStringLiteral("tone440-2s.m4a"), QStringLiteral("Band - Plum.m4a"));
     MusicPlayer& player = loadedPlayer();
@@ -356,12 +356,32 @@ TEST_F(FullPlayerTest, AnM4aSongShowsOnlyTheSentence)
     window.show();
     panel.show();
     panel.setUnfolded(true);
-    EXPECT_TRUE(panel.unsupportedText()->isVisible());
+    EXPECT_FALSE(panel.unsupportedText()->isVisible());
+    EXPECT_TRUE(panel.controls()->isVisible());
+}
+
+// Only a file our engine could not open (here one without an audio stream, which the platform
+// player takes) shows the sentence, in the Part's words.
+TEST_F(FullPlayerTest, ASongOurEngineCannotOpenShowsOnlyTheSentence)
+{
+    addSong(QStringLiteral("no-audio-2s.m4a"), QStringLiteral("Band - Plum.m4a"));
+    MusicPlayer& player = loadedPlayer();
+    ASSERT_EQ(player.musicSongs().size(), 1);
+    const Song song = player.musicSongs().constFirst();
+    SongSoundPanel panel(player, song, &window);
+    window.show();
+    panel.show();
+    panel.setUnfolded(true);
+    EXPECT_FALSE(panel.unsupportedText()->isVisible()) << "not before our engine has tried it";
+    ASSERT_TRUE(awaitVoid(player.playQueue({song}, 0), 25000));
+    EXPECT_FALSE(player.soundSettingsWorkFor(song));
+    EXPECT_TRUE(waitUntil([&] { return panel.unsupportedText()->isVisible(); }));
     EXPECT_EQ(panel.unsupportedText()->text(),
               QStringLiteral("The equalizer and Amplify work with MP3, FLAC, OGG and WAV files. This one plays "
                              "without them."));
     EXPECT_FALSE(panel.controls()->isVisible());
     EXPECT_FALSE(panel.resetButton()->isVisible());
+    awaitVoid(player.stop());
 }
 
 TEST_F(FullPlayerTest, UntilTheDescriptionArrivesAmplifyWorksAndALateAnswerIsDropped)

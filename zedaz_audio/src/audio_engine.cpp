@@ -118,8 +118,58 @@ VoiceHandle Engine::play(const std::shared_ptr<Source>& source, float volume, bo
     voice.gate = paused ? 0.0f : 1.0f;
     voice.endedByItself.store(false);
     voice.stopRequested = false;
+    voice.next.store(nullptr);
+    voice.nextOwner.reset();
+    voice.joinsSeen = voice.joins.load();
+    voice.joinUnreported = false;
     voice.state.store(Voice::Active, std::memory_order_release);
     return m_lastHandle;
+}
+
+bool Engine::queueNext(VoiceHandle handle, const std::shared_ptr<Source>& source)
+{
+    if (!m_initialised)
+        throw EngineError("audio engine used before start-up");
+    if (!source)
+        throw EngineError("no source to play");
+    if (source->outputRate() != m_rate)
+        throw EngineError("source was loaded for another engine");
+    if (!isValidVoiceHandle(handle))
+        return false;
+    Voice& voice = *find(handle);
+    settleJoin(voice);
+    cancelNext(handle);
+    if (source->claimed.exchange(true))
+        throw EngineError("source is already playing");
+    voice.nextOwner = source;
+    voice.next.store(source.get(), std::memory_order_release);
+    return true;
+}
+
+bool Engine::cancelNext(VoiceHandle handle)
+{
+    Voice* voice = find(handle);
+    if (!voice)
+        return false;
+    if (!voice->next.exchange(nullptr, std::memory_order_acq_rel))
+        return false; // none queued, or the mixer took it (the join is settled later)
+    voice->nextOwner->claimed.store(false);
+    voice->nextOwner.reset();
+    return true;
+}
+
+void Engine::settleJoin(Voice& voice) const
+{
+    const std::uint32_t joins = voice.joins.load(std::memory_order_acquire);
+    if (joins == voice.joinsSeen)
+        return;
+    voice.joinsSeen = joins;
+    voice.joinUnreported = true;
+    if (voice.nextOwner) {
+        voice.owner->claimed.store(false);
+        voice.owner = std::move(voice.nextOwner); // the source it left is freed here, not in the mixer
+        voice.nextOwner.reset();
+    }
 }
 
 bool Engine::isValidVoiceHandle(VoiceHandle handle) const
@@ -142,13 +192,20 @@ void Engine::setPause(VoiceHandle handle, bool paused)
 
 void Engine::seek(VoiceHandle handle, double seconds)
 {
-    if (isValidVoiceHandle(handle))
-        find(handle)->owner->seek(std::max(0.0, seconds));
+    if (!isValidVoiceHandle(handle))
+        return;
+    Voice& voice = *find(handle);
+    settleJoin(voice);
+    voice.owner->seek(std::max(0.0, seconds));
 }
 
 double Engine::position(VoiceHandle handle) const
 {
-    return isValidVoiceHandle(handle) ? find(handle)->owner->position() : 0.0;
+    if (!isValidVoiceHandle(handle))
+        return 0.0;
+    Voice& voice = *find(handle);
+    settleJoin(voice);
+    return voice.owner->position();
 }
 
 void Engine::stop(VoiceHandle handle)
@@ -156,6 +213,7 @@ void Engine::stop(VoiceHandle handle)
     Voice* voice = find(handle);
     if (!voice || voice->stopRequested)
         return;
+    cancelNext(handle);
     voice->stopRequested = true;
     if (!m_output) {
         // Offline, the mixer only runs inside render() on this thread.
@@ -178,20 +236,36 @@ bool Engine::isReleased(VoiceHandle handle) const
 void Engine::deliverEvents()
 {
     std::array<VoiceHandle, kMaxVoices> ended{};
+    std::array<VoiceHandle, kMaxVoices> joined{};
     int count = 0;
+    int joinCount = 0;
     for (Voice& voice : m_voices) {
-        if (voice.state.load(std::memory_order_acquire) != Voice::Finished)
+        const int state = voice.state.load(std::memory_order_acquire);
+        if (state == Voice::Free)
+            continue;
+        settleJoin(voice);
+        if (voice.joinUnreported) {
+            voice.joinUnreported = false;
+            if (!voice.stopRequested)
+                joined[static_cast<std::size_t>(joinCount++)] = voice.handle.load();
+        }
+        if (state != Voice::Finished)
             continue;
         const VoiceHandle handle = voice.handle.load();
         if (voice.endedByItself.load() && !voice.stopRequested)
             ended[static_cast<std::size_t>(count++)] = handle;
         voice.owner->claimed.store(false);
         voice.owner.reset();
+        if (voice.next.exchange(nullptr))
+            voice.nextOwner->claimed.store(false);
+        voice.nextOwner.reset();
         voice.source = nullptr;
         voice.handle.store(0);
         voice.stopRequested = false;
         voice.state.store(Voice::Free, std::memory_order_release);
     }
+    for (int i = 0; i < joinCount; ++i)
+        emit voiceJoined(joined[static_cast<std::size_t>(i)]);
     for (int i = 0; i < count; ++i)
         emit voiceEnded(ended[static_cast<std::size_t>(i)]);
 }
@@ -228,7 +302,10 @@ void Engine::mix(float* out, int frames) noexcept
 {
     std::fill(out, out + static_cast<std::ptrdiff_t>(frames) * 2, 0.0f);
     for (int done = 0; done < frames;) {
-        const int n = std::min(kBlock, frames - done);
+        int n = std::min(kBlock, frames - done);
+        // A block ends at a voice's joint, so the next source's sound starts at its first frame.
+        for (Voice& voice : m_voices)
+            n = untilJoint(voice, n);
         float* block = out + static_cast<std::ptrdiff_t>(done) * 2;
         for (Voice& voice : m_voices)
             mixVoice(voice, block, n);
@@ -238,6 +315,36 @@ void Engine::mix(float* out, int frames) noexcept
             m_limiter.process(block, n);
         done += n;
     }
+}
+
+int Engine::untilJoint(Voice& voice, int frames) noexcept
+{
+    if (voice.state.load(std::memory_order_acquire) != Voice::Active || !voice.next.load(std::memory_order_acquire))
+        return frames;
+    Source& source = *voice.source;
+    if (!m_output && m_options.waitForStreams)
+        source.waitForFrames(static_cast<std::size_t>(frames), 5000);
+    const std::size_t left = source.framesLeft();
+    if (left == 0) {
+        join(voice);
+        return frames;
+    }
+    return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(frames), left));
+}
+
+void Engine::join(Voice& voice) noexcept
+{
+    Source* next = voice.next.exchange(nullptr, std::memory_order_acq_rel);
+    if (!next)
+        return; // taken back just now
+    voice.source = next;
+    if (const std::optional<SourceSound>& sound = next->sound()) {
+        voice.volume.store(sound->volume, std::memory_order_relaxed);
+        voice.volumeNow = sound->volume;
+        if (sound->bandCount > 0)
+            m_equalizer.snapGains(sound->gains.data(), sound->bandCount);
+    }
+    voice.joins.fetch_add(1, std::memory_order_release);
 }
 
 void Engine::mixVoice(Voice& voice, float* out, int frames) noexcept
@@ -289,7 +396,7 @@ void Engine::mixVoice(Voice& voice, float* out, int frames) noexcept
             voice.state.store(Voice::Finished, std::memory_order_release);
         return;
     }
-    if (got < wanted && source.drained()) {
+    if (got < wanted && source.drained() && !voice.next.load(std::memory_order_acquire)) {
         voice.endedByItself.store(true, std::memory_order_relaxed);
         int expected = Voice::Active;
         voice.state.compare_exchange_strong(expected, Voice::Finished, std::memory_order_acq_rel);

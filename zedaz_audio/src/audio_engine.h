@@ -1,5 +1,6 @@
 #pragma once
-// The audio engine: voices that play sources at a volume, a mixer, and the global output
+// The audio engine: voices that play sources at a volume (and go on into a queued next source
+// without a gap), a mixer, and the global output
 // chain (parametric equaliser, then limiter) after the voices' volumes. The mixer runs on
 // SDL's audio thread (device output) or inside render() (offline output, for tests and
 // benchmarks); it takes no lock the UI thread holds, allocates nothing and logs nothing.
@@ -73,6 +74,15 @@ public:
     void setPause(VoiceHandle handle, bool paused);
     void seek(VoiceHandle handle, double seconds); // negative is zero
     double position(VoiceHandle handle) const;     // seconds; 0 for an invalid handle
+    // Gapless: hands the voice the source that follows its current one. The voice goes on into
+    // it in the same block, at the frame after the last of the current source, with the
+    // source's sound (SourceSound) in force from that frame; voiceJoined follows. False for a
+    // voice that is not live; throws as play() does for a source it cannot take. A source
+    // already queued is taken back first.
+    bool queueNext(VoiceHandle handle, const std::shared_ptr<Source>& source);
+    // Takes back the queued source; false when none was queued or the voice already went on
+    // into it (voiceJoined then comes).
+    bool cancelNext(VoiceHandle handle);
     // Fades the voice out and ends it; the handle is invalid at once. No end event follows.
     void stop(VoiceHandle handle);
     // The mixer no longer touches the voice (after stop(), within one device buffer).
@@ -95,6 +105,8 @@ public:
 
 signals:
     void voiceEnded(quint32 handle);
+    // The voice went on into its queued source (before voiceEnded, when both come at once).
+    void voiceJoined(quint32 handle);
 
 private:
     struct Voice
@@ -110,9 +122,22 @@ private:
         Source* source = nullptr;         // published before state becomes Active
         float volumeNow = 1;              // audio thread
         float gate = 1;                   // audio thread: pause and stop fades
+        // Gapless: the owner publishes `next`; the audio thread takes it at the joint and counts
+        // the join; the owner then moves nextOwner into owner.
+        std::atomic<Source*> next{nullptr};
+        std::shared_ptr<Source> nextOwner;  // owning thread
+        std::atomic<std::uint32_t> joins{0};
+        std::uint32_t joinsSeen = 0;        // owning thread
+        bool joinUnreported = false;        // owning thread: voiceJoined still to be emitted
     };
 
     Voice* find(VoiceHandle handle) const;
+    // Owning thread: takes over a source the voice went on into.
+    void settleJoin(Voice& voice) const;
+    // Audio thread: the frames `voice` plays before its joint (at most `frames`), joining first
+    // when the joint is now.
+    int untilJoint(Voice& voice, int frames) noexcept;
+    void join(Voice& voice) noexcept;
     void mix(float* out, int frames) noexcept;
     void mixVoice(Voice& voice, float* out, int frames) noexcept;
     void deviceRender(float* out, int frames) noexcept;

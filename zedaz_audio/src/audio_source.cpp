@@ -2,12 +2,12 @@
 
 #include <QFile>
 
-#include <sndfile.h>
 #include <soxr.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace zedaz::audio {
@@ -17,42 +17,6 @@ namespace {
 constexpr std::size_t kChunkFrames = 4096;     // decoded per step, at the file's rate
 constexpr std::size_t kRingFrames = 1u << 16;  // about 1.5 s decoded ahead at 44.1 kHz
 constexpr std::size_t kPrimeFrames = 1u << 13; // decoded before open() returns
-
-// libsndfile reads the in-memory file through these.
-sf_count_t memoryLength(void* user)
-{
-    return static_cast<sf_count_t>(static_cast<detail::MemoryFile*>(user)->bytes.size());
-}
-
-sf_count_t memorySeek(sf_count_t offset, int whence, void* user)
-{
-    auto* m = static_cast<detail::MemoryFile*>(user);
-    const auto size = static_cast<sf_count_t>(m->bytes.size());
-    sf_count_t next = offset;
-    if (whence == SEEK_CUR)
-        next = m->position + offset;
-    else if (whence == SEEK_END)
-        next = size + offset;
-    if (next < 0)
-        return -1;
-    m->position = std::min(next, size);
-    return m->position;
-}
-
-sf_count_t memoryRead(void* ptr, sf_count_t count, void* user)
-{
-    auto* m = static_cast<detail::MemoryFile*>(user);
-    const auto size = static_cast<sf_count_t>(m->bytes.size());
-    const sf_count_t n = std::max<sf_count_t>(0, std::min(count, size - m->position));
-    if (n > 0)
-        std::memcpy(ptr, m->bytes.data() + m->position, static_cast<std::size_t>(n));
-    m->position += n;
-    return n;
-}
-
-sf_count_t memoryWrite(const void*, sf_count_t, void*) { return 0; }
-
-sf_count_t memoryTell(void* user) { return static_cast<detail::MemoryFile*>(user)->position; }
 
 } // namespace
 
@@ -78,7 +42,6 @@ std::shared_ptr<Source> Source::open(const QString& path, LoadMode mode, int out
 
 void Source::openDecoder(const QString& path)
 {
-    SF_INFO info{};
     const std::string name = path.toStdString();
     if (m_mode == LoadMode::Memory) {
         QFile file(path);
@@ -88,24 +51,27 @@ void Source::openDecoder(const QString& path)
         m_memory.bytes.resize(static_cast<std::size_t>(std::max<qint64>(size, 0)));
         if (size > 0 && file.read(m_memory.bytes.data(), size) != size)
             throw EngineError(name + ": " + file.errorString().toStdString());
-        static SF_VIRTUAL_IO io{memoryLength, memorySeek, memoryRead, memoryWrite, memoryTell};
-        m_file = sf_open_virtual(&io, SFM_READ, &info, &m_memory);
+    }
+    detail::MemoryFile* memory = m_mode == LoadMode::Memory ? &m_memory : nullptr;
+    if (detail::decoderFor(path) == detail::DecoderKind::Sndfile) {
+        try {
+            m_decoder = detail::openSndfile(name, memory);
+        } catch (const EngineError& sndfile) {
+            // A file that libsndfile does not read (a WAV of another codec, an MP3 that mpg123
+            // rejects) may still be FFmpeg's.
+            m_memory.position = 0;
+            try {
+                m_decoder = detail::openFfmpeg(name, memory);
+            } catch (const EngineError& ffmpeg) {
+                throw EngineError(std::string(sndfile.what()) + "; FFmpeg: " + ffmpeg.what());
+            }
+        }
     } else {
-        m_file = sf_open(name.c_str(), SFM_READ, &info);
+        m_decoder = detail::openFfmpeg(name, memory);
     }
-    if (!m_file)
-        throw EngineError(name + ": " + sf_strerror(nullptr));
-    if (info.channels <= 0 || info.samplerate <= 0) {
-        sf_close(m_file);
-        m_file = nullptr;
-        throw EngineError(name + ": no audio stream");
-    }
-    m_fileRate = info.samplerate;
-    m_fileChannels = info.channels;
-    m_fileFrames = info.frames;
-    // libsndfile reports an unknown length as a huge count.
-    if (info.frames > 0 && info.frames < (sf_count_t(1) << 40))
-        m_lengthSeconds = static_cast<double>(info.frames) / info.samplerate;
+    m_fileRate = m_decoder->sampleRate();
+    m_fileChannels = m_decoder->channels();
+    m_lengthSeconds = m_decoder->lengthSeconds();
 
     if (m_fileChannels != 2)
         m_decoded.resize(kChunkFrames * static_cast<std::size_t>(m_fileChannels));
@@ -116,8 +82,6 @@ void Source::openDecoder(const QString& path)
         const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
         m_resampler = soxr_create(m_fileRate, m_outputRate, kChannels, &error, &io, &quality, nullptr);
         if (error) {
-            sf_close(m_file);
-            m_file = nullptr;
             throw EngineError(name + ": resampler: " + error);
         }
         const double ratio = static_cast<double>(m_outputRate) / m_fileRate;
@@ -137,8 +101,6 @@ Source::~Source()
         m_worker.join();
     if (m_resampler)
         soxr_delete(m_resampler);
-    if (m_file)
-        sf_close(m_file);
 }
 
 void Source::run()
@@ -166,8 +128,8 @@ void Source::decodeChunk()
 {
     // Stereo files decode straight into the stereo buffer.
     float* target = m_fileChannels == 2 ? m_stereo.data() : m_decoded.data();
-    const sf_count_t got = sf_readf_float(m_file, target, static_cast<sf_count_t>(kChunkFrames));
-    if (got <= 0) {
+    const std::size_t got = m_decoder->read(target, kChunkFrames);
+    if (got == 0) {
         drainResampler();
         m_done.store(true, std::memory_order_release);
         std::lock_guard lock(m_wakeMutex);
@@ -175,7 +137,7 @@ void Source::decodeChunk()
         m_fed.notify_all();
         return;
     }
-    const auto frames = static_cast<std::size_t>(got);
+    const std::size_t frames = got;
     const auto ch = static_cast<std::size_t>(m_fileChannels);
     // Mono goes to both sides; beyond two channels the front pair plays.
     for (std::size_t i = 0; i < frames && ch != 2; ++i) {
@@ -236,11 +198,8 @@ bool Source::pushFrames(const float* frames, std::size_t count)
 void Source::serveSeek(std::uint64_t request)
 {
     const double target = std::max(0.0, m_seekTarget.load());
-    sf_count_t fileFrame = static_cast<sf_count_t>(std::llround(target * m_fileRate));
-    const bool pastEnd = m_fileFrames > 0 && m_lengthSeconds > 0 && fileFrame >= m_fileFrames;
-    bool done = pastEnd;
-    if (!pastEnd && sf_seek(m_file, fileFrame, SEEK_SET) < 0)
-        done = true;
+    const auto fileFrame = static_cast<std::int64_t>(std::llround(target * m_fileRate));
+    const bool done = !m_decoder->seek(fileFrame);
     if (m_resampler)
         soxr_clear(m_resampler);
     {
@@ -270,6 +229,13 @@ std::size_t Source::read(float* out, std::size_t frames) noexcept
 bool Source::drained() const noexcept
 {
     return m_done.load(std::memory_order_acquire) && !seekPending() && m_ring.availableFrames() == 0;
+}
+
+std::size_t Source::framesLeft() const noexcept
+{
+    if (seekPending() || !m_done.load(std::memory_order_acquire))
+        return SIZE_MAX;
+    return m_ring.availableFrames();
 }
 
 double Source::position() const noexcept

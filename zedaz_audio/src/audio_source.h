@@ -1,5 +1,6 @@
 #pragma once
-// A source is one audio file decoded by libsndfile (MP3 through mpg123, FLAC, Ogg Vorbis, WAV),
+// A source is one audio file decoded by libsndfile (WAV, FLAC, MP3, Ogg Vorbis) or FFmpeg (M4A,
+// AAC, Opus, WMA and the rest; audio_decoder.h),
 // turned into stereo at the engine's output rate (libsoxr when the file's rate differs) by a
 // worker thread that decodes ahead into a lock-free ring. The audio thread only reads the ring.
 //
@@ -7,32 +8,35 @@
 // drained() and position() are the audio thread's; seek() and the destructor belong to the
 // owning (UI) thread. One voice at a time plays a source.
 
+#include "audio_decoder.h"
 #include "audio_error.h"
+#include "parametric_equalizer.h"
 #include "spsc_ring.h"
 
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
-typedef struct sf_private_tag SNDFILE;
 typedef struct soxr* soxr_t;
 
 namespace zedaz::audio {
 
-namespace detail {
-// A file read whole into memory, as libsndfile's virtual I/O sees it.
-struct MemoryFile
+// The sound a source brings with it when a voice goes on into it (Engine::queueNext): the
+// voice's volume and the equaliser's band gains, in force from its first frame.
+struct SourceSound
 {
-    std::vector<char> bytes;
-    std::int64_t position = 0;
+    float volume = 1;
+    int bandCount = 0; // bands whose gains follow; 0 leaves the equaliser as it is
+    std::array<float, ParametricEqualizer::kMaxBands> gains{};
 };
-} // namespace detail
 
 class Source
 {
@@ -51,12 +55,22 @@ public:
     int outputRate() const { return m_outputRate; }
     // Length in seconds from the file's header; 0 when the decoder does not know it.
     double lengthSeconds() const { return m_lengthSeconds; }
+    // The library that decodes the file ("libsndfile", "FFmpeg aac", ...).
+    const std::string& decoderName() const { return m_decoder->name(); }
 
     // Audio thread: copies up to `frames` stereo frames; fewer on an underrun, during a seek,
     // or at the end. Never blocks.
     std::size_t read(float* out, std::size_t frames) noexcept;
     // Audio thread: the decoder reached the end and every frame was read.
     bool drained() const noexcept;
+    // Audio thread: the frames still to be read once the decoder reached the end; SIZE_MAX
+    // while it decodes or a seek is pending (the end is not known yet).
+    std::size_t framesLeft() const noexcept;
+
+    // The sound this source brings to a voice that goes on into it. Set by the owner before the
+    // source is handed to a voice, and not changed while a voice holds it.
+    void setSound(const SourceSound& sound) { m_sound = sound; }
+    const std::optional<SourceSound>& sound() const { return m_sound; }
     // Play position in seconds (the target of a pending seek).
     double position() const noexcept;
 
@@ -83,13 +97,13 @@ private:
 
     const LoadMode m_mode;
     const int m_outputRate;
+    std::optional<SourceSound> m_sound;
     int m_fileRate = 0;
     int m_fileChannels = 0;
-    std::int64_t m_fileFrames = 0;
     double m_lengthSeconds = 0;
 
     detail::MemoryFile m_memory;
-    SNDFILE* m_file = nullptr;
+    std::unique_ptr<detail::Decoder> m_decoder;
     soxr_t m_resampler = nullptr;
     std::vector<float> m_decoded;
     std::vector<float> m_stereo;

@@ -118,6 +118,20 @@ void ParametricEqualizer::reset()
     m_mixNow = m_mix.load();
 }
 
+void ParametricEqualizer::snapGains(const float* gains, int count) noexcept
+{
+    const int inChain = m_count.load(std::memory_order_relaxed);
+    for (int b = 0; b < std::min(count, kMaxBands); ++b) {
+        Band& band = m_bands[b];
+        band.gain.store(gains[b], std::memory_order_relaxed);
+        settled(band, b < inChain); // converts the new targets
+        band.gainDb = band.gainTarget;
+        band.logFrequency = band.frequencyTarget;
+        band.octaves = band.width.load(std::memory_order_relaxed);
+        design(band);
+    }
+}
+
 // Reads a band's targets (converting only what changed); true when the band has reached them.
 bool ParametricEqualizer::settled(Band& band, bool inChain) noexcept
 {

@@ -30,6 +30,10 @@ public:
     float bandGain(int band) const;
     float bandFrequency(int band) const;
 
+    // Audio thread, between two process() calls: bands 0 .. count-1 take `gains` at once,
+    // without a glide (a song joined by the next one brings its own levels from its first frame).
+    void snapGains(const float* gains, int count) noexcept;
+
     void prepare(double sampleRate, int channels);
     void reset();
     void process(float* interleaved, int frames) noexcept;

@@ -1,6 +1,7 @@
 #include "engine_music.h"
 
 #include "audio_engine.h"
+#include "song.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -70,9 +71,7 @@ bool EngineMusic::opens(const QString& path)
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
     if (dot <= 0)
         return false;
-    const QString extension = path.mid(dot + 1).toLower();
-    return extension == QLatin1String("mp3") || extension == QLatin1String("flac")
-        || extension == QLatin1String("ogg") || extension == QLatin1String("wav");
+    return isAudioExtension(path.mid(dot + 1).toLower());
 }
 
 audio::LoadMode EngineMusic::loadModeFor(const QString& path, qint64 sizeBytes)

@@ -1,11 +1,12 @@
 #pragma once
-// EngineMusic: the one object through which MusicPlayer plays MP3, FLAC, OGG and WAV files on
-// our audio engine (zedaz_audio), with the eight-band equaliser, amplify and the limiter on the
+// EngineMusic: the one object through which MusicPlayer plays audio files (MP3, M4A, AAC, FLAC,
+// OGG, Opus, WAV, WMA) on our audio engine (zedaz_audio), with the eight-band equaliser, amplify and the limiter on the
 // output. It holds at most one loaded file and one live voice, and knows nothing of songs.
 //
 // Contract (every call on the UI thread; no call throws):
-// - opens(path) decides the backend: true for a path ending in .mp3/.flac/.ogg/.wav (any case)
-//   whose last dot is not its first character. Everything else goes to the platform player.
+// - opens(path) decides the backend: true for a path ending in one of the library's audio
+//   extensions (audioExtensions(), any case) whose last dot is not its first character.
+//   Everything else, and a file whose play() fails, goes to the platform player.
 // - apply() sets the sound settings; it may come before the engine ever started, and its
 //   values take effect at the first play().
 // - play(file) stops what played before, starts the engine on first use, loads the file (MP3 up

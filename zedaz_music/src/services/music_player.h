@@ -269,8 +269,12 @@ public:
     // The song's own settings when it has them, else the global ones.
     SongSound soundFor(const Song& song) const { return m_sound.soundFor(song); }
     bool hasOwnSound(const Song& song) const { return m_sound.hasOwnSound(song); }
-    // Whether the settings are heard for the song: it plays on the engine.
-    bool soundSettingsWorkFor(const Song& song) const { return SoundSettings::workFor(song); }
+    // Whether the settings are heard for the song: it plays on the engine (its format is one our
+    // engine takes, and opening it did not fail this run).
+    bool soundSettingsWorkFor(const Song& song) const
+    {
+        return SoundSettings::workFor(song) && !m_playback.engineRefused(song);
+    }
     // Gives the song own settings, starting from those in force for it; amplify is clamped.
     QCoro::Task<void> setSongSound(Song song, std::optional<int> amplifyMb = std::nullopt,
                                    std::optional<QList<int>> levels = std::nullopt,

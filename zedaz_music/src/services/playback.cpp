@@ -72,12 +72,23 @@ QCoro::Task<void> Playback::playCurrent(bool count)
     const bool fileExists = path && QFileInfo::exists(*path);
     const PlaybackSource source = fileExists ? PlaybackSource::file(*path)
                                              : PlaybackSource::address(song.uri().value_or(path.value_or(QString())));
-    PlaybackBackend& backend = m_engine.handles(source) ? m_engine : m_platform;
+    // Our engine plays every file it opens; the platform player only what it cannot.
+    const bool onEngine = m_engine.handles(source) && !m_engineRefused.contains(song.id());
+    PlaybackBackend& backend = onEngine ? m_engine : m_platform;
     co_await use(backend);
     // Tasks whose arguments are objects are made before they are awaited: GCC 12 destroys
     // temporaries of a co_await expression twice.
     QCoro::Task<PlayResult> started = backend.play(source);
-    const PlayResult result = co_await std::move(started);
+    PlayResult result = co_await std::move(started);
+    if (onEngine && result.status == PlayResult::Status::failed) {
+        qDebug().noquote() << QStringLiteral("music: our engine cannot open %1 (%2); the platform player plays it")
+                                  .arg(song.title(), result.error);
+        m_engineRefused.insert(song.id());
+        m_changed(); // the song's sound panel now says that its settings are not heard
+        co_await use(m_platform);
+        QCoro::Task<PlayResult> fallback = m_platform.play(source);
+        result = co_await std::move(fallback);
+    }
     switch (result.status) {
     case PlayResult::Status::superseded:
         // A later start overtook this one and decides what plays.

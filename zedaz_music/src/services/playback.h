@@ -1,7 +1,7 @@
 #pragma once
 // The transport: plays the current entry of the play queue on the backend that opens it (the
-// engine adapter for MP3, FLAC, OGG and WAV files, the platform audio player for everything
-// else), follows that backend's state, position and length, and goes on at the end of a song
+// engine adapter for every audio file the library lists; the platform audio player for what our
+// engine cannot open, which is logged with the reason, and for addresses), follows that backend's state, position and length, and goes on at the end of a song
 // by the play mode. Only the backend that holds the current song is listened to. UI thread only.
 
 #include "playback_backend.h"
@@ -12,6 +12,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
+#include <QSet>
 
 #include <chrono>
 #include <functional>
@@ -58,6 +59,9 @@ public:
     // Stops the backend that plays; the queue is left to the caller.
     QCoro::Task<void> stop();
     void setMode(PlayMode mode);
+    // Whether the song's file was handed to the platform player because our engine could not
+    // open it (this run).
+    bool engineRefused(const Song& song) const { return m_engineRefused.contains(song.id()); }
 
 private:
     // Makes `backend` the one that speaks for the current song, stopping the one before.
@@ -81,6 +85,7 @@ private:
     std::chrono::milliseconds m_duration{0};
     PlayMode m_mode = PlayMode::inOrder;
     std::optional<std::chrono::milliseconds> m_resumeAt;
+    QSet<QString> m_engineRefused; // ids of songs our engine could not open
 };
 
 } // namespace zedaz

@@ -1,7 +1,7 @@
 #pragma once
 // Sound settings: the eight-band equaliser with its presets and the amplify gain, globally and
 // per song, and the notification settings. They are heard only for songs that play on the
-// engine adapter (MP3, FLAC, OGG, WAV), which gets the settings in force for the current song.
+// engine adapter (every audio format the library lists), which gets the settings in force for the current song.
 // Every change reports itself, then writes its setting. UI thread only.
 
 #include "song.h"
