@@ -60,6 +60,8 @@ EngineMusic::~EngineMusic()
 {
     if (m_events)
         QObject::disconnect(*m_events);
+    if (m_joins)
+        QObject::disconnect(*m_joins);
     if (m_handle && m_engine.isInitialised())
         m_engine.stop(*m_handle);
 }
@@ -115,6 +117,20 @@ QCoro::Task<void> EngineMusic::ready()
         logLine("music zedaz engine filters: ", error.what());
     }
     applyEq();
+}
+
+audio::SourceSound EngineMusic::sourceSound(const SongSound& sound) const
+{
+    audio::SourceSound engineSound;
+    engineSound.volume = static_cast<float>(factorOf(sound.amplifyMb));
+    if (!m_filtersReady)
+        return engineSound; // no equaliser to set
+    engineSound.bandCount = static_cast<int>(kBandCentres.size());
+    for (int band = 0; band < engineSound.bandCount; ++band) {
+        const int level = sound.on && band < sound.levels.size() ? std::clamp(sound.levels[band], -1200, 1200) : 0;
+        engineSound.gains[static_cast<std::size_t>(band)] = static_cast<float>(std::clamp(factorOf(level), 0.0, 4.0));
+    }
+    return engineSound;
 }
 
 void EngineMusic::applyEq()
@@ -189,8 +205,19 @@ QCoro::Task<PlayResult> EngineMusic::play(PlaybackSource source)
         if (!m_handle || *m_handle != ended)
             return;
         m_handle.reset();
+        m_next.reset();
         m_ticker->stop();
         emit this->ended();
+    });
+    m_joins = QObject::connect(&m_engine, &audio::Engine::voiceJoined, this, [this](quint32 joined) {
+        if (!m_handle || *m_handle != joined || !m_next)
+            return;
+        // The voice plays the prepared file now, with the sound it brought.
+        m_source = std::exchange(m_next, nullptr);
+        m_eqOn = m_nextSound.on;
+        m_levels = m_nextSound.levels;
+        m_amplifyMb = m_nextSound.amplifyMb;
+        emit this->joined(std::chrono::milliseconds(std::llround(m_source->lengthSeconds() * 1000.0)));
     });
     m_handle = m_engine.play(m_source, static_cast<float>(volume()));
     m_ticker->start();
@@ -203,9 +230,69 @@ QCoro::Task<void> EngineMusic::stop()
     co_await stopVoice();
 }
 
+QCoro::Task<bool> EngineMusic::prepareNext(PlaybackSource source, SongSound sound)
+{
+    const std::uint64_t generation = ++m_nextGeneration;
+    if (!m_handle || !source.isFile || !m_engine.isInitialised())
+        co_return false;
+    if (m_next) {
+        if (!m_engine.cancelNext(*m_handle))
+            co_return false; // the voice went on into it already; joined() is on its way
+        m_next.reset();
+    }
+    const std::uint32_t handle = *m_handle;
+    audio::Engine* engine = &m_engine;
+    const QString path = source.location;
+    QFuture<Loaded> loading = QtConcurrent::run([engine, path]() -> Loaded {
+        const QFileInfo info(path);
+        if (!info.isFile())
+            return {nullptr, path.toStdString() + ": no such file"};
+        try {
+            return {engine->load(path, loadModeFor(path, info.size())), {}};
+        } catch (const std::exception& error) {
+            return {nullptr, error.what()};
+        }
+    });
+    Loaded loaded = co_await loading;
+    if (generation != m_nextGeneration || !m_handle || *m_handle != handle)
+        co_return false; // overtaken: what was loaded is let go here
+    if (!loaded.source) {
+        logLine("music zedaz engine next: ", loaded.error.c_str());
+        co_return false;
+    }
+    loaded.source->setSound(sourceSound(sound));
+    try {
+        if (!m_engine.queueNext(handle, loaded.source))
+            co_return false;
+    } catch (const std::exception& error) {
+        logLine("music zedaz engine next: ", error.what());
+        co_return false;
+    }
+    m_next = std::move(loaded.source);
+    m_nextSound = std::move(sound);
+    co_return true;
+}
+
+bool EngineMusic::dropNext()
+{
+    ++m_nextGeneration;
+    if (!m_next)
+        return true;
+    if (m_handle && m_engine.isInitialised() && !m_engine.cancelNext(*m_handle))
+        return false; // the voice went on into it; joined() is on its way
+    m_next.reset();
+    return true;
+}
+
 QCoro::Task<void> EngineMusic::stopVoice()
 {
     m_ticker->stop();
+    ++m_nextGeneration;
+    m_next.reset(); // the engine takes it back as it stops the voice
+    if (m_joins) {
+        QObject::disconnect(*m_joins);
+        m_joins.reset();
+    }
     const std::optional<std::uint32_t> handle = std::exchange(m_handle, std::nullopt);
     std::shared_ptr<audio::Source> source = std::exchange(m_source, nullptr);
     if (m_events) {

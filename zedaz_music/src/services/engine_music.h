@@ -17,6 +17,10 @@
 //   voice: an overtaken one releases what it loaded and finishes superseded.
 // - ended() comes exactly once for a voice that plays to its end, after handle() was cleared;
 //   never for a voice ended by stop() or replaced by a later play().
+// - prepareNext(file, sound) loads the next file while the voice plays and queues it on the
+//   voice: at the end of the current file the voice goes on into it in the same audio block,
+//   with the song's own sound from its first sample, and joined() comes instead of ended(); the
+//   handle stays. dropNext(), play() and stop() take a queued file back.
 // - stop() is always safe: twice in a row, or with nothing loaded, it does nothing and logs
 //   nothing. It waits at most about 300 ms for the engine to release the voice.
 // - pause(), resume(), seek() and position() never wait and are safe at any time: without a live
@@ -43,6 +47,7 @@ class QTimer;
 namespace zedaz::audio {
 class Engine;
 class Source;
+struct SourceSound;
 enum class LoadMode;
 }
 
@@ -77,6 +82,11 @@ public:
     void seek(std::chrono::milliseconds position) override;
     std::chrono::milliseconds position() const override;
     bool canResume() const override { return m_handle.has_value(); }
+    // Loads the next file on a worker while the voice plays and queues it on the voice with its
+    // own sound; joined() follows at the joint. A failure to load is logged
+    // ("music zedaz engine next: ") and the voice then ends as it would have.
+    QCoro::Task<bool> prepareNext(PlaybackSource source, SongSound sound) override;
+    bool dropNext() override;
 
     // Equaliser switch, levels in millibels (index = band; only the first eight count, each
     // clamped to -1200..1200) and amplify in millibels (factor 10^(mB/2000), not clamped here).
@@ -95,11 +105,17 @@ private:
     QCoro::Task<void> stopVoice();
     void applyEq();
     double volume() const;
+    // The engine's form of a song's sound: the voice's volume and the eight band gains.
+    audio::SourceSound sourceSound(const SongSound& sound) const;
 
     audio::Engine& m_engine;
     std::shared_ptr<audio::Source> m_source;
     std::optional<std::uint32_t> m_handle;
     std::optional<QMetaObject::Connection> m_events; // the engine's end-of-voice feed
+    std::optional<QMetaObject::Connection> m_joins;  // and its joins
+    std::shared_ptr<audio::Source> m_next;           // queued on the voice to follow m_source
+    SongSound m_nextSound;
+    std::uint64_t m_nextGeneration = 0;              // bumped by every prepareNext(), dropNext(), play(), stop()
     bool m_filtersReady = false;
     bool m_eqOn = false;
     QList<int> m_levels;

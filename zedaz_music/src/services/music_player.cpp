@@ -34,9 +34,15 @@ MusicPlayer::MusicPlayer(KeyValueStore& store, EngineMusic& engine, PlaybackBack
     , m_library(store, [this] { notify(); })
     , m_views(m_library)
     , m_sound(store, engine, [this] { notify(); })
-    , m_queue(store, [this] { return m_playback.savedPosition(); }, [this] { notify(); }, this)
+    , m_queue(store, [this] { return m_playback.savedPosition(); },
+              [this] {
+                  m_playback.queueEdited(); // the next song is prepared anew
+                  notify();
+              },
+              this)
     , m_playback(m_queue, engine, platform ? *platform : *m_ownPlatform, store,
-                 [this](const Song& song, bool counted) { songStarting(song, counted); }, [this] { notify(); }, this)
+                 [this](const Song& song, bool counted) { songStarting(song, counted); }, [this] { notify(); },
+                 [this](const Song& song) { return m_sound.soundFor(song); }, this)
     , m_catalog(store, m_library, [this] { return m_views.rankInBackground(); }, [this] { notify(); })
     , m_follower(store, m_library, m_views, m_queue, [this] { notify(); }, this)
 {
@@ -528,6 +534,7 @@ QCoro::Task<void> MusicPlayer::removeFromQueue(int i)
     case PlayQueue::Removal::none:
         co_return;
     case PlayQueue::Removal::other:
+        m_playback.queueEdited();
         notify();
         co_return;
     case PlayQueue::Removal::current:
@@ -562,12 +569,16 @@ QCoro::Task<QList<int>> MusicPlayer::presetLevels(int i)
 QCoro::Task<void> MusicPlayer::setEqualizer(QList<int> levels, std::optional<bool> on, SoundWrite write)
 {
     m_sound.setEqualizer(std::move(levels), on, write == SoundWrite::stored);
+    if (write == SoundWrite::stored)
+        m_playback.queueEdited(); // a prepared next song brings the sound it plays with
     co_return;
 }
 
 QCoro::Task<void> MusicPlayer::setAmplify(int mb, SoundWrite write)
 {
     m_sound.setAmplify(mb, write == SoundWrite::stored);
+    if (write == SoundWrite::stored)
+        m_playback.queueEdited();
     co_return;
 }
 
@@ -575,14 +586,20 @@ QCoro::Task<void> MusicPlayer::setSongSound(Song song, std::optional<int> amplif
                                             std::optional<bool> on)
 {
     const std::optional<Song> playing = current();
-    m_sound.setSongSound(song, amplifyMb, std::move(levels), on, playing && playing->id() == song.id());
+    const bool isCurrent = playing && playing->id() == song.id();
+    m_sound.setSongSound(song, amplifyMb, std::move(levels), on, isCurrent);
+    if (!isCurrent)
+        m_playback.queueEdited();
     co_return;
 }
 
 QCoro::Task<void> MusicPlayer::resetSongSound(Song song)
 {
     const std::optional<Song> playing = current();
-    m_sound.resetSongSound(song, playing && playing->id() == song.id());
+    const bool isCurrent = playing && playing->id() == song.id();
+    m_sound.resetSongSound(song, isCurrent);
+    if (!isCurrent)
+        m_playback.queueEdited();
     co_return;
 }
 

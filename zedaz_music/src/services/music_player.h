@@ -242,6 +242,9 @@ public:
     const QList<int>& playPositions() const { return m_queue.order(); }
     // The entries after the current one, in play order.
     QList<Song> upNext() const { return m_queue.upNext(); }
+    // Gapless: the position in the play order of the song prepared to follow the current one
+    // without a gap (drawn ahead in random), while there is one (Playback::preparedIndex()).
+    std::optional<int> preparedIndex() const { return m_playback.preparedIndex(); }
 
     // Saves at once what waits for its timer (the queue record with the current position)
     // and returns when it is written or has failed for good; for the end of the run.

@@ -25,9 +25,10 @@ constexpr auto previousWindow = 3s;
 } // namespace
 
 Playback::Playback(PlayQueue& queue, PlaybackBackend& engine, PlaybackBackend& platform, KeyValueStore& store,
-                   std::function<void(const Song&, bool)> starting, std::function<void()> changed, QObject* parent)
+                   std::function<void(const Song&, bool)> starting, std::function<void()> changed,
+                   std::function<SongSound(const Song&)> soundFor, QObject* parent)
     : QObject(parent), m_queue(queue), m_engine(engine), m_platform(platform), m_store(store),
-      m_starting(std::move(starting)), m_changed(std::move(changed))
+      m_starting(std::move(starting)), m_changed(std::move(changed)), m_soundFor(std::move(soundFor))
 {
 }
 
@@ -57,10 +58,19 @@ void Playback::restoredAt(std::chrono::milliseconds at)
 
 QCoro::Task<void> Playback::playCurrent(bool count)
 {
+    QCoro::Task<PlayResult::Status> starting = start(count);
+    co_await std::move(starting);
+}
+
+QCoro::Task<PlayResult::Status> Playback::start(bool count)
+{
     const std::optional<Song> current = m_queue.current();
     if (!current)
-        co_return;
+        co_return PlayResult::Status::failed;
     const Song song = *current;
+    // Whatever was prepared followed the song before; the backend's play() takes it back.
+    ++m_prepareGeneration;
+    m_prepared.reset();
 
     m_resumeAt.reset();
     m_position = 0ms;
@@ -92,19 +102,108 @@ QCoro::Task<void> Playback::playCurrent(bool count)
     switch (result.status) {
     case PlayResult::Status::superseded:
         // A later start overtook this one and decides what plays.
-        co_return;
+        break;
     case PlayResult::Status::failed:
         qDebug().noquote() << QStringLiteral("music: could not play %1: %2").arg(song.title(), result.error);
         m_playing = false;
         m_changed();
-        co_return;
+        break;
     case PlayResult::Status::playing:
         if (result.length > 0ms)
             m_duration = result.length;
         m_playing = true;
         m_changed();
-        co_return;
+        prepareNext(); // runs on by itself; a later start or edit overtakes it
+        break;
     }
+    co_return result.status;
+}
+
+std::optional<int> Playback::following()
+{
+    const int count = m_queue.size();
+    const int index = m_queue.index();
+    if (count == 0)
+        return std::nullopt;
+    if (m_mode == PlayMode::random && count >= 2) {
+        // Any position but the current one, each with the same chance.
+        std::mt19937 generator(std::random_device{}());
+        int to = std::uniform_int_distribution<int>(0, count - 2)(generator);
+        if (to >= index)
+            ++to;
+        return to;
+    }
+    if (index + 1 < count)
+        return index + 1;
+    if (m_mode == PlayMode::stopAtEnd)
+        return std::nullopt;
+    return 0;
+}
+
+void Playback::queueEdited()
+{
+    if (m_backend == &m_engine && m_engine.canResume())
+        prepareNext();
+}
+
+QCoro::Task<void> Playback::prepareNext()
+{
+    const std::uint64_t generation = ++m_prepareGeneration;
+    if (!m_engine.dropNext())
+        co_return; // the voice already went on into the prepared song; joined() prepares the one after
+    m_prepared.reset();
+    if (m_backend != &m_engine || !m_engine.canResume() || m_resumeAt)
+        co_return;
+    const int index = m_queue.index();
+    std::optional<int> to;
+    if (m_queue.size() == 1)
+        to = m_mode == PlayMode::stopAtEnd ? std::nullopt : std::optional<int>(index); // the song again
+    else if (!(m_mode == PlayMode::stopAtEnd && index + 1 >= m_queue.size()))
+        to = following();
+    if (!to)
+        co_return; // stopAtEnd at the last song prepares nothing
+    const Song song = m_queue.songs()[m_queue.order()[*to]];
+    const std::optional<QString> path = song.path();
+    if (!path || !QFileInfo::exists(*path))
+        co_return;
+    const PlaybackSource source = PlaybackSource::file(*path);
+    if (!m_engine.handles(source) || m_engineRefused.contains(song.id()))
+        co_return; // it plays on the platform player, after a gap
+    m_prepared = Prepared{*to, song.id()};
+    QCoro::Task<bool> preparing = m_engine.prepareNext(source, m_soundFor(song));
+    const bool ready = co_await std::move(preparing);
+    if (generation == m_prepareGeneration && !ready)
+        m_prepared.reset(); // the song ends as it would have, and the next one starts after it
+}
+
+void Playback::joined(std::chrono::milliseconds length)
+{
+    // What happens at the end of a song and the start of the next, without stopping anything.
+    const std::optional<Prepared> prepared = std::exchange(m_prepared, std::nullopt);
+    int index = prepared ? prepared->index : m_queue.index();
+    const QList<int>& order = m_queue.order();
+    const auto idAt = [&](int at) { return m_queue.songs()[order[at]].id(); };
+    if (prepared && (index >= order.size() || idAt(index) != prepared->id)) {
+        // The queue changed after the voice went on: the song is where the edit put it.
+        index = m_queue.index();
+        for (int at = 0; at < order.size(); ++at) {
+            if (idAt(at) == prepared->id) {
+                index = at;
+                break;
+            }
+        }
+    }
+    m_queue.setIndex(index);
+    const std::optional<Song> current = m_queue.current();
+    if (!current)
+        return;
+    m_resumeAt.reset();
+    m_position = 0ms;
+    m_duration = length > 0ms ? length : current->duration();
+    m_playing = true;
+    m_starting(*current, true);
+    m_changed();
+    prepareNext();
 }
 
 QCoro::Task<void> Playback::use(PlaybackBackend& backend)
@@ -141,6 +240,8 @@ QCoro::Task<void> Playback::use(PlaybackBackend& backend)
                     m_changed();
                 }),
         connect(&backend, &PlaybackBackend::ended, this, [this] { finished(); }),
+        connect(&backend, &PlaybackBackend::joined, this,
+                [this](std::chrono::milliseconds length) { joined(length); }),
     };
     if (previous)
         co_await previous->stop();
@@ -156,38 +257,36 @@ void Playback::release()
 
 QCoro::Task<void> Playback::finished()
 {
+    m_prepared.reset();
     if (m_mode == PlayMode::stopAtEnd && m_queue.index() + 1 >= m_queue.size()) {
         m_playing = false;
         m_position = 0ms;
         m_changed();
         co_return;
     }
-    if (m_queue.size() == 1)
+    if (m_queue.size() == 1) {
         co_await playCurrent();
-    else
-        co_await next();
+        co_return;
+    }
+    // Playback goes on: a song that cannot be played on either backend is logged and passed
+    // over, each at most once, until one plays.
+    for (int tries = 0; tries < m_queue.size(); ++tries) {
+        const std::optional<int> to = following();
+        if (!to)
+            co_return;
+        m_queue.setIndex(*to);
+        QCoro::Task<PlayResult::Status> starting = start(true);
+        if (co_await std::move(starting) != PlayResult::Status::failed)
+            co_return;
+    }
 }
 
 QCoro::Task<void> Playback::next()
 {
-    const int count = m_queue.size();
-    const int index = m_queue.index();
-    if (count == 0)
-        co_return;
-    int to = 0;
-    if (m_mode == PlayMode::random && count >= 2) {
-        // Any position but the current one, each with the same chance.
-        std::mt19937 generator(std::random_device{}());
-        to = std::uniform_int_distribution<int>(0, count - 2)(generator);
-        if (to >= index)
-            ++to;
-    } else if (index + 1 < count) {
-        to = index + 1;
-    } else if (m_mode == PlayMode::stopAtEnd) {
-        co_return;
+    if (const std::optional<int> to = following()) {
+        m_queue.setIndex(*to);
+        co_await playCurrent();
     }
-    m_queue.setIndex(to);
-    co_await playCurrent();
 }
 
 QCoro::Task<void> Playback::previous()
@@ -248,6 +347,8 @@ QCoro::Task<void> Playback::seekBy(std::chrono::milliseconds delta)
 
 QCoro::Task<void> Playback::stop()
 {
+    ++m_prepareGeneration;
+    m_prepared.reset();
     if (m_backend)
         co_await m_backend->stop();
     m_playing = false;
@@ -260,6 +361,7 @@ void Playback::setMode(PlayMode mode)
     m_mode = mode;
     m_changed();
     modeSetting.write(m_store, name(mode));
+    queueEdited(); // another mode, another next song
 }
 
 } // namespace zedaz

@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -27,10 +28,11 @@ class Playback : public QObject {
     Q_OBJECT
 public:
     // `starting` is called as a song starts (with whether its play counts), before the change
-    // is reported; `changed` after every change of state.
+    // is reported, also at a gapless joint; `changed` after every change of state; `soundFor`
+    // gives the sound a song plays with (handed to the engine with a prepared next song).
     Playback(PlayQueue& queue, PlaybackBackend& engine, PlaybackBackend& platform, KeyValueStore& store,
              std::function<void(const Song& song, bool counted)> starting, std::function<void()> changed,
-             QObject* parent = nullptr);
+             std::function<SongSound(const Song& song)> soundFor, QObject* parent = nullptr);
 
     // Reads the stored play mode; a failure text when its key held a value of the wrong type.
     std::optional<QString> readSettings();
@@ -59,6 +61,17 @@ public:
     // Stops the backend that plays; the queue is left to the caller.
     QCoro::Task<void> stop();
     void setMode(PlayMode mode);
+    // Gapless: while a song plays on the engine, the next one of the play order (a pick drawn
+    // once ahead in random) is prepared on the engine to follow without a gap. A queue edit, a
+    // change of mode or another song starting throws it away and prepares anew. The position
+    // in the play order of the prepared song, while there is one.
+    std::optional<int> preparedIndex() const
+    {
+        return m_prepared ? std::optional<int>(m_prepared->index) : std::nullopt;
+    }
+    // The queue changed (an edit that keeps the current song): the prepared song is prepared anew.
+    void queueEdited();
+
     // Whether the song's file was handed to the platform player because our engine could not
     // open it (this run).
     bool engineRefused(const Song& song) const { return m_engineRefused.contains(song.id()); }
@@ -70,6 +83,14 @@ private:
     void release();
     // The end of the current song: goes on by the play mode.
     QCoro::Task<void> finished();
+    // Plays the current entry; what it came to.
+    QCoro::Task<PlayResult::Status> start(bool count);
+    // The position next() goes to (random draws it), or none.
+    std::optional<int> following();
+    // Drops what was prepared and prepares the song that follows the current one.
+    QCoro::Task<void> prepareNext();
+    // The engine went on into the prepared song.
+    void joined(std::chrono::milliseconds length);
 
     PlayQueue& m_queue;
     PlaybackBackend& m_engine;
@@ -77,6 +98,7 @@ private:
     KeyValueStore& m_store;
     std::function<void(const Song&, bool)> m_starting;
     std::function<void()> m_changed;
+    std::function<SongSound(const Song&)> m_soundFor;
 
     PlaybackBackend* m_backend = nullptr; // the one that holds the current song
     QList<QMetaObject::Connection> m_subscriptions;
@@ -86,6 +108,12 @@ private:
     PlayMode m_mode = PlayMode::inOrder;
     std::optional<std::chrono::milliseconds> m_resumeAt;
     QSet<QString> m_engineRefused; // ids of songs our engine could not open
+    struct Prepared {
+        int index;  // in the play order
+        QString id; // the song there when it was prepared
+    };
+    std::optional<Prepared> m_prepared;
+    std::uint64_t m_prepareGeneration = 0; // bumped by every preparation and every start
 };
 
 } // namespace zedaz

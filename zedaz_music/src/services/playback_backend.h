@@ -4,6 +4,8 @@
 // holds whichever one plays the current song and never asks which one it is. Made, called and
 // signalled on the UI thread; no call throws.
 
+#include "song.h"
+
 #include <QObject>
 #include <QString>
 
@@ -63,9 +65,27 @@ public:
     // transport that takes it claims it; the one it served before hears claimed() and lets go.
     void claim(QObject* holder) { emit claimed(holder); }
 
+    // Gapless: prepares `source` to follow what plays without a gap, with `sound` (equaliser and
+    // amplify) in force from its first sample; joined() comes when it takes over. True once it
+    // is ready; false when this backend cannot (the platform player), nothing plays, the file
+    // cannot be opened (logged), or dropNext(), play() or stop() overtook it.
+    virtual QCoro::Task<bool> prepareNext(PlaybackSource source, SongSound sound)
+    {
+        Q_UNUSED(source);
+        Q_UNUSED(sound);
+        co_return false;
+    }
+    // Drops what prepareNext() prepared or is preparing; false when what plays already went on
+    // into it (joined() is on its way).
+    virtual bool dropNext() { return true; }
+
 Q_SIGNALS:
     // The source played to its end by itself: once, and never after stop() or a later play().
+    // Not when it went on into a prepared one: joined() comes instead.
     void ended();
+    // The prepared source took over at the end of the one before, without a gap, and plays from
+    // its start; its length (zero when unknown).
+    void joined(std::chrono::milliseconds length);
     // A change of state that the backend saw (a pause or resume, or one of the platform's own).
     void playingChanged(bool playing);
     // The position while the source plays, at the backend's own pace.
