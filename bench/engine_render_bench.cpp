@@ -4,9 +4,12 @@
 //                                     wall and CPU seconds (decoder worker included).
 //   engine_render_bench callback FILE [SECONDS]
 //                                     plays FILE on the default device (SDL_AUDIODRIVER picks
-//                                     it) with the same chain and prints the audio callback's
-//                                     time per block at the 50th and 99th percentile against
-//                                     the goal: under 2 % of the block's duration at p99.
+//                                     it) with the same chain, gaplessly again and again (the
+//                                     next copy is queued on the voice while one plays, with
+//                                     its own sound), and prints the audio callback's time per
+//                                     block at the 50th and 99th percentile, and in the blocks
+//                                     that held a joint, against the goal: under 2 % of the
+//                                     block's duration at p99.
 #include "audio_engine.h"
 
 #include <QCoreApplication>
@@ -81,7 +84,20 @@ int callback(int argc, char** argv, const QString& path, int seconds)
     Engine engine;
     engine.init();
     setUpChain(engine);
-    engine.play(engine.load(path, modeFor(path)), factor(kAmplifyMb));
+    // Each copy brings the chain's levels and amplify as its own sound, as a song does.
+    zedaz::audio::SourceSound sound;
+    sound.volume = factor(kAmplifyMb);
+    sound.bandCount = 8;
+    for (int i = 0; i < 8; ++i)
+        sound.gains[static_cast<std::size_t>(i)] = factor(kLevelsMb[i]);
+    auto queueCopy = [&](zedaz::audio::VoiceHandle voice) {
+        auto next = engine.load(path, modeFor(path));
+        next->setSound(sound);
+        engine.queueNext(voice, next);
+    };
+    const auto voice = engine.play(engine.load(path, modeFor(path)), factor(kAmplifyMb));
+    queueCopy(voice);
+    QObject::connect(&engine, &Engine::voiceJoined, &app, [&](quint32 joined) { queueCopy(joined); });
     QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
     app.exec();
     std::vector<float> times = engine.callbackMicroseconds();
@@ -98,6 +114,16 @@ int callback(int argc, char** argv, const QString& path, int seconds)
     std::printf("callback p50 %.1f us, p99 %.1f us (%.2f %% of the block), max %.1f us; goal p99 < %.0f us (2 %%): %s\n",
                 at(0.5), at(0.99), 100.0 * at(0.99) / blockMicros, times.back(), goal,
                 at(0.99) < goal ? "met" : "MISSED");
+    std::vector<float> joints = engine.jointCallbackMicroseconds();
+    if (joints.empty()) {
+        std::printf("joints: none in %d s\n", seconds);
+        return 0;
+    }
+    std::sort(joints.begin(), joints.end());
+    const float worst = joints.back();
+    std::printf("joint blocks: %zu, median %.1f us, max %.1f us (%.2f %% of the block); goal < %.0f us (2 %%): %s\n",
+                joints.size(), joints[joints.size() / 2], worst, 100.0 * worst / blockMicros, goal,
+                worst < goal ? "met" : "MISSED");
     return 0;
 }
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Side by side in one run: the audio engine against ffmpeg (one thread) rendering the same
-5-minute stereo FLAC and MP3 through +6 dB amplify, an 8-band equaliser and a limiter.
-Goal: the engine takes at most 0.5 x ffmpeg's time. Then the audio callback's time per block
-on the dummy device (goal: under 2 % of the block's duration at the 99th percentile).
+"""Side by side in one run: the audio engine against ffmpeg (one thread) decoding and rendering
+the same 5-minute stereo FLAC, MP3, AAC (M4A) and Opus through +6 dB amplify, an 8-band
+equaliser and a limiter. Goal: the engine takes at most 0.35 x ffmpeg's CPU time. Then the audio
+callback's time per block on the dummy device while a 2-second M4A joins itself gaplessly over
+and over (goal: under 2 % of the block's duration at the 99th percentile, and in every block
+that holds a joint).
 
 Usage: bench/engine_vs_ffmpeg.py [BUILD_DIR]   (build the target engine_render_bench first)
 """
@@ -49,11 +51,24 @@ def make_inputs(folder):
     left = "0.25*sin(2*PI*220*t)+0.2*sin(2*PI*277*t)+0.15*sin(2*PI*3300*t)+0.1*(random(0)-0.5)"
     right = "0.25*sin(2*PI*330*t)+0.2*sin(2*PI*415*t)+0.15*sin(2*PI*5100*t)+0.1*(random(1)-0.5)"
     flac = os.path.join(folder, "five-minutes.flac")
-    mp3 = os.path.join(folder, "five-minutes.mp3")
     subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", f"aevalsrc={left}|{right}:s=44100:d=300",
                     "-c:a", "flac", flac], check=True)
-    subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", flac, "-c:a", "libmp3lame", "-b:a", "192k", mp3], check=True)
-    return [flac, mp3]
+    outputs = [flac]
+    for name, codec in (("five-minutes.mp3", ["-c:a", "libmp3lame", "-b:a", "192k"]),
+                        ("five-minutes.m4a", ["-c:a", "aac", "-b:a", "192k"]),
+                        ("five-minutes.opus", ["-c:a", "libopus", "-b:a", "160k"])):
+        path = os.path.join(folder, name)
+        subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", flac] + codec + [path], check=True)
+        outputs.append(path)
+    return outputs
+
+
+def make_joint_input(folder):
+    """A 2-second M4A: the callback bench joins it to itself about ten times in 20 s."""
+    path = os.path.join(folder, "two-seconds.m4a")
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", os.path.join(folder, "five-minutes.flac"), "-t", "2",
+                    "-c:a", "aac", "-b:a", "192k", path], check=True)
+    return path
 
 
 def main():
@@ -70,10 +85,10 @@ def main():
             cpu_ratio = ours_cpu / theirs_cpu
             print(f"{name}: engine {ours_wall:.3f} s wall ({ours_cpu:.3f} s cpu, decoder thread included), "
                   f"ffmpeg -threads 1 {theirs_wall:.3f} s wall ({theirs_cpu:.3f} s cpu)")
-            print(f"{name}: engine/ffmpeg = {ratio:.2f} wall, {cpu_ratio:.2f} cpu; goal <= 0.50: "
-                  f"{'met' if ratio <= 0.5 else 'MISSED'} (wall), {'met' if cpu_ratio <= 0.5 else 'MISSED'} (cpu)")
+            print(f"{name}: engine/ffmpeg = {ratio:.2f} wall, {cpu_ratio:.2f} cpu; goal <= 0.35 cpu: "
+                  f"{'met' if cpu_ratio <= 0.35 else 'MISSED'}")
         env = dict(os.environ, SDL_AUDIODRIVER=os.environ.get("SDL_AUDIODRIVER", "dummy"))
-        subprocess.run([BENCH, "callback", os.path.join(folder, "five-minutes.flac"), "20"], check=True, env=env)
+        subprocess.run([BENCH, "callback", make_joint_input(folder), "20"], check=True, env=env)
 
 
 if __name__ == "__main__":

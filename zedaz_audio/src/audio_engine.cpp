@@ -282,10 +282,24 @@ void Engine::render(float* out, int frames) noexcept
 void Engine::deviceRender(float* out, int frames) noexcept
 {
     const auto start = std::chrono::steady_clock::now();
+    const std::uint32_t joins = m_joinsMixed;
     mix(out, frames);
     const std::chrono::duration<float, std::micro> spent = std::chrono::steady_clock::now() - start;
     const std::uint64_t n = m_callbackCount.fetch_add(1, std::memory_order_relaxed);
     m_callbackTimes[n % m_callbackTimes.size()].store(spent.count(), std::memory_order_relaxed);
+    if (m_joinsMixed != joins) {
+        const std::uint64_t j = m_jointCount.fetch_add(1, std::memory_order_relaxed);
+        m_jointTimes[j % m_jointTimes.size()].store(spent.count(), std::memory_order_relaxed);
+    }
+}
+
+std::vector<float> Engine::jointCallbackMicroseconds() const
+{
+    const std::uint64_t n = std::min<std::uint64_t>(m_jointCount.load(), m_jointTimes.size());
+    std::vector<float> times;
+    for (std::uint64_t i = 0; i < n; ++i)
+        times.push_back(m_jointTimes[static_cast<std::size_t>(i)].load(std::memory_order_relaxed));
+    return times;
 }
 
 std::vector<float> Engine::callbackMicroseconds() const
@@ -345,6 +359,7 @@ void Engine::join(Voice& voice) noexcept
             m_equalizer.snapGains(sound->gains.data(), sound->bandCount);
     }
     voice.joins.fetch_add(1, std::memory_order_release);
+    ++m_joinsMixed;
 }
 
 void Engine::mixVoice(Voice& voice, float* out, int frames) noexcept

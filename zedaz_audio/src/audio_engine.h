@@ -100,8 +100,10 @@ public:
     // Releases finished voices and emits voiceEnded for those that ended by themselves.
     void deliverEvents();
 
-    // Wall time of the most recent device callbacks, in microseconds (diagnostics).
+    // Wall time of the most recent device callbacks, in microseconds (diagnostics); and of the
+    // most recent ones whose block held a joint (a voice went on into its next source).
     std::vector<float> callbackMicroseconds() const;
+    std::vector<float> jointCallbackMicroseconds() const;
 
 signals:
     void voiceEnded(quint32 handle);
@@ -156,6 +158,9 @@ private:
     QTimer m_housekeeping;
     std::array<std::atomic<float>, 4096> m_callbackTimes{};
     std::atomic<std::uint64_t> m_callbackCount{0};
+    std::uint32_t m_joinsMixed = 0; // audio thread: joins made by the mixer
+    std::array<std::atomic<float>, 256> m_jointTimes{};
+    std::atomic<std::uint64_t> m_jointCount{0};
 };
 
 } // namespace zedaz::audio
