@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -253,8 +254,9 @@ QCoro::Task<bool> EngineMusic::prepareNext(PlaybackSource source, SongSound soun
             return {nullptr, error.what()};
         }
     });
+    const QPointer<EngineMusic> alive(this);
     Loaded loaded = co_await loading;
-    if (generation != m_nextGeneration || !m_handle || *m_handle != handle)
+    if (!alive || generation != m_nextGeneration || !m_handle || *m_handle != handle)
         co_return false; // overtaken: what was loaded is let go here
     if (!loaded.source) {
         logLine("music zedaz engine next: ", loaded.error.c_str());

@@ -5,6 +5,7 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <algorithm>
 #include <random>
@@ -170,9 +171,12 @@ QCoro::Task<void> Playback::prepareNext()
     if (!m_engine.handles(source) || m_engineRefused.contains(song.id()))
         co_return; // it plays on the platform player, after a gap
     m_prepared = Prepared{*to, song.id()};
+    // The preparation runs on by itself; the transport may be gone when it ends (a service
+    // made for a while, as tests make them).
+    const QPointer<Playback> alive(this);
     QCoro::Task<bool> preparing = m_engine.prepareNext(source, m_soundFor(song));
     const bool ready = co_await std::move(preparing);
-    if (generation == m_prepareGeneration && !ready)
+    if (alive && generation == m_prepareGeneration && !ready)
         m_prepared.reset(); // the song ends as it would have, and the next one starts after it
 }
 
