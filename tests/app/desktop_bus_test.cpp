@@ -31,8 +31,11 @@ const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 class BusClient : public QObject {
     Q_OBJECT
 public:
+    // Each client has a connection of its own name: a name let go of is not connected again
+    // in the same process, so a later client on it would get nothing but errors.
     explicit BusClient(QString service)
-        : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("test-client")))
+        : m_name(QStringLiteral("test-client-%1").arg(++s_clients))
+        , m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_name))
         , m_service(std::move(service))
     {
         m_bus.connect(m_service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
@@ -40,7 +43,7 @@ public:
                       SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
         m_bus.connect(m_service, path, playerInterface, QStringLiteral("Seeked"), this, SLOT(seeked(qlonglong)));
     }
-    ~BusClient() override { QDBusConnection::disconnectFromBus(QStringLiteral("test-client")); }
+    ~BusClient() override { QDBusConnection::disconnectFromBus(m_name); }
 
     QDBusMessage call(const QString& method, const QVariantList& arguments = {},
                       const QString& interface = playerInterface)
@@ -90,6 +93,8 @@ public slots:
     void seeked(qlonglong position) { seeks.append(position); }
 
 private:
+    static inline int s_clients = 0;
+    QString m_name;
     QDBusConnection m_bus;
     QString m_service;
 };
@@ -351,6 +356,19 @@ QStringList playersOnTheBus()
     return names;
 }
 
+// The player that came on the bus beside those `before`, waited for up to 30 s; empty if none did.
+QString newPlayerOnTheBus(const QStringList& before)
+{
+    QString service;
+    waitUntil([&] {
+        for (const QString& name : playersOnTheBus())
+            if (!before.contains(name))
+                service = name;
+        return !service.isEmpty();
+    }, 30000);
+    return service;
+}
+
 } // namespace
 
 TEST(Program, VersionAndHelpNeedNoDisplay)
@@ -387,13 +405,8 @@ TEST(Program, ASecondStartHandsItsFileToTheFirstAndEnds)
     first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     first.start(ZEDAZ_PROGRAM, {});
     ASSERT_TRUE(first.waitForStarted(10000));
-    QString service;
-    ASSERT_TRUE(waitUntil([&] {
-        for (const QString& name : playersOnTheBus())
-            if (!before.contains(name))
-                service = name;
-        return !service.isEmpty();
-    }, 30000));
+    const QString service = newPlayerOnTheBus(before);
+    ASSERT_FALSE(service.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(home.dir.filePath("run/zoriz_edevi_redoz_avediz.socket")));
 
     QProcess second;
@@ -444,13 +457,8 @@ TEST(Program, PlaylistsFromTheCommandLineAndASecondStartAreQueuedAndPlay)
     first.setWorkingDirectory(home.dir.path());
     first.start(ZEDAZ_PROGRAM, {"road.m3u8"});
     ASSERT_TRUE(first.waitForStarted(10000));
-    QString service;
-    ASSERT_TRUE(waitUntil([&] {
-        for (const QString& name : playersOnTheBus())
-            if (!before.contains(name))
-                service = name;
-        return !service.isEmpty();
-    }, 30000));
+    const QString service = newPlayerOnTheBus(before);
+    ASSERT_FALSE(service.isEmpty());
     BusClient client(service);
     // The file's first song plays, its second follows; the title of the file is not taken.
     EXPECT_TRUE(waitUntil([&] { return titleIn(client.metadata()) == "Second"; }, 20000))
