@@ -125,6 +125,17 @@ endfunction()
 # private D-Bus session bus of its own.
 function(zedaz_tests)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  if(ZEDAZ_PCH)
+    # The folder's precompiled header is made by a target of its own that has just what the
+    # folder's tests share, so what one test adds for itself cannot keep the others from it.
+    get_filename_component(dir ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+    set(stub ${CMAKE_CURRENT_BINARY_DIR}/test_pch_${dir}.cpp)
+    file(CONFIGURE OUTPUT ${stub} CONTENT "// Makes the precompiled header of the tests in ${dir}.\n")
+    add_library(test_pch_${dir} OBJECT ${stub})
+    target_compile_options(test_pch_${dir} PRIVATE ${ZEDAZ_WARNINGS})
+    target_link_libraries(test_pch_${dir} PRIVATE ${ARG_LIBS} zedaz_test_support GTest::gtest)
+    zedaz_pch(test_pch_${dir} tests_${dir})
+  endif()
   file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   foreach(file ${files})
     if(file MATCHES "_bus_test\\.cpp$")
