@@ -102,6 +102,27 @@ struct Gapless : ::testing::Test
 
     std::shared_ptr<Source> load(const QString& path) { return engine.load(path, LoadMode::Stream); }
 
+    // The uncut WAV rendered alone, and then its two halves joined with `sound` on the second.
+    struct Renders {
+        std::vector<float> whole;
+        std::vector<float> joined;
+    };
+    Renders uncutAndJoined(const SourceSound& sound)
+    {
+        const Format& wav = kFormats[0];
+        engine.play(load(file(QStringLiteral("uncut"), wav)), 1.0f);
+        Renders renders;
+        renders.whole = test::renderOffline(engine, 2.1);
+        engine.deliverEvents();
+
+        const VoiceHandle voice = engine.play(load(file(QStringLiteral("first"), wav)), 1.0f);
+        auto second = load(file(QStringLiteral("second"), wav));
+        second->setSound(sound);
+        EXPECT_TRUE(engine.queueNext(voice, second));
+        renders.joined = test::renderOffline(engine, 2.1);
+        return renders;
+    }
+
     QTemporaryDir dir;
     Engine engine{EngineOptions{EngineOptions::Output::Offline}};
 };
@@ -162,19 +183,9 @@ TEST_F(Gapless, ATwoFileCutJoinsLikeTheUncutFileInEveryFormat)
 
 TEST_F(Gapless, TheSecondFilesAmplifyStartsExactlyAtItsFirstFrame)
 {
-    const Format& wav = kFormats[0];
-    auto uncut = load(file(QStringLiteral("uncut"), wav));
-    engine.play(uncut, 1.0f);
-    const auto whole = test::renderOffline(engine, 2.1);
-    engine.deliverEvents();
-
-    const VoiceHandle voice = engine.play(load(file(QStringLiteral("first"), wav)), 1.0f);
-    auto second = load(file(QStringLiteral("second"), wav));
     SourceSound sound;
     sound.volume = 2.0f; // +6 dB
-    second->setSound(sound);
-    ASSERT_TRUE(engine.queueNext(voice, second));
-    const auto out = test::renderOffline(engine, 2.1);
+    const auto [whole, out] = uncutAndJoined(sound);
     for (std::size_t i = 0; i < kTotal; ++i) {
         const float expected = i < kCut ? whole[2 * i] : 2.0f * whole[2 * i];
         ASSERT_EQ(out[2 * i], expected) << "frame " << i << " (joint at " << kCut << ")";
@@ -192,21 +203,11 @@ TEST_F(Gapless, TheSecondFilesEqualiserStartsAtItsFirstFrame)
     const float centres[] = {63, 160, 400, 1000, 2500, 6300, 12000, 16000};
     for (int b = 0; b < 8; ++b)
         eq.setBandFrequency(b, centres[b]);
-    const Format& wav = kFormats[0];
-    auto uncut = load(file(QStringLiteral("uncut"), wav));
-    engine.play(uncut, 1.0f);
-    const auto whole = test::renderOffline(engine, 2.1);
-    engine.deliverEvents();
-
-    const VoiceHandle voice = engine.play(load(file(QStringLiteral("first"), wav)), 1.0f);
-    auto second = load(file(QStringLiteral("second"), wav));
     SourceSound sound;
     sound.bandCount = 8;
     sound.gains.fill(1.0f);
     sound.gains[3] = std::pow(10.0f, 900.0f / 2000.0f);
-    second->setSound(sound);
-    ASSERT_TRUE(engine.queueNext(voice, second));
-    const auto out = test::renderOffline(engine, 2.1);
+    const auto [whole, out] = uncutAndJoined(sound);
     for (std::size_t i = 0; i < kCut; ++i)
         ASSERT_EQ(out[2 * i], whole[2 * i]) << "frame " << i << " before the joint";
     // One period after the joint (the filter's own response settles within it).

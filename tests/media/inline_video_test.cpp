@@ -48,6 +48,19 @@ protected:
         return video;
     }
 
+    // An inline player in the column of a 640 x 480 screen stack's first page, shown.
+    static InlineVideo* onStack(NavStack& stack, const QString& file)
+    {
+        stack.resize(640, 480);
+        auto* home = new QWidget;
+        auto* column = new QVBoxLayout(home);
+        auto* video = new InlineVideo(sourceOf(fixture(file)), QStringLiteral("A video"));
+        column->addWidget(video);
+        stack.pushWidget(home);
+        stack.show();
+        return video;
+    }
+
     static void tap(QWidget* widget)
     {
         QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
@@ -244,13 +257,7 @@ TEST_F(InlineVideoTest, GoingAwayWhileTheVideoOpensReleasesThePlayer)
 TEST_F(InlineVideoTest, FullScreenDrivesTheSamePlayerAndLeavesItAsItWas)
 {
     NavStack stack;
-    stack.resize(640, 480);
-    auto* home = new QWidget;
-    auto* column = new QVBoxLayout(home);
-    auto* video = new InlineVideo(sourceOf(fixture("audio/video-2s-320x180.webm")), QStringLiteral("A video"));
-    column->addWidget(video);
-    stack.pushWidget(home);
-    stack.show();
+    auto* video = onStack(stack, "audio/video-2s-320x180.webm");
     ASSERT_TRUE(waitUntil([&] { return video->width() > 0; }, 2000));
     startPlaying(video);
     VideoPlayer* player = video->controller();
@@ -291,13 +298,7 @@ TEST_F(InlineVideoTest, FullScreenDrivesTheSamePlayerAndLeavesItAsItWas)
 TEST_F(InlineVideoTest, TheWindowsOwnFullScreenComesWithF11OrADoubleClickAndGoesWithEscapeOrClosing)
 {
     NavStack stack;
-    stack.resize(640, 480);
-    auto* home = new QWidget;
-    auto* column = new QVBoxLayout(home);
-    auto* video = new InlineVideo(sourceOf(fixture("audio/video-2s-320x180.mp4")), QStringLiteral("A video"));
-    column->addWidget(video);
-    stack.pushWidget(home);
-    stack.show();
+    auto* video = onStack(stack, "audio/video-2s-320x180.mp4");
     stack.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&stack));
     startPlaying(video);
@@ -333,13 +334,7 @@ TEST_F(InlineVideoTest, TheWindowsOwnFullScreenComesWithF11OrADoubleClickAndGoes
 TEST_F(InlineVideoTest, FullScreenOpensWithTheFocusOnPlayWithItsRingAndSpacePlaysAndPauses)
 {
     NavStack stack;
-    stack.resize(640, 480);
-    auto* home = new QWidget;
-    auto* column = new QVBoxLayout(home);
-    auto* video = new InlineVideo(sourceOf(fixture("audio/video-2s-320x180.webm")), QStringLiteral("A video"));
-    column->addWidget(video);
-    stack.pushWidget(home);
-    stack.show();
+    auto* video = onStack(stack, "audio/video-2s-320x180.webm");
     stack.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&stack));
     startPlaying(video);

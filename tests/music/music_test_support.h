@@ -18,6 +18,15 @@
 
 namespace zedaz::test {
 
+// The ids of the songs, in their order.
+inline QStringList idsOf(const QList<Song>& songs)
+{
+    QStringList ids;
+    for (const Song& song : songs)
+        ids.append(song.id());
+    return ids;
+}
+
 class MusicTest : public ::testing::Test {
 protected:
     QTemporaryDir tree;

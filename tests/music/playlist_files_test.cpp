@@ -15,14 +15,6 @@
 namespace zedaz::test {
 namespace {
 
-QStringList idsOf(const QList<Song>& songs)
-{
-    QStringList ids;
-    for (const Song& song : songs)
-        ids.append(song.id());
-    return ids;
-}
-
 class PlaylistFilesTest : public MusicTest {
 protected:
     QString write(const QString& relative, const QByteArray& bytes)

@@ -12,14 +12,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QStringList idsOf(const QList<Song>& songs)
-{
-    QStringList ids;
-    for (const Song& song : songs)
-        ids.append(song.id());
-    return ids;
-}
-
 void copy(const QString& fixtureName, const QString& to)
 {
     QDir().mkpath(QFileInfo(to).path());
