@@ -91,7 +91,7 @@ Engine::Voice* Engine::find(VoiceHandle handle) const
     return nullptr;
 }
 
-VoiceHandle Engine::play(const std::shared_ptr<Source>& source, float volume, bool paused)
+void Engine::checkPlayable(const std::shared_ptr<Source>& source) const
 {
     if (!m_initialised)
         throw EngineError("audio engine used before start-up");
@@ -99,6 +99,11 @@ VoiceHandle Engine::play(const std::shared_ptr<Source>& source, float volume, bo
         throw EngineError("no source to play");
     if (source->outputRate() != m_rate)
         throw EngineError("source was loaded for another engine");
+}
+
+VoiceHandle Engine::play(const std::shared_ptr<Source>& source, float volume, bool paused)
+{
+    checkPlayable(source);
     auto free = std::find_if(m_voices.begin(), m_voices.end(),
                              [](const Voice& v) { return v.state.load() == Voice::Free; });
     if (free == m_voices.end())
@@ -128,12 +133,7 @@ VoiceHandle Engine::play(const std::shared_ptr<Source>& source, float volume, bo
 
 bool Engine::queueNext(VoiceHandle handle, const std::shared_ptr<Source>& source)
 {
-    if (!m_initialised)
-        throw EngineError("audio engine used before start-up");
-    if (!source)
-        throw EngineError("no source to play");
-    if (source->outputRate() != m_rate)
-        throw EngineError("source was loaded for another engine");
+    checkPlayable(source);
     if (!isValidVoiceHandle(handle))
         return false;
     Voice& voice = *find(handle);

@@ -134,6 +134,8 @@ private:
     };
 
     Voice* find(VoiceHandle handle) const;
+    // Throws unless the engine runs and `source` was loaded for it.
+    void checkPlayable(const std::shared_ptr<Source>& source) const;
     // Owning thread: takes over a source the voice went on into.
     void settleJoin(Voice& voice) const;
     // Audio thread: the frames `voice` plays before its joint (at most `frames`), joining first

@@ -74,13 +74,8 @@ public:
         QPointer<QFileDialog> dialog = new QFileDialog(QApplication::activeWindow(), title, startFolder(m_lastFolder));
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setOption(QFileDialog::ShowDirsOnly);
-        QCoro::Task<std::optional<int>> waiting = finished(dialog);
-        const std::optional<int> result = co_await std::move(waiting);
-        if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
-            co_return QString();
-        const QString folder = dialog->selectedFiles().constFirst();
-        m_lastFolder = QFileInfo(folder).absolutePath();
-        co_return folder;
+        QCoro::Task<QString> chosen = onePath(dialog);
+        co_return co_await std::move(chosen);
     }
 
     QCoro::Task<QString> pickSaveFile(QString title, QString suggestedName, QList<Filter> filters) override
@@ -101,16 +96,24 @@ public:
                 dialog->setDefaultSuffix(filters[at].extensions.constFirst());
         });
         dialog->selectFile(suggestedName);
+        QCoro::Task<QString> chosen = onePath(dialog);
+        co_return co_await std::move(chosen);
+    }
+
+private:
+    // Opens `dialog` and answers the one path chosen in it (empty when cancelled); the next
+    // dialog opens in that path's folder.
+    QCoro::Task<QString> onePath(QPointer<QFileDialog> dialog)
+    {
         QCoro::Task<std::optional<int>> waiting = finished(dialog);
         const std::optional<int> result = co_await std::move(waiting);
         if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
             co_return QString();
-        const QString file = dialog->selectedFiles().constFirst();
-        m_lastFolder = QFileInfo(file).absolutePath();
-        co_return file;
+        const QString path = dialog->selectedFiles().constFirst();
+        m_lastFolder = QFileInfo(path).absolutePath();
+        co_return path;
     }
 
-private:
     QString m_lastFolder;
 };
 

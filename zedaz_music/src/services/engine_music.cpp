@@ -42,6 +42,19 @@ struct Loaded
     std::string error;
 };
 
+// Blocking (a worker's): the file at `path` loaded on `engine`, or why it is not.
+Loaded loadFile(audio::Engine* engine, const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return {nullptr, path.toStdString() + ": no such file"};
+    try {
+        return {engine->load(path, EngineMusic::loadModeFor(path, info.size())), {}};
+    } catch (const std::exception& error) {
+        return {nullptr, error.what()};
+    }
+}
+
 } // namespace
 
 EngineMusic& EngineMusic::instance()
@@ -183,16 +196,7 @@ QCoro::Task<PlayResult> EngineMusic::play(PlaybackSource source)
     audio::Engine* engine = &m_engine;
     const QString path = source.location;
     // The future is named: GCC 12 destroys a temporary awaited in place one time too many.
-    QFuture<Loaded> loading = QtConcurrent::run([engine, path]() -> Loaded {
-        const QFileInfo info(path);
-        if (!info.isFile())
-            return {nullptr, path.toStdString() + ": no such file"};
-        try {
-            return {engine->load(path, loadModeFor(path, info.size())), {}};
-        } catch (const std::exception& error) {
-            return {nullptr, error.what()};
-        }
-    });
+    QFuture<Loaded> loading = QtConcurrent::run(loadFile, engine, path);
     Loaded loaded = co_await loading;
     if (generation != m_playGeneration) {
         loaded.source.reset(); // an overtaken play releases what it loaded, once
@@ -244,16 +248,7 @@ QCoro::Task<bool> EngineMusic::prepareNext(PlaybackSource source, SongSound soun
     const std::uint32_t handle = *m_handle;
     audio::Engine* engine = &m_engine;
     const QString path = source.location;
-    QFuture<Loaded> loading = QtConcurrent::run([engine, path]() -> Loaded {
-        const QFileInfo info(path);
-        if (!info.isFile())
-            return {nullptr, path.toStdString() + ": no such file"};
-        try {
-            return {engine->load(path, loadModeFor(path, info.size())), {}};
-        } catch (const std::exception& error) {
-            return {nullptr, error.what()};
-        }
-    });
+    QFuture<Loaded> loading = QtConcurrent::run(loadFile, engine, path);
     const QPointer<EngineMusic> alive(this);
     Loaded loaded = co_await loading;
     if (!alive || generation != m_nextGeneration || !m_handle || *m_handle != handle)
