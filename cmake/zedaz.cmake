@@ -24,7 +24,10 @@ set(ZEDAZ_WARNINGS -Wall -Wextra -Winvalid-pch)
 # kind and reused by the others, which are compiled with the same flags:
 #   core     the libraries without widgets
 #   widgets  the libraries with widgets, the programs and the benchmarks
-#   tests    the test executables (GoogleTest and QTest on top), one header per test folder
+#   tests    the test executables (GoogleTest and QTest on top); every test has the same
+#            flags (zedaz_test_flags), so one header serves them all
+# A target's generated moc file is compiled without it where it is empty (executables), as
+# loading the header costs more than the file itself.
 # A file never relies on them: every file still includes what it uses, and ZEDAZ_PCH=OFF
 # builds without them.
 option(ZEDAZ_PCH "Precompile the standard and Qt headers" ON)
@@ -51,7 +54,7 @@ set(ZEDAZ_PCH_TESTS ${ZEDAZ_PCH_WIDGETS}
     <gtest/gtest.h> <QTest> <QSignalSpy> <QTemporaryDir> <QCoreApplication>)
 
 # zedaz_pch(<target> <kind>): gives the target the precompiled header of its kind (core,
-# widgets, or tests_<anything>), made by the first target of that kind and reused by the rest.
+# widgets or tests), made by the first target of that kind and reused by the rest.
 function(zedaz_pch target kind)
   if(NOT ZEDAZ_PCH)
     return()
@@ -60,10 +63,15 @@ function(zedaz_pch target kind)
   if(maker)
     target_precompile_headers(${target} REUSE_FROM ${maker})
   else()
-    string(REGEX REPLACE "_.*" "" list ${kind})
-    string(TOUPPER ${list} list)
+    string(TOUPPER ${kind} list)
     target_precompile_headers(${target} PRIVATE ${ZEDAZ_PCH_${list}})
     set_property(GLOBAL PROPERTY ZEDAZ_PCH_MAKER_${kind} ${target})
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(NOT type STREQUAL "STATIC_LIBRARY")
+    # Only the libraries' moc files hold anything; an executable's sources include their own.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+      TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
 endfunction()
 
@@ -125,17 +133,6 @@ endfunction()
 # private D-Bus session bus of its own.
 function(zedaz_tests)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  if(ZEDAZ_PCH)
-    # The folder's precompiled header is made by a target of its own that has just what the
-    # folder's tests share, so what one test adds for itself cannot keep the others from it.
-    get_filename_component(dir ${CMAKE_CURRENT_SOURCE_DIR} NAME)
-    set(stub ${CMAKE_CURRENT_BINARY_DIR}/test_pch_${dir}.cpp)
-    file(CONFIGURE OUTPUT ${stub} CONTENT "// Makes the precompiled header of the tests in ${dir}.\n")
-    add_library(test_pch_${dir} OBJECT ${stub})
-    target_compile_options(test_pch_${dir} PRIVATE ${ZEDAZ_WARNINGS})
-    target_link_libraries(test_pch_${dir} PRIVATE ${ARG_LIBS} zedaz_test_support GTest::gtest)
-    zedaz_pch(test_pch_${dir} tests_${dir})
-  endif()
   file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   foreach(file ${files})
     if(file MATCHES "_bus_test\\.cpp$")
@@ -155,9 +152,8 @@ function(zedaz_test file)
   set(target test_${dir}_${stem})
   add_executable(${target} ${file})
   target_compile_options(${target} PRIVATE ${ZEDAZ_WARNINGS})
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} zedaz_test_support GTest::gtest)
-  # QTest defines the folder of the test's build, so the tests of one folder share a header.
-  zedaz_pch(${target} tests_${dir})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} zedaz_test_flags)
+  zedaz_pch(${target} tests)
   add_test(NAME ${dir}.${stem} COMMAND ${ARG_WRAP} $<TARGET_FILE:${target}>)
   set_tests_properties(${dir}.${stem} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;ZEDAZ_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
