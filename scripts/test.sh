@@ -40,12 +40,15 @@ summary() {
 trap summary EXIT
 
 step setup "$root/scripts/setup.sh"
-step "plain build" "$root/scripts/build.sh" "$root/build-test" -DZEDAZ_BENCH=ON
+# Line tables are all the tests' stack traces and the sanitizers' reports need; full debug
+# information would cost a fifth more compile time and much more link time.
+step "plain build" "$root/scripts/build.sh" "$root/build-test" -DZEDAZ_BENCH=ON \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 step "plain tests" ctest --test-dir "$root/build-test" --output-on-failure -j "$jobs"
 # Builds the Debian package, unpacks it into a fresh folder, starts and validates it.
 step package "$root/scripts/package.sh" "$root/build-test"
 BUILD_TYPE=Debug step "sanitizer build" "$root/scripts/build.sh" "$root/build-asan" \
-  -DZEDAZ_SANITIZE=ON -DZEDAZ_BENCH=OFF
+  -DZEDAZ_SANITIZE=ON -DZEDAZ_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="-g1"
 step "sanitizer tests" ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
 step fuzzing "$root/scripts/fuzz.sh"
 echo "== all tests passed"
