@@ -145,7 +145,7 @@ TEST_F(NowPlayingBarTest, TheHandleOpensThePlayerOnATapOrAnUpwardFlick)
     const struct {
         const char* name;
         int dy;     // total vertical move
-        int stepMs; // pause between the five moves
+        int stepMs; // time between the five moves, by the events' own timestamps
         bool opens;
     } cases[] = {
         {"tap", 0, 0, true},
@@ -161,9 +161,8 @@ TEST_F(NowPlayingBarTest, TheHandleOpensThePlayerOnATapOrAnUpwardFlick)
         QPoint at = start;
         if (c.dy != 0) {
             for (int i = 1; i <= 5; ++i) {
-                QTest::qWait(c.stepMs);
                 at = start + QPoint(0, c.dy * i / 5);
-                QTest::mouseMove(handle, at);
+                QTest::mouseMove(handle, at, c.stepMs);
             }
         }
         QTest::mouseRelease(handle, Qt::LeftButton, {}, at);

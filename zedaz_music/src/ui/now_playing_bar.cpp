@@ -11,7 +11,6 @@
 #include "theme.h"
 #include "transport_controls.h"
 
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -51,7 +50,8 @@ protected:
     {
         if (event->button() != Qt::LeftButton)
             return;
-        m_clock.start();
+        m_pressed = true;
+        m_pressMs = event->timestamp();
         m_pressY = event->globalPosition().y();
         m_dragging = false;
         m_samples.clear();
@@ -60,23 +60,23 @@ protected:
 
     void mouseMoveEvent(QMouseEvent* event) override
     {
-        if (!m_clock.isValid())
+        if (!m_pressed)
             return;
         const qreal y = event->globalPosition().y();
         if (qAbs(y - m_pressY) >= dragStart)
             m_dragging = true;
-        m_samples.append({y, m_clock.elapsed()});
+        m_samples.append({y, sincePress(event)});
         if (m_samples.size() > 20)
             m_samples.removeFirst();
     }
 
     void mouseReleaseEvent(QMouseEvent* event) override
     {
-        if (event->button() != Qt::LeftButton || !m_clock.isValid())
+        if (event->button() != Qt::LeftButton || !m_pressed)
             return;
         const qreal y = event->globalPosition().y();
-        const qint64 now = m_clock.elapsed();
-        m_clock.invalidate();
+        const qint64 now = sincePress(event);
+        m_pressed = false;
         if (!m_dragging && qAbs(y - m_pressY) < dragStart) {
             if (rect().contains(event->position().toPoint()))
                 m_open();
@@ -97,6 +97,13 @@ protected:
     }
 
 private:
+    // The events' own times, so that a flick is judged by when the pointer moved, not by when
+    // a busy moment let the events through.
+    qint64 sincePress(const QInputEvent* event) const
+    {
+        return static_cast<qint64>(static_cast<quint64>(event->timestamp()) - m_pressMs);
+    }
+
     struct Sample {
         qreal y;
         qint64 ms;
@@ -104,7 +111,8 @@ private:
     static constexpr qreal dragStart = 8;
 
     std::function<void()> m_open;
-    QElapsedTimer m_clock;
+    bool m_pressed = false;
+    quint64 m_pressMs = 0;
     qreal m_pressY = 0;
     bool m_dragging = false;
     QList<Sample> m_samples;
