@@ -64,12 +64,12 @@ for folder in media audio tags; do
 done
 qt_taglib=($(pkg-config --cflags --libs Qt6Core taglib))
 build_target tag_reader_fuzz "$seeds" -I"$services" -fPIC \
-  "$root/tests/fuzz/tag_reader_fuzz.cpp" "$services/tag_reader.cpp" "${qt_taglib[@]}"
+  "$root/tests/fuzz/tag_reader_fuzz.cpp" "$services/tag_reader.cpp" "$services/song_loudness.cpp" "${qt_taglib[@]}"
 
 qt_cache=($(pkg-config --cflags --libs Qt6Core Qt6Concurrent taglib sqlite3))
 build_target tag_cache_row_fuzz "$root/tests/data/cache_rows" -I"$services" -fPIC \
   "$root/tests/fuzz/tag_cache_row_fuzz.cpp" "$services/tag_cache.cpp" "$services/song.cpp" "$services/music_json.cpp" \
-  "$services/tag_reader.cpp" "${qt_cache[@]}"
+  "$services/tag_reader.cpp" "$services/song_loudness.cpp" "${qt_cache[@]}"
 
 build_target playlist_file_fuzz "$root/tests/data/playlists" -I"$services" -fPIC \
   "$root/tests/fuzz/playlist_file_fuzz.cpp" "$services/playlist_file.cpp" "${qt_core[@]}"

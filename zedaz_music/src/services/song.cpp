@@ -339,7 +339,7 @@ void setDetails(SongData& data, SongDetails details)
         details.title = nullptr;
     data.detailsRead = true;
     data.rankEpoch = 0;
-    if (details.isEmpty() && !data.hasUri()) {
+    if (details.holdsNothing() && !data.hasUri()) {
         data.rare.reset();
         return;
     }
@@ -479,6 +479,21 @@ Song Song::withDetails(const SongDetails& details) const
 Song Song::withTags(const SongTags& tags) const
 {
     return withDetails(detailsOf(tags, [](const QString& text, int) { return sharedText(text); }));
+}
+
+Song Song::withLoudness(const SongLoudness& loudness) const
+{
+    SongDetails details = d->rare ? d->rare->details : SongDetails{};
+    details.loudness = loudness;
+    const bool read = d->detailsRead;
+    Song song = withDetails(details);
+    song.d->detailsRead = read;
+    return song;
+}
+
+SongLoudness Song::loudness() const
+{
+    return d->loudness();
 }
 
 bool Song::hasTags() const
