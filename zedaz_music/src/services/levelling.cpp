@@ -7,7 +7,6 @@
 #include "song_data.h"
 
 #include <QFutureWatcher>
-#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -38,9 +37,9 @@ Levelling::Levelling(KeyValueStore& store, Library& library, LibraryFollower& fo
     , m_changed(std::move(changed))
     , m_levelsChanged(std::move(levelsChanged))
 {
-    // Measuring waits for everything else the machine does, the music included.
+    // Measuring yields to everything else the machine does (loudness_pass.cpp lowers the
+    // thread's priority), so it has a thread of its own.
     m_workers.setMaxThreadCount(1);
-    m_workers.setThreadPriority(QThread::IdlePriority);
     m_workers.setObjectName(QStringLiteral("loudness worker"));
     connect(&m_follower, &LibraryFollower::detailsSettled, this, &Levelling::measure);
 }

@@ -117,7 +117,7 @@ void LibraryFollower::readDetails(QList<Song> songs, bool wholeLibrary, QStringL
             QList<Song> next;
             next.swap(m_waiting);
             readDetails(next, false);
-        } else {
+        } else if (!reading()) {
             emit detailsSettled();
         }
     });
@@ -253,6 +253,8 @@ QCoro::Task<void> LibraryFollower::applyChanges()
         }
     }
     m_applying = false;
+    if (!reading())
+        emit detailsSettled();
 }
 
 } // namespace zedaz

@@ -78,8 +78,8 @@ signals:
     // Just before `changed` is called for a change of the song lists that took out and put in
     // few records (at most LibraryViews::largestFollowedChange): what it took out and put in.
     void songsChanged(const zedaz::SongsChange& change);
-    // A pass of details ended and no other waits: the songs are as complete as the tags make
-    // them.
+    // The passes of details ended and their changes are taken (reading() became false): the
+    // songs are as complete as the tags make them. Also after other changes were taken.
     void detailsSettled();
 
 private:

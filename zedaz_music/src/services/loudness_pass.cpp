@@ -9,10 +9,17 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPromise>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <functional>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace zedaz {
 
@@ -38,6 +45,18 @@ TagCache::Entry entryOf(const Song& song, const QFileInfo& file, const SongLoudn
     entry.tags.year = d.year();
     entry.tags.loudness = loudness;
     return entry;
+}
+
+// The calling thread yields to everything else the machine does, the music included. Linux
+// knows no thread priorities but the scheduling policy: the thread's own nice value is set to
+// the weakest (an idle policy would starve it outright while anything else runs).
+void yieldToEverything()
+{
+#ifdef Q_OS_LINUX
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 19);
+#else
+    QThread::currentThread()->setPriority(QThread::LowestPriority);
+#endif
 }
 
 void loudnessPass(const QList<Song>& songs, const LoudnessPassOptions& options,
@@ -150,6 +169,7 @@ SongLoudness findLoudness(const QString& path, const SongLoudness& known, bool r
 QFuture<LoudnessBatch> startLoudnessPass(QList<Song> songs, LoudnessPassOptions options, QThreadPool* workers)
 {
     return QtConcurrent::run(workers, [songs = std::move(songs), options = std::move(options)](QPromise<LoudnessBatch>& promise) {
+        yieldToEverything();
         loudnessPass(songs, options, [&promise](LoudnessBatch batch) {
             promise.addResult(std::move(batch));
             return !promise.isCanceled();
