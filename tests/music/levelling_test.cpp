@@ -8,11 +8,14 @@
 #include "audio_engine.h"
 #include "engine_music.h"
 #include "key_value_store.h"
+#include "loudness_meter.h"
 #include "music_player.h"
 #include "test_support.h"
 
 #include <QDir>
 #include <QTemporaryDir>
+
+#include <sndfile.h>
 
 #include <ebur128.h>
 #include <gtest/gtest.h>
@@ -204,4 +207,50 @@ TEST(LevellingGain, UnmeasuredSongsAndPeaks)
     EXPECT_EQ(player.levelOf(tagged).gainMb, -350);
     ASSERT_TRUE(awaitVoid(player.setLevelPerAlbum(true)));
     EXPECT_EQ(player.levelOf(tagged).gainMb, -200) << "the album's gain of the tags";
+}
+
+// The analysis measures what libebur128's reference measurement does: integrated loudness to
+// a few hundredths, true peak within a few tenths (another oversampling filter), and peaks between
+// the samples, here 3 dB over them (a tone at a quarter of the rate, 45 degrees off its samples).
+TEST(LoudnessMeter, AgreesWithTheReferenceMeasurement)
+{
+    QTemporaryDir dir;
+    const QString noise = dir.filePath(QStringLiteral("noise.flac"));
+    ASSERT_TRUE(writeNoiseSong(noise, -14.0, 6.0, 7));
+    const QString tone = dir.filePath(QStringLiteral("quarter.wav"));
+    {
+        SF_INFO info{};
+        info.samplerate = kRate;
+        info.channels = 2;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+        SNDFILE* file = sf_open(tone.toStdString().c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr);
+        std::vector<float> frames(2 * 3 * kRate);
+        for (std::size_t i = 0; i < frames.size() / 2; ++i)
+            frames[2 * i] = frames[2 * i + 1] = float(0.5 * std::sin(M_PI / 2 * double(i) + M_PI / 4));
+        sf_writef_float(file, frames.data(), sf_count_t(frames.size() / 2));
+        sf_close(file);
+    }
+    for (const QString& path : {noise, tone}) {
+        SCOPED_TRACE(path.toStdString());
+        const std::optional<audio::LoudnessMeasurement> ours = audio::measureLoudness(path);
+        ASSERT_TRUE(ours);
+        SF_INFO info{};
+        SNDFILE* file = sf_open(path.toStdString().c_str(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr);
+        std::vector<float> frames(std::size_t(info.frames) * 2);
+        sf_readf_float(file, frames.data(), info.frames);
+        sf_close(file);
+        ebur128_state* state = ebur128_init(2, kRate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+        ebur128_add_frames_float(state, frames.data(), std::size_t(info.frames));
+        double lufs = 0, left = 0, right = 0;
+        ebur128_loudness_global(state, &lufs);
+        ebur128_true_peak(state, 0, &left);
+        ebur128_true_peak(state, 1, &right);
+        ebur128_destroy(&state);
+        EXPECT_NEAR(ours->integratedLufs, lufs, 0.05); // ours gates over a histogram
+        EXPECT_NEAR(ours->truePeakDb, 20 * std::log10(std::max(left, right)), 0.3);
+    }
+    const std::optional<audio::LoudnessMeasurement> between = audio::measureLoudness(tone);
+    EXPECT_NEAR(between->truePeakDb, 20 * std::log10(0.5), 0.3) << "the peak between the samples";
 }

@@ -1,6 +1,6 @@
 #pragma once
-// EBU R 128 measurement of a file as the engine plays it: integrated loudness and true peak,
-// by libebur128, the file decoded block by block by the engine's own decoders, so memory does
+// EBU R 128 measurement of a file as the engine plays it: integrated loudness by libebur128 and
+// true peak by the oversampling of ITU-R BS.1770-4, the file decoded block by block by the engine's own decoders, so memory does
 // not grow with the file's length (the loudness is gated over a histogram). A mono file counts
 // as played on both sides; of more channels, the front pair that the engine plays. Files are
 // only ever opened for reading. Any thread; blocking.
