@@ -20,7 +20,7 @@ bool sameText(const QString* shared, const QString& text)
 
 bool sane(const SongLoudness& loudness)
 {
-    for (const qint16 level : {loudness.track, loudness.trackPeak, loudness.album, loudness.albumPeak}) {
+    for (const qint16 level : {loudness.track, loudness.trackPeak, loudness.album}) {
         if (level != SongLoudness::none && (level < SongLoudness::lowest || level > SongLoudness::highest))
             return false;
     }

@@ -189,7 +189,7 @@ TEST(LevellingGain, UnmeasuredSongsAndPeaks)
     EngineMusic music{engine};
     MusicPlayer player(store, music, nullptr);
     const Song plain = Song::fromFile(dir.filePath(QStringLiteral("plain.flac")));
-    const Song failed = plain.withLoudness(SongLoudness{SongLoudness::none, SongLoudness::none, SongLoudness::none, SongLoudness::none, SongLoudness::Source::failed});
+    const Song failed = plain.withLoudness(SongLoudness{SongLoudness::none, SongLoudness::none, SongLoudness::none, SongLoudness::Source::failed});
     for (const auto& [target, gain] : {std::pair{-18, -600}, std::pair{-23, -1100}, std::pair{-14, -200}}) {
         SCOPED_TRACE(target);
         ASSERT_TRUE(awaitVoid(player.setLevelOn(true)));
@@ -202,7 +202,7 @@ TEST(LevellingGain, UnmeasuredSongsAndPeaks)
     EXPECT_EQ(Levelling::gainFor(-14, -30.0, -2.0), 100);
     EXPECT_EQ(Levelling::gainFor(-18, -8.0, -0.1), -1000);
     EXPECT_EQ(Levelling::gainFor(-18, -99.0, std::nullopt), Levelling::highestGainMb);
-    const Song tagged = plain.withLoudness(SongLoudness{-1450, -602, -1600, -250, SongLoudness::Source::tags});
+    const Song tagged = plain.withLoudness(SongLoudness{-1450, -602, -1600, SongLoudness::Source::tags});
     ASSERT_TRUE(awaitVoid(player.setLevelTarget(-18)));
     EXPECT_EQ(player.levelOf(tagged).gainMb, -350);
     ASSERT_TRUE(awaitVoid(player.setLevelPerAlbum(true)));

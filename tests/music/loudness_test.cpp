@@ -64,9 +64,9 @@ protected:
 };
 
 // The loudness of a file as a row of levels, for tables of expected values.
-std::array<qint16, 4> levelsOf(const SongLoudness& loudness)
+std::array<qint16, 3> levelsOf(const SongLoudness& loudness)
 {
-    return {loudness.track, loudness.trackPeak, loudness.album, loudness.albumPeak};
+    return {loudness.track, loudness.trackPeak, loudness.album};
 }
 
 } // namespace
@@ -119,17 +119,17 @@ TEST_F(LoudnessTest, ReplayGainIsReadFromEveryTagFormat)
     }
     struct Case {
         QString path;
-        std::array<qint16, 4> levels; // track, track peak, album, album peak
+        std::array<qint16, 3> levels; // track, track peak, album
     };
     // ReplayGain is relative to -18 LUFS, R128 gains to -23 LUFS.
-    const std::array<qint16, 4> replayGain{-1450, -602, -1600, -250};
+    const std::array<qint16, 3> replayGain{-1450, -602, -1600};
     const Case cases[] = {
         {fixture(QStringLiteral("loudness/replaygain.mp3")), replayGain},
         {fixture(QStringLiteral("loudness/replaygain.flac")), replayGain},
         {fixture(QStringLiteral("loudness/replaygain.ogg")), replayGain},
-        {fixture(QStringLiteral("loudness/r128.opus")), {-1950, none, -2100, none}},
-        {m4a, {-1450, -602, none, none}},
-        {ape, {-2000, none, -1900, none}},
+        {fixture(QStringLiteral("loudness/r128.opus")), {-1950, none, -2100}},
+        {m4a, {-1450, -602, none}},
+        {ape, {-2000, none, -1900}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -150,7 +150,7 @@ TEST_F(LoudnessTest, TheCacheKeepsLoudnessAndStillReadsRowsWithoutIt)
     openStore();
     TagCache::Entry entry{100, 1700000000000, {}};
     entry.tags.title = QStringLiteral("Loud");
-    entry.tags.loudness = SongLoudness{-1234, -56, -1500, 0, SongLoudness::Source::measured};
+    entry.tags.loudness = SongLoudness{-1234, -56, -1500, SongLoudness::Source::measured};
     TagCache::Entry failed{200, 1700000000500, {}};
     failed.tags.loudness.source = SongLoudness::Source::failed;
     const QString a = at(QStringLiteral("m/a.flac")), b = at(QStringLiteral("m/b.mp3"));
@@ -168,7 +168,7 @@ TEST_F(LoudnessTest, TheCacheKeepsLoudnessAndStillReadsRowsWithoutIt)
     ASSERT_TRUE(seed.open(QIODevice::ReadOnly));
     const auto seeded = TagCache::entriesOf(seed.readAll());
     ASSERT_EQ(seeded.size(), 2);
-    EXPECT_EQ(seeded[0].second.tags.loudness, (SongLoudness{-1234, -56, -1500, 0, SongLoudness::Source::measured}));
+    EXPECT_EQ(seeded[0].second.tags.loudness, (SongLoudness{-1234, -56, -1500, SongLoudness::Source::measured}));
     EXPECT_EQ(seeded[1].second.tags.loudness.source, SongLoudness::Source::failed);
     QFile older(fixture(QStringLiteral("cache_rows/dense.row")));
     ASSERT_TRUE(older.open(QIODevice::ReadOnly));
@@ -188,7 +188,7 @@ TEST_F(LoudnessTest, TheCacheKeepsLoudnessAndStillReadsRowsWithoutIt)
     changedFile.size = 201;
     changedFile.tags.loudness.source = SongLoudness::Source::measured;
     TagCache::Entry fresh{300, 1700000001000, {}};
-    fresh.tags.loudness = SongLoudness{-2000, -300, none, none, SongLoudness::Source::measured};
+    fresh.tags.loudness = SongLoudness{-2000, -300, none, SongLoudness::Source::measured};
     const QString c = at(QStringLiteral("m/c.wav"));
     ASSERT_TRUE(TagCache(storePath()).putLoudness({{a, louder}, {b, changedFile}, {c, fresh}}));
     const QHash<QString, TagCache::Entry> after = TagCache(storePath()).readAll();

@@ -124,21 +124,19 @@ Levelling::Level Levelling::levelOf(const Song& song) const
         return level;
     }
     double lufs = loudness.track / 100.0;
-    std::optional<double> peak = SongLoudness::decibels(loudness.trackPeak);
     if (m_perAlbum) {
-        if (const std::optional<AlbumLoudness> album = albumOf(song)) {
+        if (const std::optional<AlbumLoudness> album = albumOf(song))
             lufs = album->lufs;
-            peak = album->peakDb;
-        }
     }
-    return Level{Level::State::levelled, gainFor(m_target, lufs, peak)};
+    // Per album too, the song's own peak bounds its gain: it is what plays.
+    return Level{Level::State::levelled, gainFor(m_target, lufs, SongLoudness::decibels(loudness.trackPeak))};
 }
 
 std::optional<Levelling::AlbumLoudness> Levelling::albumOf(const Song& song) const
 {
     const SongLoudness own = song.loudness();
     if (own.album != SongLoudness::none)
-        return AlbumLoudness{own.album / 100.0, SongLoudness::decibels(own.albumPeak)};
+        return AlbumLoudness{own.album / 100.0};
     // The album's songs: the same album in the same folder. Their loudness is summed as energy,
     // each song weighted by its length, as one long measurement of the album would.
     const SongData& d = *song.data();
@@ -148,7 +146,6 @@ std::optional<Levelling::AlbumLoudness> Levelling::albumOf(const Song& song) con
     const QStringView folder = QStringView(d.text).left(d.nameStart);
     double energy = 0;
     double weight = 0;
-    std::optional<double> peak;
     for (const QList<Song>* list : {&m_library.scanned(), &m_library.added()}) {
         for (const Song& other : *list) {
             const SongData& o = *other.data();
@@ -162,13 +159,11 @@ std::optional<Levelling::AlbumLoudness> Levelling::albumOf(const Song& song) con
             const double w = std::max<double>(o.durationMs(), 1.0);
             energy += w * std::pow(10.0, loudness.track / 1000.0);
             weight += w;
-            if (const std::optional<double> p = SongLoudness::decibels(loudness.trackPeak))
-                peak = std::max(peak.value_or(-std::numeric_limits<double>::infinity()), *p);
         }
     }
     if (weight <= 0 || energy <= 0)
         return std::nullopt;
-    return AlbumLoudness{10.0 * std::log10(energy / weight), peak};
+    return AlbumLoudness{10.0 * std::log10(energy / weight)};
 }
 
 void Levelling::measure()

@@ -90,7 +90,6 @@ public:
 private:
     struct AlbumLoudness {
         double lufs = 0;
-        std::optional<double> peakDb;
     };
     std::optional<AlbumLoudness> albumOf(const Song& song) const;
     void passEnded();

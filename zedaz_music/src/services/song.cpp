@@ -21,6 +21,7 @@
 namespace zedaz {
 
 static_assert(sizeof(SongData) <= 88, "a song's data fits a 96-byte heap block");
+static_assert(sizeof(SongDetails) <= 40, "a song's details with its loudness stay small");
 
 namespace {
 

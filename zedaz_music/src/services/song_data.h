@@ -33,8 +33,10 @@ struct SongDetails {
 
     // Whether it holds none of the details shown (loudness aside).
     bool isEmpty() const { return !title && !artist && !album && durationMs == 0 && track == 0 && year == 0; }
-    // Whether it holds nothing at all worth keeping.
-    bool holdsNothing() const { return isEmpty() && loudness == SongLoudness{}; }
+    // Whether it holds nothing at all worth keeping in memory. Tags looked at for loudness and
+    // found without values count as nothing: a song without any tags then takes no block of its
+    // own, and the loudness pass looks at its tags again before it measures.
+    bool holdsNothing() const { return isEmpty() && !loudness.worthKeeping(); }
 };
 
 // The details of read tags: their texts through `share` (text, slot 0 title, 1 artist,

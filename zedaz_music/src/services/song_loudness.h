@@ -25,13 +25,20 @@ struct SongLoudness {
         failed,   // the file could not be measured; it is tried again once it changes
     };
 
+    // Eight bytes, so that a song's details stay within their block. An album's peak is not
+    // kept: the peak that bounds a song's gain is the song's own, in either mode.
     qint16 track = none;     // integrated loudness of the song, LUFS × 100
     qint16 trackPeak = none; // its peak, dBFS × 100 (true peak when measured)
     qint16 album = none;     // the album's loudness, from the tags only
-    qint16 albumPeak = none;
     Source source = Source::unknown;
 
     bool known() const { return track != none; }
+    // Whether it tells anything worth keeping with a song: a value, or that measuring failed.
+    bool worthKeeping() const
+    {
+        return known() || album != none || source == Source::measured || source == Source::failed
+            || source == Source::tags;
+    }
     bool operator==(const SongLoudness&) const = default;
 
     // A level in decibels as kept (rounded to hundredths, clamped); none for a value that is

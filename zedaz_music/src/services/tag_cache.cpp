@@ -60,8 +60,8 @@ void bindText(sqlite3_stmt* statement, int column, const QString& text)
 //       before (of 0 for the first), varint title, artist, album (text number + 1, 0 none),
 //       varint duration (ms), varint track, varint year, then the loudness: varint of its
 //       source (SongLoudness::Source, bits 0-2) and which levels follow (bit 3 track, 4 track
-//       peak, 5 album, 6 album peak), and a signed varint for each level that follows
-//       (hundredths of a decibel)
+//       peak, 5 album), and a signed varint for each level that follows (hundredths of a
+//       decibel)
 // Layout 2 is layout 3 without the loudness; rows of layouts 1 and 2 are still read (their
 // songs' loudness is not known yet) and rewritten in layout 3 when their folder changes.
 // Layout 1, of earlier versions, little-endian with fixed sizes:
@@ -235,11 +235,11 @@ bool unpackOlderFile(Reader& in, Packed& p)
 bool unpackLoudness(Reader& in, SongLoudness& loudness)
 {
     quint64 flags = 0;
-    if (!in.varint(flags, 0x7f) || (flags & 7) > quint64(SongLoudness::Source::failed))
+    if (!in.varint(flags, 0x3f) || (flags & 7) > quint64(SongLoudness::Source::failed))
         return false;
     loudness.source = SongLoudness::Source(flags & 7);
-    qint16* levels[4] = {&loudness.track, &loudness.trackPeak, &loudness.album, &loudness.albumPeak};
-    for (int i = 0; i < 4; ++i) {
+    qint16* levels[3] = {&loudness.track, &loudness.trackPeak, &loudness.album};
+    for (int i = 0; i < 3; ++i) {
         if (!(flags & (8u << i)))
             continue;
         qint64 level = 0;
@@ -379,8 +379,8 @@ QByteArray pack(const QList<std::pair<QByteArray, TagCache::Entry>>& files)
         for (QChar c : text)
             out.put(quint16(c.unicode()));
     }
-    // The loudness: 1 byte of flags, at most 3 for each of its four levels.
-    out.reserve(10 + nameBytes + files.size() * (3 + 10 + 10 + 4 * 5 + 2 * 2 + 1 + 4 * 3));
+    // The loudness: 1 byte of flags, at most 3 for each of its three levels.
+    out.reserve(10 + nameBytes + files.size() * (3 + 10 + 10 + 4 * 5 + 2 * 2 + 1 + 3 * 3));
     out.varint(quint64(files.size()));
     qint64 lastModifiedMs = 0;
     for (qsizetype i = 0; i < files.size(); ++i) {
@@ -396,9 +396,9 @@ QByteArray pack(const QList<std::pair<QByteArray, TagCache::Entry>>& files)
         out.varint(quint64(std::clamp(entry.tags.track, 0, 9999)));
         out.varint(quint64(std::clamp(entry.tags.year, 0, 9999)));
         const SongLoudness& loudness = entry.tags.loudness;
-        const qint16 levels[4] = {loudness.track, loudness.trackPeak, loudness.album, loudness.albumPeak};
+        const qint16 levels[3] = {loudness.track, loudness.trackPeak, loudness.album};
         quint64 flags = quint64(loudness.source);
-        for (int l = 0; l < 4; ++l) {
+        for (int l = 0; l < 3; ++l) {
             if (levels[l] != SongLoudness::none)
                 flags |= 8u << l;
         }

@@ -227,7 +227,7 @@ bool carriesTags(const Song& song, const SongTags& tags)
     const QStringView shownTitle = d.tagTitle() ? QStringView(*d.tagTitle()) : fileTitle;
     return same(d.tagAlbum(), tags.album) && same(d.tagArtist(), tags.artist) && title == shownTitle
         && d.track() == tags.track && d.year() == tags.year && d.durationMs() == tags.durationMs
-        && d.loudness() == tags.loudness;
+        && (d.loudness() == tags.loudness || (!d.loudness().worthKeeping() && !tags.loudness.worthKeeping()));
 }
 
 QFuture<TagBatch> startTagPass(QList<Song> songs, TagPassOptions options, QThreadPool* workers)

@@ -337,7 +337,6 @@ SongLoudness loudnessOf(const TagLib::FileRef& file)
     }
     if (const std::optional<double> album = gain("REPLAYGAIN_ALBUM_GAIN", "R128_ALBUM_GAIN")) {
         loudness.album = SongLoudness::level(*album);
-        loudness.albumPeak = peak("REPLAYGAIN_ALBUM_PEAK");
     }
     if (loudness.track != SongLoudness::none || loudness.album != SongLoudness::none)
         loudness.source = SongLoudness::Source::tags;
