@@ -62,9 +62,10 @@ for folder in media audio tags; do
     cp "$file" "$seeds/$folder-$(basename "$file")"
   done
 done
-# The tag reader files videos by their extension (song.cpp) and reads their length with
-# libavformat (video_length.cpp).
-tag_sources=("$services/tag_reader.cpp" "$services/song.cpp" "$services/music_json.cpp" "$services/video_length.cpp")
+# The tag reader files videos by their extension (song.cpp), reads their length with
+# libavformat (video_length.cpp) and a song's loudness values (song_loudness.cpp).
+tag_sources=("$services/tag_reader.cpp" "$services/song.cpp" "$services/music_json.cpp" "$services/video_length.cpp"
+  "$services/song_loudness.cpp")
 qt_tags=($(pkg-config --cflags --libs Qt6Core Qt6Concurrent taglib libavformat libavutil))
 build_target tag_reader_fuzz "$seeds" -I"$services" -fPIC \
   "$root/tests/fuzz/tag_reader_fuzz.cpp" "${tag_sources[@]}" "${qt_tags[@]}"

@@ -495,7 +495,7 @@ TEST_F(SongTagsTest, OlderLayoutRowsAreReadAndDamagedDenseRowsIgnored)
     ASSERT_TRUE(TagCache(storePath()).put({{at(QStringLiteral("m/y.mp3")), other}}));
     const QByteArray dense = folderRow(storePath(), folder);
     ASSERT_FALSE(dense.isEmpty());
-    EXPECT_EQ(dense[0], char(2));
+    EXPECT_EQ(dense[0], char(3));
     EXPECT_LT(dense.size(), older.size() + 60);
     const auto entries = TagCache(storePath()).readAll();
     ASSERT_EQ(entries.size(), 2);
@@ -505,10 +505,10 @@ TEST_F(SongTagsTest, OlderLayoutRowsAreReadAndDamagedDenseRowsIgnored)
     EXPECT_EQ(entries[at(QStringLiteral("m/y.mp3"))], other);
 
     // Cut short, a byte too many, a varint that never ends, a text number past the texts,
-    // a year past 9999 (the last byte, the last file's year, made larger).
+    // a year past 9999 (the last file's year, before its loudness flags, made larger).
     QByteArray hugeYear = dense;
-    hugeYear.chop(1);
-    hugeYear.append("\xff\x7f", 2);
+    hugeYear.chop(2);
+    hugeYear.append("\xff\x7f\x00", 3);
     const QByteArray damaged[] = {
         dense.chopped(1),
         dense + QByteArray(1, '\0'),

@@ -273,6 +273,44 @@ TEST_F(FullPlayerTest, AmplifyGivesTheSongItsOwnSettingsAndResetGivesThemBack)
     EXPECT_EQ(panel->bandSliders().value(0)->value(), 100);
 }
 
+// The panel's line about the song's levelling: hidden while levelling is off, "Not measured
+// yet" until the song's loudness is found, then its gain.
+TEST_F(FullPlayerTest, TheLevellingLineShowsTheSongsGainOnceItIsMeasured)
+{
+    MusicPlayer& player = threeSongs();
+    ASSERT_TRUE(awaitVoid(player.playQueue(sorted(player), 0)));
+    bareBar(player)->openPlayer();
+    FullPlayer* full = opened();
+    ASSERT_NE(full, nullptr);
+    SongSoundPanel* panel = unfold(full);
+    EXPECT_FALSE(panel->levelLine()->isVisible());
+
+    ASSERT_TRUE(awaitVoid(player.setLevelOn(true)));
+    EXPECT_TRUE(panel->levelLine()->isVisible());
+    EXPECT_TRUE(panel->levelLine()->text() == QStringLiteral("Not measured yet")
+                || panel->levelLine()->text().startsWith(QStringLiteral("Levelled ")));
+    ASSERT_TRUE(waitUntil([&] { return player.levelOf(*player.current()).state == Levelling::Level::State::levelled; },
+                          20000));
+    spin(50);
+    EXPECT_EQ(panel->levelLine()->text(), SongSoundPanel::levelText(player.levelOf(*player.current())));
+    EXPECT_TRUE(panel->levelLine()->text().startsWith(QStringLiteral("Levelled ")));
+    ASSERT_TRUE(awaitVoid(player.setLevelOn(false)));
+    EXPECT_FALSE(panel->levelLine()->isVisible());
+}
+
+TEST(SongSoundPanelTexts, LevellingLine)
+{
+    using State = Levelling::Level::State;
+    const std::pair<Levelling::Level, const char*> cases[] = {
+        {{State::levelled, -420}, "Levelled \u22124.2 dB"}, {{State::levelled, 350}, "Levelled +3.5 dB"},
+        {{State::levelled, 0}, "Levelled 0.0 dB"},          {{State::levelled, -4}, "Levelled 0.0 dB"},
+        {{State::notYet, -600}, "Not measured yet"},        {{State::notMeasured, -600}, "Not measured"},
+        {{State::off, 0}, ""},
+    };
+    for (const auto& [level, text] : cases)
+        EXPECT_EQ(SongSoundPanel::levelText(level), QString::fromUtf8(text)) << text;
+}
+
 TEST_F(FullPlayerTest, BandsShowStoredLevelsWithinTheRangeAndZeroWhereNoneIsStored)
 {
     // Apple's own levels: three entries, the first two outside -1200..1200.

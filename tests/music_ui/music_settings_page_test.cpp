@@ -6,6 +6,7 @@
 
 #include "audio_engine.h"
 #include "collapsible_card.h"
+#include "loudness_card.h"
 #include "music_button.h"
 #include "music_settings_page.h"
 #include "nav_stack.h"
@@ -22,6 +23,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -419,6 +421,76 @@ TEST_F(SettingsPageTest, aDraggedSliderIsHeardAtOnceAndStoredAFewTimesASecond)
     EXPECT_EQ(player->eqLevels().value(0), 1000);
     EXPECT_TRUE(waitUntil([&] { return storedFirstBand() == QStringLiteral("1000"); }, 2000));
     ASSERT_TRUE(awaitVoid(player->stop()));
+}
+
+TEST_F(SettingsPageTest, loudnessCardAfterTheAmplifyCard)
+{
+    openPage();
+    LoudnessCard* loudness = page->loudnessCard();
+    ASSERT_NE(loudness, nullptr);
+    QLayout* list = page->scrollArea()->widget()->layout();
+    EXPECT_EQ(list->indexOf(loudness), list->indexOf(page->amplifyCard()) + 1);
+    EXPECT_EQ(MusicSettingsPage::foldIds().last(), QStringLiteral("music.settings.loudness"));
+    openCard(loudness->card());
+    EXPECT_EQ(loudness->card()->panel()->title(), QStringLiteral("Loudness"));
+    EXPECT_EQ(summary(loudness->card()), QStringLiteral("Off"));
+    EXPECT_EQ(loudness->onTile()->title(), QStringLiteral("Even out loudness"));
+    EXPECT_FALSE(loudness->onSwitch()->isChecked());
+    EXPECT_FALSE(loudness->controls()->isVisible());
+
+    // On: the songs are measured, and the card counts them while it goes on.
+    QStringList progress;
+    QObject::connect(player, &MusicPlayer::changed, loudness, [&] {
+        if (loudness->progressText()->isVisible())
+            progress.append(loudness->progressText()->text());
+    });
+    QTest::mouseClick(loudness->onTile(), Qt::LeftButton);
+    EXPECT_TRUE(player->levelOn());
+    EXPECT_TRUE(loudness->controls()->isVisible());
+    EXPECT_EQ(summary(loudness->card()), QStringLiteral("Per song, \u221218 LUFS"));
+    EXPECT_TRUE(loudness->perSongChip()->isChecked());
+    EXPECT_FALSE(loudness->perAlbumChip()->isChecked());
+    EXPECT_EQ(loudness->albumNote()->text(), QStringLiteral("Per album keeps the differences between an album's songs"));
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<Song> songs = player->songs();
+        return std::all_of(songs.cbegin(), songs.cend(), [](const Song& s) { return !needsLoudness(s); })
+            && !player->loudnessProgress();
+    }, 20000));
+        ASSERT_FALSE(progress.isEmpty());
+    for (const QString& line : progress)
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^Measured: [0-3] of 3 songs$")).match(line).hasMatch())
+            << line.toStdString();
+    spin(50);
+    EXPECT_FALSE(loudness->progressText()->isVisible());
+
+    QTest::mouseClick(loudness->perAlbumChip(), Qt::LeftButton);
+    EXPECT_TRUE(player->levelPerAlbum());
+    EXPECT_TRUE(loudness->perAlbumChip()->isChecked());
+    EXPECT_FALSE(loudness->perSongChip()->isChecked());
+    QTest::mouseClick(loudness->perAlbumChip(), Qt::LeftButton);
+    EXPECT_TRUE(loudness->perAlbumChip()->isChecked()) << "a second press keeps the choice";
+
+    ZedazSlider* target = loudness->targetSlider();
+    EXPECT_EQ(target->minimum(), -23);
+    EXPECT_EQ(target->maximum(), -14);
+    EXPECT_EQ(target->value(), -18);
+    const QPoint loudest(qRound(target->thumbX(-14)), target->height() / 2);
+    QTest::mousePress(target, Qt::LeftButton, {}, loudest);
+    EXPECT_EQ(target->labelFor(target->value()), QStringLiteral("\u221214 LUFS"));
+    QTest::mouseRelease(target, Qt::LeftButton, {}, loudest);
+    EXPECT_EQ(player->levelTarget(), -14);
+    EXPECT_EQ(loudness->targetValue()->text(), QStringLiteral("\u221214 LUFS"));
+    EXPECT_EQ(summary(loudness->card()), QStringLiteral("Per album, \u221214 LUFS"));
+
+    KeyValueStore store(storeFolder.filePath(QStringLiteral("settings.sqlite")));
+    EXPECT_TRUE(store.boolean(QStringLiteral("music.levelOn")).valueOr(false));
+    EXPECT_TRUE(store.boolean(QStringLiteral("music.levelPerAlbum")).valueOr(false));
+    EXPECT_EQ(store.integer(QStringLiteral("music.levelTarget")).valueOr(0), -14);
+
+    QTest::mouseClick(loudness->onSwitch(), Qt::LeftButton);
+    EXPECT_FALSE(player->levelOn());
+    EXPECT_FALSE(loudness->controls()->isVisible());
+    EXPECT_EQ(summary(loudness->card()), QStringLiteral("Off"));
 }
 
 TEST_F(SettingsPageTest, foldStatesSurviveARestart)

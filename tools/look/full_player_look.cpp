@@ -5,6 +5,7 @@
 #include "music_page.h"
 #include "music_player.h"
 #include "now_playing_bar.h"
+#include "settings_look.h"
 #include "song_sound_panel.h"
 #include "zedaz_overlay.h"
 
@@ -91,9 +92,9 @@ Library& library()
     return *made;
 }
 
-MusicPage* page()
+MusicPage* page(MusicPlayer& music = *library().music)
 {
-    auto* page = new MusicPage(*library().music);
+    auto* page = new MusicPage(music);
     page->setCurrentTab(MusicPage::songsTab);
     ZedazOverlay::install(page);
     return page;
@@ -116,14 +117,40 @@ std::function<QWidget*(QWidget*)> openPlayer(bool unfolded)
     };
 }
 
-Entry playerEntry(const QString& name, const QString& title, bool unfolded, QSize size = QSize(900, 1000))
+Entry playerEntry(const QString& name, const QString& title, bool unfolded, QSize size = QSize(900, 1000),
+                  bool levelled = false)
 {
     return {name, size,
-            [title] {
+            [title, levelled] {
                 library().current(title);
+                MusicPlayer& music = *library().music;
+                run(music.setLevelOn(levelled));
+                if (levelled)
+                    waitFor([&] { return music.levelOf(*music.current()).state == Levelling::Level::State::levelled; },
+                            10000);
                 return page();
             },
             openPlayer(unfolded)};
+}
+
+// The panel of a song whose loudness is still to be measured.
+Entry notMeasuredEntry()
+{
+    return {QStringLiteral("full_player_not_measured_panel"), QSize(900, 1300),
+            [] {
+                MusicPlayer& music = measuringLibrary();
+                const QList<Song> all = music.arranged(music.musicSongs(), SongOrder::title, QString());
+                for (qsizetype i = all.size() - 1; i >= 0; --i) {
+                    if (music.levelOf(all[i]).state != Levelling::Level::State::notYet)
+                        continue;
+                    run(music.playQueue(all, int(i)));
+                    if (music.playing())
+                        run(music.toggle());
+                    break;
+                }
+                return page(music);
+            },
+            openPlayer(true)};
 }
 
 } // namespace
@@ -141,6 +168,8 @@ std::vector<Entry> fullPlayerEntries()
                     QSize(900, 1300)),
         playerEntry(QStringLiteral("full_player_m4a_panel"), QStringLiteral("Evening Trains"), true),
         playerEntry(QStringLiteral("full_player_small_window"), covered, true, QSize(480, 640)),
+        playerEntry(QStringLiteral("full_player_levelled_panel"), covered, true, QSize(900, 1300), true),
+        notMeasuredEntry(),
     };
     // With the queue emptied while the player is open.
     entries.push_back({QStringLiteral("full_player_empty"), QSize(900, 600),

@@ -2,6 +2,7 @@
 
 #include "app_permissions.h"
 #include "key_value_store.h"
+#include "loudness_card.h"
 #include "music_player.h"
 #include "music_settings_page.h"
 #include "zedaz_fold_card.h"
@@ -95,6 +96,54 @@ MusicPlayer& library()
     return *music;
 }
 
+void waitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// A library of `copies` copies of a fixture with levelling on, per album at -16 LUFS: loaded,
+// its measuring started. Lives until the tool ends.
+MusicPlayer* levelledLibrary(const char* fixture, int copies)
+{
+    static QTemporaryDir folder;
+    static int made = 0;
+    const QString songs = folder.filePath(QStringLiteral("library-%1").arg(++made));
+    QDir().mkpath(songs);
+    for (int i = 1; i <= copies; ++i)
+        QFile::copy(QStringLiteral(ZEDAZ_LOOK_AUDIO "/") + QLatin1String(fixture),
+                    QDir(songs).filePath(QStringLiteral("Northbound - Track %1.mp3").arg(i, 2, 10, QLatin1Char('0'))));
+    auto* store = new KeyValueStore(songs + QStringLiteral(".sqlite"));
+    store->setBoolean(QStringLiteral("music.getDevovEzezoSongs"), false);
+    store->setTextList(QStringLiteral("music.folders"), {songs});
+    store->setBoolean(QStringLiteral("music.levelOn"), true);
+    store->setBoolean(QStringLiteral("music.levelPerAlbum"), true);
+    store->setInteger(QStringLiteral("music.levelTarget"), -16);
+    auto* player = new MusicPlayer(*store);
+    runToEnd(player->load());
+    return player;
+}
+
+// The settings screen over `music` with every card open, scrolled to the Loudness card.
+Entry loudnessEntry(const char* name, std::function<MusicPlayer&()> music)
+{
+    return {name, {720, 720},
+            [music] {
+                for (const QString& id : MusicSettingsPage::foldIds())
+                    ZedazFolds::set(id, true);
+                return new MusicSettingsPage(music());
+            },
+            [](QWidget* shown) -> QWidget* {
+                auto* page = static_cast<MusicSettingsPage*>(shown);
+                QCoreApplication::processEvents();
+                page->scrollArea()->ensureWidgetVisible(page->loudnessCard(), 0, 16);
+                QCoreApplication::processEvents();
+                return nullptr;
+            }};
+}
+
 QWidget* settingsScreen(bool withPermissions)
 {
     for (const QString& id : MusicSettingsPage::foldIds())
@@ -112,9 +161,28 @@ QWidget* settingsScreen(bool withPermissions)
 
 } // namespace
 
+MusicPlayer& measuringLibrary()
+{
+    // A new one for each picture, its measuring just begun: many long songs, so it still goes on
+    // while the picture is drawn.
+    MusicPlayer* player = levelledLibrary("tone440-40s.mp3", 80);
+    waitFor([player] { return player->loudnessProgress().has_value(); }, 10000);
+    return *player;
+}
+
 std::vector<Entry> settingsEntries()
 {
     return {
+        loudnessEntry("music_settings_loudness_off", [] () -> MusicPlayer& { return library(); }),
+        loudnessEntry("music_settings_loudness_on", [] () -> MusicPlayer& {
+            static MusicPlayer* music = [] {
+                MusicPlayer* player = levelledLibrary("tone440-2s-44k-stereo.mp3", 3);
+                waitFor([player] { return !player->loudnessProgress() && !player->readingSongDetails(); }, 10000);
+                return player;
+            }();
+            return *music;
+        }),
+        loudnessEntry("music_settings_loudness_measuring", measuringLibrary),
         {"music_settings", {720, 2460}, [] { return settingsScreen(false); }},
         {"music_settings_top", {720, 720}, [] { return settingsScreen(false); }},
         {"music_settings_permissions", {720, 900}, [] { return settingsScreen(true); }},

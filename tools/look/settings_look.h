@@ -5,8 +5,16 @@
 
 #include "look_catalog.h"
 
+namespace zedaz {
+class MusicPlayer;
+}
+
 namespace zedaz::look {
 
 std::vector<Entry> settingsEntries();
+
+// A new library of many long songs with levelling on, its songs being measured (for the looks of
+// the Loudness card and the song sound panel while songs are measured).
+MusicPlayer& measuringLibrary();
 
 } // namespace zedaz::look

@@ -65,5 +65,8 @@ DecoderKind decoderFor(const QString& path);
 // with the file's name and the decoder's reason.
 std::unique_ptr<Decoder> openSndfile(const std::string& path, MemoryFile* memory);
 std::unique_ptr<Decoder> openFfmpeg(const std::string& path, MemoryFile* memory);
+// The decoder decoderFor() names, and FFmpeg for a file that libsndfile does not read (a WAV
+// of another codec, an MP3 that mpg123 rejects). Throws EngineError with the reasons.
+std::unique_ptr<Decoder> openDecoder(const QString& path, MemoryFile* memory);
 
 } // namespace zedaz::audio::detail

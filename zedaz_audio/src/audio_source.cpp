@@ -40,6 +40,30 @@ std::shared_ptr<Source> Source::open(const QString& path, LoadMode mode, int out
     return source;
 }
 
+namespace detail {
+
+std::unique_ptr<Decoder> openDecoder(const QString& path, MemoryFile* memory)
+{
+    const std::string name = path.toStdString();
+    if (decoderFor(path) != DecoderKind::Sndfile)
+        return openFfmpeg(name, memory);
+    try {
+        return openSndfile(name, memory);
+    } catch (const EngineError& sndfile) {
+        // A file that libsndfile does not read (a WAV of another codec, an MP3 that mpg123
+        // rejects) may still be FFmpeg's.
+        if (memory)
+            memory->position = 0;
+        try {
+            return openFfmpeg(name, memory);
+        } catch (const EngineError& ffmpeg) {
+            throw EngineError(std::string(sndfile.what()) + "; FFmpeg: " + ffmpeg.what());
+        }
+    }
+}
+
+} // namespace detail
+
 void Source::openDecoder(const QString& path)
 {
     const std::string name = path.toStdString();
@@ -52,23 +76,7 @@ void Source::openDecoder(const QString& path)
         if (size > 0 && file.read(m_memory.bytes.data(), size) != size)
             throw EngineError(name + ": " + file.errorString().toStdString());
     }
-    detail::MemoryFile* memory = m_mode == LoadMode::Memory ? &m_memory : nullptr;
-    if (detail::decoderFor(path) == detail::DecoderKind::Sndfile) {
-        try {
-            m_decoder = detail::openSndfile(name, memory);
-        } catch (const EngineError& sndfile) {
-            // A file that libsndfile does not read (a WAV of another codec, an MP3 that mpg123
-            // rejects) may still be FFmpeg's.
-            m_memory.position = 0;
-            try {
-                m_decoder = detail::openFfmpeg(name, memory);
-            } catch (const EngineError& ffmpeg) {
-                throw EngineError(std::string(sndfile.what()) + "; FFmpeg: " + ffmpeg.what());
-            }
-        }
-    } else {
-        m_decoder = detail::openFfmpeg(name, memory);
-    }
+    m_decoder = detail::openDecoder(path, m_mode == LoadMode::Memory ? &m_memory : nullptr);
     m_fileRate = m_decoder->sampleRate();
     m_fileChannels = m_decoder->channels();
     m_lengthSeconds = m_decoder->lengthSeconds();

@@ -94,6 +94,8 @@ public:
 
     // The live voice, if any.
     std::optional<std::uint32_t> handle() const { return m_handle; }
+    // A next file is loaded and queued on the voice (prepareNext() finished with true).
+    bool nextQueued() const { return m_next != nullptr; }
 
     // The load mode of the file loaded by the last play(), if one is loaded (for diagnostics).
     std::optional<audio::LoadMode> loadedMode() const;

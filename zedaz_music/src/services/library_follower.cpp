@@ -117,9 +117,21 @@ void LibraryFollower::readDetails(QList<Song> songs, bool wholeLibrary, QStringL
             QList<Song> next;
             next.swap(m_waiting);
             readDetails(next, false);
+        } else if (!reading()) {
+            emit detailsSettled();
         }
     });
     watcher->setFuture(startTagPass(std::move(songs), options, &m_workers));
+}
+
+void LibraryFollower::takeLoudness(QHash<QString, LoudnessUpdate> updates)
+{
+    if (updates.isEmpty())
+        return;
+    Change change;
+    change.loudness = std::move(updates);
+    m_changes.append(std::move(change));
+    applyChanges();
 }
 
 QCoro::Task<void> LibraryFollower::rescanChanged(QStringList paths)
@@ -167,6 +179,7 @@ QCoro::Task<void> LibraryFollower::applyChanges()
         while (!change.rescan && !m_changes.isEmpty() && !m_changes.first().rescan) {
             const Change next = m_changes.takeFirst();
             change.updated.insert(next.updated);
+            change.loudness.insert(next.loudness);
             change.notify = change.notify || next.notify;
         }
         struct Applied {
@@ -183,11 +196,17 @@ QCoro::Task<void> LibraryFollower::applyChanges()
             auto job = [scanned, added, catalog, queue, &change] {
                 Applied a;
                 bool rescanned = false, updatedScanned = false, updatedAdded = false, updatedQueue = false;
+                bool levelScanned = false, levelAdded = false, levelQueue = false;
                 a.scanned = change.rescan ? withRescan(scanned, *change.rescan, &a.fresh, &rescanned) : scanned;
                 a.scanned = withUpdates(a.scanned, change.updated, &updatedScanned);
                 a.added = withUpdates(added, change.updated, &updatedAdded);
                 a.queue = withUpdates(queue, change.updated, &updatedQueue);
-                a.changed = rescanned || updatedScanned || updatedAdded || updatedQueue;
+                // Loudness goes onto the records as they are now, after any new details.
+                a.scanned = withLoudness(a.scanned, change.loudness, &levelScanned);
+                a.added = withLoudness(a.added, change.loudness, &levelAdded);
+                a.queue = withLoudness(a.queue, change.loudness, &levelQueue);
+                a.changed = rescanned || updatedScanned || updatedAdded || updatedQueue || levelScanned || levelAdded
+                         || levelQueue;
                 if (a.changed) {
                     a.ranks = computeRanks(dataOf({&a.scanned, &a.added, &catalog}));
                     const int most = LibraryViews::largestFollowedChange;
@@ -234,6 +253,8 @@ QCoro::Task<void> LibraryFollower::applyChanges()
         }
     }
     m_applying = false;
+    if (!reading())
+        emit detailsSettled();
 }
 
 } // namespace zedaz

@@ -2,8 +2,8 @@
 // Keeps the library current between loads: after each scan a background pass completes the
 // songs with the details of their tags (album, track, year, length; title and artist where the
 // tags hold them), from the tag cache or the files, and a folder watcher follows the music
-// folders so that files added, removed or rewritten reach the library by themselves. Both
-// change the song lists in one place: every change is worked out on a worker (the new lists
+// folders so that files added, removed or rewritten reach the library by themselves. Both,
+// and the loudness the levelling finds, change the song lists in one place: every change is worked out on a worker (the new lists
 // and their sort ranks) and taken on the UI thread in one step with one report, so the lists
 // keep their rows and scroll positions. The songs of the queue take their new records in
 // place; its order and current entry hold. The scan, the pass, these steps and the folder
@@ -58,6 +58,8 @@ public:
     // Files were added outside the scan (picked, dropped, opened): reads their details as
     // the scan's are, so their rows fill in by themselves.
     void added(const QList<Song>& songs);
+    // The loudness pass measured songs: their records take it in one step, as details do.
+    void takeLoudness(QHash<QString, LoudnessUpdate> updates);
 
     // The library's own workers: the scan, the pass of details and the steps that work out
     // changed lists run here.
@@ -76,11 +78,15 @@ signals:
     // Just before `changed` is called for a change of the song lists that took out and put in
     // few records (at most LibraryViews::largestFollowedChange): what it took out and put in.
     void songsChanged(const zedaz::SongsChange& change);
+    // The passes of details ended and their changes are taken (reading() became false): the
+    // songs are as complete as the tags make them. Also after other changes were taken.
+    void detailsSettled();
 
 private:
     // One step of the lists: new records of songs, or what a rescan found.
     struct Change {
         QHash<QString, Song> updated;
+        QHash<QString, LoudnessUpdate> loudness;
         std::optional<Rescan> rescan;
         bool readFresh = false; // the rescan did not read the new files' details
         bool notify = false;    // the progress changed

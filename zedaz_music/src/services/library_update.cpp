@@ -152,6 +152,30 @@ QList<Song> withUpdates(const QList<Song>& songs, const QHash<QString, Song>& up
     return different ? result : songs;
 }
 
+QList<Song> withLoudness(const QList<Song>& songs, const QHash<QString, LoudnessUpdate>& updates, bool* changed)
+{
+    bool different = false;
+    QList<Song> result;
+    if (!updates.isEmpty()) {
+        for (qsizetype i = 0; i < songs.size(); ++i) {
+            const auto update = updates.constFind(songs[i].id());
+            // A loudness of an older state of the file is left out.
+            if (update == updates.cend() || update->size != songs[i].size() || update->modifiedMs != songs[i].addedMs()
+                || update->loudness == songs[i].loudness())
+                continue;
+            if (!different) {
+                result = songs;
+                result.detach();
+                different = true;
+            }
+            result[i] = songs[i].withLoudness(update->loudness);
+        }
+    }
+    if (changed)
+        *changed = different;
+    return different ? result : songs;
+}
+
 std::optional<SongsChange> changeOf(const QList<Song>& before, const QList<Song>& after, int most)
 {
     // Both lists hold the songs that stayed in the same order; a new record of a song takes

@@ -38,6 +38,18 @@ QList<Song> withRescan(const QList<Song>& library, const Rescan& rescan, QList<S
 // time) replaced by it, in place.
 QList<Song> withUpdates(const QList<Song>& songs, const QHash<QString, Song>& updated, bool* changed);
 
+// A song's loudness as the loudness pass found it, for the record of this size and
+// modification time.
+struct LoudnessUpdate {
+    SongLoudness loudness;
+    qint64 size = 0;
+    qint64 modifiedMs = 0;
+};
+
+// The songs with the loudness of each one that has an update for its record (same id, same
+// size and modification time) set, in place; their other details stay as they are now.
+QList<Song> withLoudness(const QList<Song>& songs, const QHash<QString, LoudnessUpdate>& updates, bool* changed);
+
 // What changed from `before` to `after`, one of the lists above before and after withRescan()
 // or withUpdates(): the records taken out, the records put in (a new record of a song in its
 // place counts as both). None when more than `most` records changed.

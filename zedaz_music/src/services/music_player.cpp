@@ -33,7 +33,8 @@ MusicPlayer::MusicPlayer(KeyValueStore& store, EngineMusic& engine, PlaybackBack
     , m_ownPlatform(platform ? nullptr : std::make_unique<PlatformPlayback>())
     , m_library(store, [this] { notify(); })
     , m_views(m_library)
-    , m_sound(store, engine, [this] { notify(); })
+    , m_sound(store, engine, [this] { notify(); }, [this](const Song& song) { return m_levelling.levelOf(song).gainMb; },
+              [this] { return m_queue.current(); })
     , m_queue(store, [this] { return m_playback.savedPosition(); },
               [this] {
                   m_playback.queueEdited(); // the next song is prepared anew
@@ -42,9 +43,15 @@ MusicPlayer::MusicPlayer(KeyValueStore& store, EngineMusic& engine, PlaybackBack
               this)
     , m_playback(m_queue, engine, platform ? *platform : *m_ownPlatform, store,
                  [this](const Song& song, bool counted) { songStarting(song, counted); }, [this] { notify(); },
-                 [this](const Song& song) { return m_sound.soundFor(song); }, this)
+                 [this](const Song& song) { return m_sound.playedSound(song); }, this)
     , m_catalog(store, m_library, [this] { return m_views.rankInBackground(); }, [this] { notify(); })
-    , m_follower(store, m_library, m_views, m_queue, [this] { notify(); }, this)
+    , m_follower(store, m_library, m_views, m_queue,
+                 [this] {
+                     levelsMoved(); // songs may have taken their loudness
+                     notify();
+                 },
+                 this)
+    , m_levelling(store, m_library, m_follower, [this] { notify(); }, [this] { levelsMoved(); }, this)
 {
     connect(this, &MusicPlayer::changed, &m_queue, &PlayQueue::keepSoon, Qt::DirectConnection);
     connect(&m_follower, &LibraryFollower::songsChanged, this, &MusicPlayer::songsChanged);
@@ -74,7 +81,8 @@ std::optional<QString> MusicPlayer::readSettings()
     // The parts read in this order; the first key of the wrong type ends the reading.
     for (const auto& read : std::initializer_list<std::function<std::optional<QString>()>>{
              [this] { return m_playback.readSettings(); }, [this] { return m_library.readSettings(); },
-             [this] { return m_sound.readSettings(); }, [this] { return m_catalog.readSettings(); }}) {
+             [this] { return m_sound.readSettings(); }, [this] { return m_catalog.readSettings(); },
+             [this] { return m_levelling.readSettings(); }}) {
         if (std::optional<QString> failure = read())
             return failure;
     }
@@ -431,6 +439,12 @@ QCoro::Task<MusicPlayer::PlaylistExport> MusicPlayer::exportPlaylist(QString nam
 
 // ---- Playback and queue -----------------------------------------------------------------
 
+void MusicPlayer::levelsMoved()
+{
+    m_sound.relevel();
+    m_playback.soundsChanged();
+}
+
 void MusicPlayer::songStarting(const Song& song, bool counted)
 {
     if (counted)
@@ -600,6 +614,26 @@ QCoro::Task<void> MusicPlayer::resetSongSound(Song song)
     m_sound.resetSongSound(song, isCurrent);
     if (!isCurrent)
         m_playback.queueEdited();
+    co_return;
+}
+
+// ---- Even loudness ----------------------------------------------------------------------
+
+QCoro::Task<void> MusicPlayer::setLevelOn(bool on)
+{
+    m_levelling.setOn(on);
+    co_return;
+}
+
+QCoro::Task<void> MusicPlayer::setLevelPerAlbum(bool perAlbum)
+{
+    m_levelling.setPerAlbum(perAlbum);
+    co_return;
+}
+
+QCoro::Task<void> MusicPlayer::setLevelTarget(int lufs)
+{
+    m_levelling.setTarget(lufs);
     co_return;
 }
 

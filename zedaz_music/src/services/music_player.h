@@ -9,6 +9,7 @@
 //   CatalogSync    the download of the maker's catalog songs (catalog_sync.h)
 //   LibraryFollower  the songs' details from their tags, and following the folders
 //                  (library_follower.h)
+//   Levelling      even loudness: the songs' loudness found and their gains (levelling.h)
 // Every operation that changes what a screen shows ends by emitting changed(), which listeners
 // receive synchronously (direct connections) in the order they connected. UI thread only;
 // blocking work (the scan, ranking, MD5s) runs on background workers that share no state with
@@ -19,6 +20,7 @@
 #include "library_follower.h"
 #include "library_scan.h"
 #include "library_views.h"
+#include "levelling.h"
 #include "play_queue.h"
 #include "playback.h"
 #include "playlist_intake.h"
@@ -285,6 +287,21 @@ public:
     // The song follows the global settings again.
     QCoro::Task<void> resetSongSound(Song song);
 
+    // ---- Even loudness -----------------------------------------------------------------
+    bool levelOn() const { return m_levelling.on(); }
+    bool levelPerAlbum() const { return m_levelling.perAlbum(); }
+    // The target loudness in LUFS (Levelling::lowestTarget..highestTarget).
+    int levelTarget() const { return m_levelling.target(); }
+    // Switching on measures the songs that need it (once the details have settled).
+    QCoro::Task<void> setLevelOn(bool on);
+    QCoro::Task<void> setLevelPerAlbum(bool perAlbum);
+    // Clamped to the range on offer.
+    QCoro::Task<void> setLevelTarget(int lufs);
+    // The levelling of a song: its gain and whether its loudness is known.
+    Levelling::Level levelOf(const Song& song) const { return m_levelling.levelOf(song); }
+    // While songs are measured: how many audio files have their loudness found, of how many.
+    std::optional<std::pair<int, int>> loudnessProgress() const { return m_levelling.progress(); }
+
     // ---- Catalog sync ------------------------------------------------------------------
     bool getDevovEzezoSongs() const { return m_catalog.enabled(); }
     // The downloaded catalog songs, in the order they came.
@@ -321,6 +338,9 @@ private:
     // A song starts: its play is counted (unless it resumes a restored queue) and its sound
     // settings come into force.
     void songStarting(const Song& song, bool counted);
+    // The gains of the levelling may have changed: the current song's sound and a prepared next
+    // song's follow.
+    void levelsMoved();
     // What takeIn() and openFiles() share: finds the paths' files on a worker (playlists
     // expanded when `playlists`), takes in those the library lacks and notifies.
     QCoro::Task<OpenedFiles> takeInPaths(QStringList paths, bool reuseKnown, bool playlists);
@@ -334,6 +354,7 @@ private:
     Playback m_playback;
     CatalogSync m_catalog;
     LibraryFollower m_follower;
+    Levelling m_levelling;
 
     bool m_loading = false;
     bool m_loaded = false;

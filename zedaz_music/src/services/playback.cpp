@@ -147,6 +147,18 @@ void Playback::queueEdited()
         prepareNext();
 }
 
+void Playback::soundsChanged()
+{
+    if (!m_prepared)
+        return;
+    const QList<int>& order = m_queue.order();
+    if (m_prepared->index >= order.size())
+        return;
+    const Song& song = m_queue.songs()[order[m_prepared->index]];
+    if (song.id() == m_prepared->id && m_soundFor(song) != m_prepared->sound)
+        queueEdited();
+}
+
 QCoro::Task<void> Playback::prepareNext()
 {
     const std::uint64_t generation = ++m_prepareGeneration;
@@ -170,11 +182,12 @@ QCoro::Task<void> Playback::prepareNext()
     const PlaybackSource source = PlaybackSource::file(*path);
     if (!m_engine.handles(source) || m_engineRefused.contains(song.id()))
         co_return; // it plays on the platform player, after a gap
-    m_prepared = Prepared{*to, song.id()};
+    const SongSound sound = m_soundFor(song);
+    m_prepared = Prepared{*to, song.id(), sound};
     // The preparation runs on by itself; the transport may be gone when it ends (a service
     // made for a while, as tests make them).
     const QPointer<Playback> alive(this);
-    QCoro::Task<bool> preparing = m_engine.prepareNext(source, m_soundFor(song));
+    QCoro::Task<bool> preparing = m_engine.prepareNext(source, sound);
     const bool ready = co_await std::move(preparing);
     if (alive && generation == m_prepareGeneration && !ready)
         m_prepared.reset(); // the song ends as it would have, and the next one starts after it

@@ -71,6 +71,9 @@ public:
     }
     // The queue changed (an edit that keeps the current song): the prepared song is prepared anew.
     void queueEdited();
+    // The sound songs play with may have changed (their levelling): the prepared song is
+    // prepared anew when its sound is no longer the one it was prepared with.
+    void soundsChanged();
 
     // Whether the song's file was handed to the platform player because our engine could not
     // open it (this run).
@@ -111,6 +114,7 @@ private:
     struct Prepared {
         int index;  // in the play order
         QString id; // the song there when it was prepared
+        SongSound sound; // what it was prepared to play with
     };
     std::optional<Prepared> m_prepared;
     std::uint64_t m_prepareGeneration = 0; // bumped by every preparation and every start

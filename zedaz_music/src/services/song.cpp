@@ -21,6 +21,7 @@
 namespace zedaz {
 
 static_assert(sizeof(SongData) <= 88, "a song's data fits a 96-byte heap block");
+static_assert(sizeof(SongDetails) <= 40, "a song's details with its loudness stay small");
 
 namespace {
 
@@ -339,7 +340,7 @@ void setDetails(SongData& data, SongDetails details)
         details.title = nullptr;
     data.detailsRead = true;
     data.rankEpoch = 0;
-    if (details.isEmpty() && !data.hasUri()) {
+    if (details.holdsNothing() && !data.hasUri()) {
         data.rare.reset();
         return;
     }
@@ -479,6 +480,21 @@ Song Song::withDetails(const SongDetails& details) const
 Song Song::withTags(const SongTags& tags) const
 {
     return withDetails(detailsOf(tags, [](const QString& text, int) { return sharedText(text); }));
+}
+
+Song Song::withLoudness(const SongLoudness& loudness) const
+{
+    SongDetails details = d->rare ? d->rare->details : SongDetails{};
+    details.loudness = loudness;
+    const bool read = d->detailsRead;
+    Song song = withDetails(details);
+    song.d->detailsRead = read;
+    return song;
+}
+
+SongLoudness Song::loudness() const
+{
+    return d->loudness();
 }
 
 bool Song::hasTags() const

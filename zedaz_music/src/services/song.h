@@ -4,6 +4,8 @@
 // screens name (`MusicKind`, `PlayMode`, `SongOrder`). All are values: a copied Song shares
 // its data and never changes, so lists of songs can be handed out freely.
 
+#include "song_loudness.h"
+
 #include <QDateTime>
 #include <QExplicitlySharedDataPointer>
 #include <QJsonObject>
@@ -76,6 +78,10 @@ public:
     Song withTags(const SongTags& tags) const;
     // As withTags, with details whose texts are shared already.
     Song withDetails(const SongDetails& details) const;
+    // The same file with this loudness, its other details kept. A new record.
+    Song withLoudness(const SongLoudness& loudness) const;
+    // How loud it is, as its tags say or as measured.
+    SongLoudness loudness() const;
     // Whether the song carries details read from its tags.
     bool hasTags() const;
     // Whether its tags were looked at, also when they held nothing (so they need no reading).

@@ -29,8 +29,14 @@ struct SongDetails {
     qint32 durationMs = 0;
     qint16 track = 0;
     qint16 year = 0;
+    SongLoudness loudness;
 
+    // Whether it holds none of the details shown (loudness aside).
     bool isEmpty() const { return !title && !artist && !album && durationMs == 0 && track == 0 && year == 0; }
+    // Whether it holds nothing at all worth keeping in memory. Tags looked at for loudness and
+    // found without values count as nothing: a song without any tags then takes no block of its
+    // own, and the loudness pass looks at its tags again before it measures.
+    bool holdsNothing() const { return isEmpty() && !loudness.worthKeeping(); }
 };
 
 // The details of read tags: their texts through `share` (text, slot 0 title, 1 artist,
@@ -45,6 +51,7 @@ SongDetails detailsOf(const SongTags& tags, Share&& share)
     details.durationMs = static_cast<qint32>(std::clamp<qint64>(tags.durationMs, 0, std::numeric_limits<qint32>::max()));
     details.track = static_cast<qint16>(std::clamp(tags.track, 0, 9999));
     details.year = static_cast<qint16>(std::clamp(tags.year, 0, 9999));
+    details.loudness = tags.loudness;
     return details;
 }
 
@@ -104,6 +111,7 @@ public:
     const QString* tagTitle() const { return rare ? rare->details.title : nullptr; }
     const QString* tagArtist() const { return rare ? rare->details.artist : nullptr; }
     const QString* tagAlbum() const { return rare ? rare->details.album : nullptr; }
+    SongLoudness loudness() const { return rare ? rare->details.loudness : SongLoudness{}; }
     bool hasUri() const { return rare && !rare->uri.isNull(); }
     const QString& id() const { return hasUri() ? rare->uri : text; }
     QStringView titleView() const

@@ -42,8 +42,10 @@ int clampAmplify(int mb)
 
 } // namespace
 
-SoundSettings::SoundSettings(KeyValueStore& store, EngineMusic& engine, std::function<void()> changed)
-    : m_store(store), m_engine(engine), m_changed(std::move(changed))
+SoundSettings::SoundSettings(KeyValueStore& store, EngineMusic& engine, std::function<void()> changed,
+                             std::function<int(const Song&)> levelOf, std::function<std::optional<Song>()> current)
+    : m_store(store), m_engine(engine), m_changed(std::move(changed)), m_levelOf(std::move(levelOf)),
+      m_current(std::move(current))
 {
 }
 
@@ -150,17 +152,36 @@ void SoundSettings::saveSongSounds()
     songSoundSetting.write(m_store, m_songSounds);
 }
 
+SongSound SoundSettings::playedSound(const Song& song) const
+{
+    SongSound sound = soundFor(song);
+    if (m_levelOf)
+        sound.amplifyMb += m_levelOf(song);
+    return sound;
+}
+
 void SoundSettings::songStarted(const Song& song)
 {
     const auto own = m_songSounds.constFind(song.id());
     m_currentSound = own == m_songSounds.cend() ? std::nullopt : std::optional<SongSound>(*own);
+    m_currentLevelMb = m_levelOf ? m_levelOf(song) : 0;
+    send();
+}
+
+void SoundSettings::relevel()
+{
+    const std::optional<Song> current = m_current ? m_current() : std::nullopt;
+    const int level = current && m_levelOf ? m_levelOf(*current) : 0;
+    if (level == m_currentLevelMb)
+        return;
+    m_currentLevelMb = level;
     send();
 }
 
 void SoundSettings::send()
 {
     const SongSound sound = m_currentSound.value_or(defaults());
-    m_engine.apply(sound.on, sound.levels, sound.amplifyMb);
+    m_engine.apply(sound.on, sound.levels, sound.amplifyMb + m_currentLevelMb);
 }
 
 } // namespace zedaz

@@ -19,7 +19,10 @@ class KeyValueStore;
 
 class SoundSettings {
 public:
-    SoundSettings(KeyValueStore& store, EngineMusic& engine, std::function<void()> changed);
+    // `levelOf` gives the levelling gain of a song (millibels), `current` the current song.
+    SoundSettings(KeyValueStore& store, EngineMusic& engine, std::function<void()> changed,
+                  std::function<int(const Song&)> levelOf = {},
+                  std::function<std::optional<Song>()> current = {});
 
     // Reads the stored settings; a failure text when a key held a value of the wrong type
     // (the song settings, kept as JSON, are read leniently).
@@ -52,8 +55,15 @@ public:
                       std::optional<bool> on, bool isCurrent);
     void resetSongSound(const Song& song, bool isCurrent);
 
-    // The song starts playing: its own settings, or the global ones, are in force.
+    // The sound the song plays with: the settings in force for it, with its levelling gain
+    // added to the amplify (so the levelling comes before the chain and amplify on top).
+    SongSound playedSound(const Song& song) const;
+    // The song starts playing: its own settings, or the global ones, are in force, with its
+    // levelling.
     void songStarted(const Song& song);
+    // The levelling may have changed (settings, a song's loudness found): the current song's
+    // gain is worked out again and sent when it changed.
+    void relevel();
     // Hands the settings in force to the engine adapter.
     void send();
 
@@ -64,6 +74,9 @@ private:
     KeyValueStore& m_store;
     EngineMusic& m_engine;
     std::function<void()> m_changed;
+    std::function<int(const Song&)> m_levelOf;
+    std::function<std::optional<Song>()> m_current;
+    int m_currentLevelMb = 0; // the levelling gain of the current song, as sent
 
     bool m_eqOn = false;
     QList<int> m_eqLevels;

@@ -51,23 +51,28 @@ void bindText(sqlite3_stmt* statement, int column, const QString& text)
     sqlite3_bind_text(statement, column, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
-// The packed row of a folder. Layout 2, written now; numbers are unsigned LEB128 varints
+// The packed row of a folder. Layout 3, written now; numbers are unsigned LEB128 varints
 // (7 bits a byte, low bits first), signed ones zigzag-coded first:
-//   u8 layout (2)
+//   u8 layout (3)
 //   varint number of texts, each: varint length in UTF-16 units, the units (little-endian)
 //   varint number of files, each: varint name length, the name in the file system's
 //       encoding, varint size, signed varint modification time (ms) less the one of the file
 //       before (of 0 for the first), varint title, artist, album (text number + 1, 0 none),
-//       varint duration (ms), varint track, varint year
-// Layout 1, of earlier versions, still read (a folder's row is rewritten in layout 2 when
-// its files change), little-endian with fixed sizes:
+//       varint duration (ms), varint track, varint year, then the loudness: varint of its
+//       source (SongLoudness::Source, bits 0-2) and which levels follow (bit 3 track, 4 track
+//       peak, 5 album), and a signed varint for each level that follows (hundredths of a
+//       decibel)
+// Layout 2 is layout 3 without the loudness; rows of layouts 1 and 2 are still read (their
+// songs' loudness is not known yet) and rewritten in layout 3 when their folder changes.
+// Layout 1, of earlier versions, little-endian with fixed sizes:
 //   u8 layout (1)
 //   u32 number of texts, each: u32 length in UTF-16 units, the units
 //   u32 number of files, each: u16 name length, the name in the file system's encoding,
 //       i64 size, i64 modification time (ms), i32 title, artist, album (text number, -1
 //       none), i32 duration (ms), i16 track, i16 year
 constexpr quint8 olderLayout = 1;
-constexpr quint8 layout = 2;
+constexpr quint8 layoutWithoutLoudness = 2;
+constexpr quint8 layout = 3;
 constexpr quint32 longestText = 512;
 constexpr quint64 longestName = std::numeric_limits<quint16>::max();
 
@@ -216,6 +221,7 @@ struct Packed {
     qint32 durationMs = 0;
     qint16 track = 0;
     qint16 year = 0;
+    SongLoudness loudness;
 };
 
 bool unpackOlderFile(Reader& in, Packed& p)
@@ -224,6 +230,24 @@ bool unpackOlderFile(Reader& in, Packed& p)
     return in.get(nameLength) && nameLength != 0 && in.take(nameLength, p.name) && in.get(p.size)
         && in.get(p.modifiedMs) && in.get(p.texts[0]) && in.get(p.texts[1]) && in.get(p.texts[2])
         && in.get(p.durationMs) && in.get(p.track) && in.get(p.year);
+}
+
+bool unpackLoudness(Reader& in, SongLoudness& loudness)
+{
+    quint64 flags = 0;
+    if (!in.varint(flags, 0x3f) || (flags & 7) > quint64(SongLoudness::Source::failed))
+        return false;
+    loudness.source = SongLoudness::Source(flags & 7);
+    qint16* levels[3] = {&loudness.track, &loudness.trackPeak, &loudness.album};
+    for (int i = 0; i < 3; ++i) {
+        if (!(flags & (8u << i)))
+            continue;
+        qint64 level = 0;
+        if (!in.signedVarint(level) || level < SongLoudness::lowest || level > SongLoudness::highest)
+            return in.fail();
+        *levels[i] = qint16(level);
+    }
+    return true;
 }
 
 Q_ALWAYS_INLINE bool unpackFile(Reader& in, Packed& p, qint64& lastModifiedMs)
@@ -249,7 +273,7 @@ Q_ALWAYS_INLINE bool unpackFile(Reader& in, Packed& p, qint64& lastModifiedMs)
     return true;
 }
 
-// Reads a packed row of either layout: how many files it names through `count`, its texts
+// Reads a packed row of any layout: how many files it names through `count`, its texts
 // through `text`, its files through `file`. False when the row is damaged; what was handed
 // out before stays valid.
 template <typename OnCount, typename OnText, typename OnFile>
@@ -257,9 +281,10 @@ bool unpack(QByteArrayView row, OnCount&& count, OnText&& text, OnFile&& file)
 {
     Reader in(row);
     quint8 version = 0;
-    if (!in.get(version) || (version != layout && version != olderLayout))
+    if (!in.get(version) || (version != layout && version != layoutWithoutLoudness && version != olderLayout))
         return false;
     const bool older = version == olderLayout;
+    const bool withLoudness = version == layout;
     // Counts and lengths: four fixed bytes in the older layout, a varint in the newer.
     const auto readCount = [&](quint64& value) {
         if (!older)
@@ -293,6 +318,8 @@ bool unpack(QByteArrayView row, OnCount&& count, OnText&& text, OnFile&& file)
     for (quint64 i = 0; i < files; ++i) {
         Packed p;
         if (!(older ? unpackOlderFile(in, p) : unpackFile(in, p, lastModifiedMs)))
+            return false;
+        if (withLoudness && !unpackLoudness(in, p.loudness))
             return false;
         for (qint32 t : p.texts) {
             if (t < -1 || t >= qint32(texts))
@@ -352,7 +379,8 @@ QByteArray pack(const QList<std::pair<QByteArray, TagCache::Entry>>& files)
         for (QChar c : text)
             out.put(quint16(c.unicode()));
     }
-    out.reserve(10 + nameBytes + files.size() * (3 + 10 + 10 + 4 * 5 + 2 * 2));
+    // The loudness: 1 byte of flags, at most 3 for each of its three levels.
+    out.reserve(10 + nameBytes + files.size() * (3 + 10 + 10 + 4 * 5 + 2 * 2 + 1 + 3 * 3));
     out.varint(quint64(files.size()));
     qint64 lastModifiedMs = 0;
     for (qsizetype i = 0; i < files.size(); ++i) {
@@ -367,6 +395,18 @@ QByteArray pack(const QList<std::pair<QByteArray, TagCache::Entry>>& files)
         out.varint(quint64(std::clamp<qint64>(entry.tags.durationMs, 0, std::numeric_limits<qint32>::max())));
         out.varint(quint64(std::clamp(entry.tags.track, 0, 9999)));
         out.varint(quint64(std::clamp(entry.tags.year, 0, 9999)));
+        const SongLoudness& loudness = entry.tags.loudness;
+        const qint16 levels[3] = {loudness.track, loudness.trackPeak, loudness.album};
+        quint64 flags = quint64(loudness.source);
+        for (int l = 0; l < 3; ++l) {
+            if (levels[l] != SongLoudness::none)
+                flags |= 8u << l;
+        }
+        out.varint(flags);
+        for (const qint16 level : levels) {
+            if (level != SongLoudness::none)
+                out.signedVarint(std::clamp<qint64>(level, SongLoudness::lowest, SongLoudness::highest));
+        }
     }
     return out.take();
 }
@@ -388,6 +428,7 @@ QList<std::pair<QByteArray, TagCache::Entry>> TagCache::entriesOf(QByteArrayView
         entry.tags.durationMs = p.durationMs;
         entry.tags.track = p.track;
         entry.tags.year = p.year;
+        entry.tags.loudness = p.loudness;
         entries.append({p.name.toByteArray(), std::move(entry)});
     });
     if (!whole)
@@ -421,6 +462,7 @@ FolderDetails::FolderDetails(QByteArray row, Texts& known)
                                   item.details.durationMs = p.durationMs;
                                   item.details.track = p.track;
                                   item.details.year = p.year;
+                                  item.details.loudness = p.loudness;
                                   m_items.push_back(item);
                               });
     if (!whole)
@@ -611,7 +653,7 @@ QHash<QString, TagCache::Entry> TagCache::readAll()
     return all;
 }
 
-bool TagCache::rewrite(const QHash<QString, QList<std::pair<QByteArray, const Entry*>>>& byFolder)
+bool TagCache::rewrite(const QHash<QString, QList<std::pair<QByteArray, const Entry*>>>& byFolder, bool loudnessOnly)
 {
     if (!m_db)
         return false;
@@ -637,7 +679,11 @@ bool TagCache::rewrite(const QHash<QString, QList<std::pair<QByteArray, const En
             for (const auto& [name, entry] : changes) {
                 const auto found = at.constFind(name);
                 if (entry && found != at.cend()) {
-                    files[*found].second = *entry;
+                    Entry& held = files[*found].second;
+                    if (!loudnessOnly)
+                        held = *entry;
+                    else if (held.size == entry->size && held.modifiedMs == entry->modifiedMs)
+                        held.tags.loudness = entry->tags.loudness;
                     dropped.remove(name);
                 } else if (entry) {
                     at.insert(name, files.size());
@@ -671,6 +717,16 @@ bool TagCache::rewrite(const QHash<QString, QList<std::pair<QByteArray, const En
 
 bool TagCache::put(const QList<std::pair<QString, Entry>>& entries)
 {
+    return putEntries(entries, false);
+}
+
+bool TagCache::putLoudness(const QList<std::pair<QString, Entry>>& entries)
+{
+    return putEntries(entries, true);
+}
+
+bool TagCache::putEntries(const QList<std::pair<QString, Entry>>& entries, bool loudnessOnly)
+{
     if (!m_db || entries.isEmpty())
         return false;
     QHash<QString, QList<std::pair<QByteArray, const Entry*>>> byFolder;
@@ -689,7 +745,7 @@ bool TagCache::put(const QList<std::pair<QString, Entry>>& entries)
         }
         files->append({std::move(name), &entry});
     }
-    return rewrite(byFolder);
+    return rewrite(byFolder, loudnessOnly);
 }
 
 bool TagCache::drop(const QStringList& paths)
@@ -701,7 +757,7 @@ bool TagCache::drop(const QStringList& paths)
         auto [folder, name] = splitPath(path);
         byFolder[folder].append({std::move(name), nullptr});
     }
-    return rewrite(byFolder);
+    return rewrite(byFolder, false);
 }
 
 } // namespace zedaz

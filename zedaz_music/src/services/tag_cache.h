@@ -4,8 +4,9 @@
 // One row per folder holds the details of all its files, packed: a start reads a few
 // thousand rows instead of one per song, and the scan takes each folder's details as it
 // lists the folder, so songs come out of it complete. Rows are packed densely (varints, each
-// modification time against the one before); rows of the earlier fixed-size layout are still
-// read, and rewritten densely when their folder changes. Rows of the older one-row-per-file
+// modification time against the one before), with each file's loudness (from its tags or
+// measured); rows of earlier layouts (without loudness, or fixed-size) are still read, and
+// rewritten in the current one when their folder changes. Rows of the older one-row-per-file
 // table are dropped (it is a cache: the files are read again once).
 // The cache has a connection of its own to that file: it is made, used and destroyed on one
 // background thread, never on the UI thread. Writes go in transactions of many rows. A file
@@ -94,6 +95,10 @@ public:
     QHash<QString, Entry> readAll();
     // Adds or replaces the entries in one transaction; false (logged) when nothing was written.
     bool put(const QList<std::pair<QString, Entry>>& entries);
+    // Sets the loudness of entries held for the same size and modification time (their other
+    // details stay as held); adds the entries the cache does not hold; leaves entries of
+    // another size or time alone (their files changed since). One transaction.
+    bool putLoudness(const QList<std::pair<QString, Entry>>& entries);
     // Drops the entries of these paths in one transaction.
     bool drop(const QStringList& paths);
 
@@ -108,7 +113,10 @@ private:
     bool exec(const char* sql);
     // Rewrites folders in one transaction: each named file gets its entry replaced by the one
     // given, or dropped where none is given; a folder left with no entries loses its row.
-    bool rewrite(const QHash<QString, QList<std::pair<QByteArray, const Entry*>>>& byFolder);
+    // With `loudnessOnly`, an entry held for the same size and time only takes the given one's
+    // loudness, and one held for another size or time stays.
+    bool rewrite(const QHash<QString, QList<std::pair<QByteArray, const Entry*>>>& byFolder, bool loudnessOnly);
+    bool putEntries(const QList<std::pair<QString, Entry>>& entries, bool loudnessOnly);
 
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_selectFolder = nullptr; // prepared once: a pass looks up thousands of folders

@@ -109,7 +109,7 @@ void pass(const QList<Song>& songs, const TagPassOptions& options, const std::fu
                 const SongDetails* known = details.find(name, song.size(), song.addedMs());
                 if (!known)
                     toRead.append(i);
-                else if (!known->isEmpty() || song.hasTags())
+                else if (!known->holdsNothing() || song.hasTags() || song.loudness() != SongLoudness{})
                     cached.songs.append(song.withDetails(*known));
             }
         }
@@ -168,6 +168,7 @@ void pass(const QList<Song>& songs, const TagPassOptions& options, const std::fu
             entry.tags.durationMs = read.details.durationMs;
             entry.tags.track = read.details.track;
             entry.tags.year = read.details.year;
+            entry.tags.loudness = read.details.loudness;
             rows.append({song.id(), std::move(entry)});
         }
         reads.clear();
@@ -225,7 +226,8 @@ bool carriesTags(const Song& song, const SongTags& tags)
     const QStringView title = tags.title.isNull() ? fileTitle : QStringView(tags.title);
     const QStringView shownTitle = d.tagTitle() ? QStringView(*d.tagTitle()) : fileTitle;
     return same(d.tagAlbum(), tags.album) && same(d.tagArtist(), tags.artist) && title == shownTitle
-        && d.track() == tags.track && d.year() == tags.year && d.durationMs() == tags.durationMs;
+        && d.track() == tags.track && d.year() == tags.year && d.durationMs() == tags.durationMs
+        && (d.loudness() == tags.loudness || (!d.loudness().worthKeeping() && !tags.loudness.worthKeeping()));
 }
 
 QFuture<TagBatch> startTagPass(QList<Song> songs, TagPassOptions options, QThreadPool* workers)

@@ -6,13 +6,28 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
+#include <taglib/apefile.h>
+#include <taglib/apetag.h>
+#include <taglib/asffile.h>
+#include <taglib/asftag.h>
 #include <taglib/audioproperties.h>
 #include <taglib/fileref.h>
+#include <taglib/flacfile.h>
+#include <taglib/id3v2tag.h>
 #include <taglib/infotag.h>
-#include <taglib/wavfile.h>
+#include <taglib/mp4file.h>
+#include <taglib/mp4tag.h>
+#include <taglib/mpcfile.h>
+#include <taglib/mpegfile.h>
 #include <taglib/tag.h>
+#include <taglib/textidentificationframe.h>
+#include <taglib/trueaudiofile.h>
+#include <taglib/wavfile.h>
+#include <taglib/wavpackfile.h>
+#include <taglib/xiphcomment.h>
 #include <taglib/tbytevectorstream.h>
 #include <taglib/tiostream.h>
 
@@ -206,6 +221,128 @@ private:
 };
 #endif
 
+// The loudness values among a file's tags, by upper-case name; the first tag that holds a name
+// wins (an MP3's ID3v2 tag before its APE tag).
+class LoudnessTexts {
+public:
+    void add(const TagLib::String& key, const TagLib::String& value)
+    {
+        const QString name = QString::fromStdWString(key.toWString()).trimmed().toUpper();
+        if (!name.startsWith(QLatin1String("REPLAYGAIN_")) && !name.startsWith(QLatin1String("R128_")))
+            return;
+        if (!m_texts.contains(name))
+            m_texts.insert(name, QString::fromStdWString(value.toWString()).left(64));
+    }
+    void addId3v2(const TagLib::ID3v2::Tag* tag)
+    {
+        if (!tag)
+            return;
+        const auto frames = tag->frameListMap().find("TXXX");
+        if (frames == tag->frameListMap().end())
+            return;
+        for (const TagLib::ID3v2::Frame* frame : frames->second) {
+            const auto* text = dynamic_cast<const TagLib::ID3v2::UserTextIdentificationFrame*>(frame);
+            if (text && text->fieldList().size() >= 2)
+                add(text->description(), text->fieldList()[1]);
+        }
+    }
+    void addApe(const TagLib::APE::Tag* tag)
+    {
+        if (!tag)
+            return;
+        for (const auto& [key, item] : tag->itemListMap())
+            add(key, item.toString());
+    }
+    void addXiph(const TagLib::Ogg::XiphComment* tag)
+    {
+        if (!tag)
+            return;
+        for (const auto& [key, values] : tag->fieldListMap()) {
+            if (!values.isEmpty())
+                add(key, values.front());
+        }
+    }
+    void addMp4(const TagLib::MP4::Tag* tag)
+    {
+        // Freeform atoms: "----:com.apple.iTunes:replaygain_track_gain".
+        static const TagLib::String freeform("----:com.apple.iTunes:");
+        if (!tag)
+            return;
+        for (const auto& [key, item] : tag->itemMap()) {
+            const TagLib::StringList values = item.toStringList();
+            if (key.startsWith(freeform) && !values.isEmpty())
+                add(key.substr(freeform.size()), values.front());
+        }
+    }
+    void addAsf(const TagLib::ASF::Tag* tag)
+    {
+        if (!tag)
+            return;
+        for (const auto& [key, attributes] : tag->attributeListMap()) {
+            if (!attributes.isEmpty())
+                add(key, attributes.front().toString());
+        }
+    }
+    QString text(const char* name) const { return m_texts.value(QLatin1String(name)); }
+
+private:
+    QHash<QString, QString> m_texts;
+};
+
+SongLoudness loudnessOf(const TagLib::FileRef& file)
+{
+    LoudnessTexts texts;
+    TagLib::File* f = file.file();
+    if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(f)) {
+        texts.addId3v2(mpeg->ID3v2Tag(false));
+        texts.addApe(mpeg->APETag(false));
+    } else if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(f)) {
+        texts.addXiph(flac->xiphComment(false));
+    } else if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(f)) {
+        texts.addMp4(mp4->tag());
+    } else if (auto* asf = dynamic_cast<TagLib::ASF::File*>(f)) {
+        texts.addAsf(asf->tag());
+    } else if (auto* wav = dynamic_cast<TagLib::RIFF::WAV::File*>(f)) {
+        texts.addId3v2(wav->ID3v2Tag());
+    } else if (auto* ape = dynamic_cast<TagLib::APE::File*>(f)) {
+        texts.addApe(ape->APETag(false));
+    } else if (auto* wavPack = dynamic_cast<TagLib::WavPack::File*>(f)) {
+        texts.addApe(wavPack->APETag(false));
+    } else if (auto* mpc = dynamic_cast<TagLib::MPC::File*>(f)) {
+        texts.addApe(mpc->APETag(false));
+    } else if (auto* tta = dynamic_cast<TagLib::TrueAudio::File*>(f)) {
+        texts.addId3v2(tta->ID3v2Tag(false));
+    } else if (f) {
+        // Ogg Vorbis, Opus, Speex and Ogg FLAC keep Vorbis comments.
+        texts.addXiph(dynamic_cast<const TagLib::Ogg::XiphComment*>(f->tag()));
+    }
+
+    SongLoudness loudness;
+    loudness.source = SongLoudness::Source::untagged;
+    const auto gain = [&](const char* replayGain, const char* r128) -> std::optional<double> {
+        // An Opus file's R128 gain is the standard one there; ReplayGain texts are the fallback.
+        if (const std::optional<double> q78 = r128GainDecibels(texts.text(r128)))
+            return r128Reference - *q78;
+        if (const std::optional<double> db = replayGainDecibels(texts.text(replayGain)))
+            return replayGainReference - *db;
+        return std::nullopt;
+    };
+    const auto peak = [&](const char* name) {
+        const std::optional<double> db = replayGainPeakDecibels(texts.text(name));
+        return db ? SongLoudness::level(*db) : SongLoudness::none;
+    };
+    if (const std::optional<double> track = gain("REPLAYGAIN_TRACK_GAIN", "R128_TRACK_GAIN")) {
+        loudness.track = SongLoudness::level(*track);
+        loudness.trackPeak = peak("REPLAYGAIN_TRACK_PEAK");
+    }
+    if (const std::optional<double> album = gain("REPLAYGAIN_ALBUM_GAIN", "R128_ALBUM_GAIN")) {
+        loudness.album = SongLoudness::level(*album);
+    }
+    if (loudness.track != SongLoudness::none || loudness.album != SongLoudness::none)
+        loudness.source = SongLoudness::Source::tags;
+    return loudness;
+}
+
 SongTags tagsOf(const TagLib::FileRef& file)
 {
     SongTags tags;
@@ -238,6 +375,7 @@ SongTags tagsOf(const TagLib::FileRef& file)
         const int ms = properties->lengthInMilliseconds();
         tags.durationMs = ms > 0 ? ms : 0;
     }
+    tags.loudness = loudnessOf(file);
     return tags;
 }
 

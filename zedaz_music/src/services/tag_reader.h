@@ -1,9 +1,12 @@
 #pragma once
 // Song details read from a media file's tags (ID3v1/v2, Vorbis comments, FLAC, MP4, ASF,
-// RIFF INFO, Opus) and its audio properties, through TagLib; a video's length comes from its
+// RIFF INFO, Opus, APE) and its audio properties, through TagLib, with the ReplayGain values
+// (or an Opus file's R128 gains) where the tags hold them; a video's length comes from its
 // container (FFmpeg) where TagLib finds none. Files are only ever opened for
 // reading. Broken or hostile tags give whatever could be read, never a crash: texts are
 // cleaned and capped, numbers kept within sane ranges. Any thread; blocking.
+
+#include "song_loudness.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,7 +26,11 @@ struct SongTags {
     int track = 0;  // 0 when unknown
     int year = 0;   // 0 when unknown
     qint64 durationMs = 0;
+    // ReplayGain or R128 values of the tags: source `tags` when they hold a song's gain,
+    // `untagged` when they were looked at and hold none.
+    SongLoudness loudness;
 
+    // Whether the tags hold none of the details shown (loudness aside).
     bool isEmpty() const
     {
         return title.isNull() && artist.isNull() && album.isNull() && track == 0 && year == 0 && durationMs == 0;

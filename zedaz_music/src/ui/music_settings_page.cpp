@@ -5,6 +5,7 @@
 #include "file_picker.h"
 #include "focus_ring.h"
 #include "kit_text.h"
+#include "loudness_card.h"
 #include "music_button.h"
 #include "music_colors.h"
 #include "music_player.h"
@@ -180,6 +181,7 @@ const QStringList& MusicSettingsPage::foldIds()
         QStringLiteral("music.settings.library"),       QStringLiteral("music.settings.restore"),
         QStringLiteral("music.settings.music_folders"), QStringLiteral("music.settings.excluded_folders"),
         QStringLiteral("music.settings.equalizer"),     QStringLiteral("music.settings.amplify"),
+        LoudnessCard::foldId(),
     };
     return ids;
 }
@@ -240,6 +242,8 @@ void MusicSettingsPage::build()
     list->addWidget(buildFolderCard(m_excluded, Folders::excluded));
     list->addWidget(buildEqualizerCard());
     list->addWidget(buildAmplifyCard());
+    m_loudness = new LoudnessCard(m_music);
+    list->addWidget(m_loudness);
     list->addStretch(1);
     m_scroll = fillWithVerticalScroll(holder, body);
     m_scroll->setObjectName(QStringLiteral("musicSettingsScroll"));
@@ -481,6 +485,7 @@ void MusicSettingsPage::rebuild()
     rebuildFolders(m_excluded, m_music.excluded(), Folders::excluded);
     rebuildEqualizer();
     rebuildAmplify();
+    m_loudness->refresh();
 }
 
 void MusicSettingsPage::rebuildLibrary()

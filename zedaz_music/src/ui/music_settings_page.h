@@ -1,7 +1,7 @@
 #pragma once
 // The music settings screen: a column of fold cards for the library (refresh and the catalog
 // songs switch), the removed songs, the music folders, the excluded folders, the global
-// equaliser and the global amplify level. It reads MusicPlayer and writes through its
+// equaliser, the global amplify level and the evening out of loudness. It reads MusicPlayer and writes through its
 // operations; on each notification it brings the cards up to date, touching only what
 // changed, so a position tick while music plays costs nothing here. Its own state is whether
 // a refresh runs and the equaliser description.
@@ -22,6 +22,7 @@ class QVBoxLayout;
 namespace zedaz {
 
 class CollapsibleCard;
+class LoudnessCard;
 class MusicButton;
 class MusicPlayer;
 class NavRoute;
@@ -80,6 +81,7 @@ public:
     ZedazFoldCard* excludedCard() const { return m_excluded.card; }
     ZedazFoldCard* equalizerCard() const { return m_equalizerCard; }
     ZedazFoldCard* amplifyCard() const { return m_amplifyCard; }
+    LoudnessCard* loudnessCard() const { return m_loudness; }
     SettingTile* refreshTile() const { return m_refreshTile; }
     QWidget* refreshSpinner() const { return m_spinner; }
     SettingTile* catalogTile() const { return m_catalogTile; }
@@ -192,6 +194,7 @@ private:
     ZedazFoldCard* m_amplifyCard = nullptr;
     QLabel* m_amplifyText = nullptr;
     ZedazSlider* m_amplifySlider = nullptr;
+    LoudnessCard* m_loudness = nullptr;
 
     PacedWrite* m_eqWrites = nullptr;
     PacedWrite* m_amplifyWrites = nullptr;

@@ -223,6 +223,24 @@ QString SongSoundPanel::title() const
     return m_header->text();
 }
 
+QString SongSoundPanel::levelText(const Levelling::Level& level)
+{
+    switch (level.state) {
+    case Levelling::Level::State::off:
+        return {};
+    case Levelling::Level::State::notYet:
+        return QStringLiteral("Not measured yet");
+    case Levelling::Level::State::notMeasured:
+        return QStringLiteral("Not measured");
+    case Levelling::Level::State::levelled:
+        break;
+    }
+    const QString number = QString::number(std::abs(level.gainMb) / 100.0, 'f', 1);
+    const bool zero = number == QLatin1String("0.0");
+    const QString sign = zero ? QString() : level.gainMb < 0 ? QStringLiteral("\u2212") : QStringLiteral("+");
+    return QStringLiteral("Levelled ") + sign + number + QStringLiteral(" dB");
+}
+
 QString SongSoundPanel::amplifyText(int mb)
 {
     return mb == 0 ? QStringLiteral("Off") : QStringLiteral("+") + decibels(mb) + QStringLiteral(" dB");
@@ -290,6 +308,11 @@ void SongSoundPanel::build()
     m_amplifyValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     amplifyRow->addWidget(m_amplifyValue);
     controls->addLayout(amplifyRow);
+    // The levelling of the song, which amplify adds to.
+    m_level = whiteLabel(QString(), AppTheme::font(TextStyle::bodySmall), 0.7, m_controls);
+    m_level->setObjectName(QStringLiteral("levelLine"));
+    m_level->setContentsMargins(32, 0, 0, 0);
+    controls->addWidget(m_level);
 
     // The equaliser switch.
     auto* switchRow = new QHBoxLayout;
@@ -482,6 +505,9 @@ void SongSoundPanel::refresh()
     const QScopedValueRollback<bool> updating(m_updating, true);
     m_amplify->setValue(sound.amplifyMb);
     setPanelText(m_amplifyValue, amplifyText(sound.amplifyMb));
+    const QString level = levelText(m_music.levelOf(m_song));
+    m_level->setVisible(!level.isEmpty());
+    setPanelText(m_level, level);
     setPanelText(m_switchSubtitle, m_ready ? QStringLiteral("Shape the sound of this song.")
                                                : QStringLiteral("Looking for the phone's equalizer…"));
     m_switch->setEnabled(m_info.has_value());

@@ -6,6 +6,7 @@
 // sentence instead. The equaliser description is asked for once, when the panel is first
 // shown; an answer that arrives after the panel is gone is dropped.
 
+#include "levelling.h"
 #include "song.h"
 
 #include <QCoro/QCoroTask>
@@ -48,6 +49,9 @@ public:
     // The header's title; "Off" or "+N dB"; the switch's subtitle.
     QString title() const;
     static QString amplifyText(int mb);
+    // The line about the song's levelling: "Levelled −4.2 dB", "Not measured yet", "Not
+    // measured"; empty while levelling is off.
+    static QString levelText(const Levelling::Level& level);
     // 63, 1k, 2.5k, 12k: hertz below 1000, else kilohertz with a decimal only when needed.
     static QString frequencyLabel(int hz);
     // A level in whole decibels: -3, 0, 12.
@@ -59,6 +63,7 @@ public:
     QWidget* controls() const { return m_controls; }
     SoundSlider* amplifySlider() const { return m_amplify; }
     QLabel* amplifyValue() const { return m_amplifyValue; }
+    QLabel* levelLine() const { return m_level; }
     ZedazSwitch* equalizerSwitch() const { return m_switch; }
     QLabel* equalizerSubtitle() const { return m_switchSubtitle; }
     QWidget* equalizerArea() const { return m_eqArea; }
@@ -102,6 +107,7 @@ private:
     QWidget* m_controls = nullptr;
     SoundSlider* m_amplify = nullptr;
     QLabel* m_amplifyValue = nullptr;
+    QLabel* m_level = nullptr;
     ZedazSwitch* m_switch = nullptr;
     QLabel* m_switchSubtitle = nullptr;
     QWidget* m_eqArea = nullptr;
