@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QThread>
 
 namespace zedaz::test {
 
@@ -9,6 +10,15 @@ QString fixture(const QString& relativePath)
 {
     return QDir(QStringLiteral(ZEDAZ_FIXTURES)).filePath(relativePath);
 }
+
+namespace {
+
+// Between rounds of events the waits give the processor up for a moment: a wait that only
+// polled would keep a core busy, and the low-priority workers the test waits for would get
+// none of it while another test runs beside it.
+void idle() { QThread::msleep(1); }
+
+} // namespace
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs)
 {
@@ -19,6 +29,7 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        idle();
     }
     return true;
 }
@@ -27,8 +38,10 @@ void spin(int ms)
 {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < ms)
+    while (clock.elapsed() < ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        idle();
+    }
 }
 
 bool awaitVoid(QCoro::Task<void> task, int timeoutMs)
