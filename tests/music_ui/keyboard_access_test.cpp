@@ -693,8 +693,8 @@ TEST_F(ScreenKeysTest, TheSettingsScreenGoesRoundInReadingOrderWithTheRingOnEver
     EXPECT_EQ(names.mid(0, expected.size()), expected) << qPrintable(names.join(u'|'));
     expected = {"Flat", settings->bandSliders().first()->accessibleName()};
     EXPECT_EQ(names.mid(names.indexOf("Flat"), 2), expected) << qPrintable(names.join(u'|'));
-    expected = {settings->bandSliders().last()->accessibleName(), "Amplify", "Amplify"};
-    EXPECT_EQ(names.mid(names.size() - 3), expected) << "the last band, the card, its slider";
+    expected = {settings->bandSliders().last()->accessibleName(), "Amplify", "Amplify", "Loudness"};
+    EXPECT_EQ(names.mid(names.size() - 4), expected) << "the last band, the card, its slider, the folded Loudness card";
 
     for (bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
