@@ -694,7 +694,7 @@ TEST_F(ScreenKeysTest, TheSettingsScreenGoesRoundInReadingOrderWithTheRingOnEver
     expected = {"Flat", settings->bandSliders().first()->accessibleName()};
     EXPECT_EQ(names.mid(names.indexOf("Flat"), 2), expected) << qPrintable(names.join(u'|'));
     expected = {settings->bandSliders().last()->accessibleName(), "Amplify", "Amplify", "Loudness"};
-    EXPECT_EQ(names.mid(names.size() - 4), expected) << "the last band, the card, its slider, the folded card after it";
+    EXPECT_EQ(names.mid(names.size() - 4), expected) << "the last band, the card, its slider, the folded Loudness card";
 
     for (bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
