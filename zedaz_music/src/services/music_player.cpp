@@ -31,6 +31,7 @@ MusicPlayer::MusicPlayer(KeyValueStore& store, EngineMusic& engine, PlaybackBack
     : QObject(parent)
     , m_store(store)
     , m_ownPlatform(platform ? nullptr : std::make_unique<PlatformPlayback>())
+    , m_volume(store, {&engine, platform ? platform : m_ownPlatform.get()}, [this] { notify(); })
     , m_library(store, [this] { notify(); })
     , m_views(m_library)
     , m_sound(store, engine, [this] { notify(); })
@@ -71,6 +72,9 @@ std::optional<QString> MusicPlayer::readSettings()
     if (m_settingsRead)
         return std::nullopt;
     m_settingsRead = true;
+    // The volume is read apart: a damaged one is logged and the volume stays full.
+    if (const std::optional<QString> failure = m_volume.readSettings())
+        qDebug().noquote() << "music: " + *failure;
     // The parts read in this order; the first key of the wrong type ends the reading.
     for (const auto& read : std::initializer_list<std::function<std::optional<QString>()>>{
              [this] { return m_playback.readSettings(); }, [this] { return m_library.readSettings(); },
@@ -579,6 +583,12 @@ QCoro::Task<void> MusicPlayer::setAmplify(int mb, SoundWrite write)
     m_sound.setAmplify(mb, write == SoundWrite::stored);
     if (write == SoundWrite::stored)
         m_playback.queueEdited();
+    co_return;
+}
+
+QCoro::Task<void> MusicPlayer::setVolume(int percent, SoundWrite write)
+{
+    m_volume.set(percent, write == SoundWrite::stored);
     co_return;
 }
 
