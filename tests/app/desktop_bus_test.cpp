@@ -3,6 +3,7 @@
 // Runs under dbus-run-session.
 #include "../music/playback_harness.h"
 
+#include "audio_engine.h"
 #include "mpris.h"
 
 #include <QDBusArgument>
@@ -155,7 +156,7 @@ TEST(Mpris, TransportFromABusClient)
     EXPECT_EQ(titleIn(metadata), "First");
     EXPECT_EQ(metadata.value("xesam:artist").toStringList(), QStringList{"Artist One"});
     EXPECT_EQ(metadata.value("mpris:length").toLongLong(), 40'000'000);
-    EXPECT_EQ(metadata.value("xesam:url").toString(), QUrl::fromLocalFile(songs[0].id()).toString());
+    EXPECT_EQ(metadata.value("xesam:url").toString(), QString::fromLatin1(QUrl::fromLocalFile(songs[0].id()).toEncoded()));
     EXPECT_EQ(trackIdIn(metadata), MprisService::trackId(songs[0]));
 
     // PlayPause from the client changes the service's state, both ways.
@@ -282,6 +283,168 @@ TEST(Mpris, PlayModesAsLoopAndShuffle)
             EXPECT_TRUE(waitUntil([&] { return anyChangeHas(client, signalled); }, 2000)) << signalled;
         }
     }
+}
+
+TEST(Mpris, CanPropertiesSayWhetherTheCallWouldDoSomethingNow)
+{
+    PlaybackHarness harness;
+    MusicPlayer& player = harness.player();
+    MprisService mpris(player, {});
+    BusClient client(mpris.service());
+    const auto can = [&](const char* name) { return client.property(name).toBool(); };
+    const auto signalled = [&](const char* name, bool value) {
+        return waitUntil([&] {
+            return std::any_of(client.changedValues.cbegin(), client.changedValues.cend(), [&](const QVariantMap& values) {
+                return values.contains(name) && values.value(name).toBool() == value;
+            });
+        }, 3000);
+    };
+
+    // An empty library: nothing to play, pause, skip or seek, and Play leaves it stopped.
+    harness.load();
+    for (const char* name : {"CanPlay", "CanPause", "CanGoNext", "CanGoPrevious", "CanSeek"})
+        EXPECT_FALSE(can(name)) << name;
+    client.call("Play");
+    spin(300);
+    EXPECT_EQ(client.property("PlaybackStatus").toString(), "Stopped");
+
+    // Songs come: Play would start them, and the change is signalled; Pause still has nothing.
+    const QList<Song> songs = harness.longSongs({"One", "Two"});
+    harness.load();
+    EXPECT_TRUE(can("CanPlay"));
+    EXPECT_TRUE(signalled("CanPlay", true));
+    EXPECT_FALSE(can("CanPause"));
+
+    struct Case {
+        const char* name;
+        qsizetype songs;
+        int start;
+        PlayMode mode;
+        bool next;
+    };
+    const Case cases[] = {
+        {"last song, stop at the end", 2, 1, PlayMode::stopAtEnd, false},
+        {"one song, stop at the end", 1, 0, PlayMode::stopAtEnd, false},
+        {"first of two, stop at the end", 2, 0, PlayMode::stopAtEnd, true},
+        {"last song, in order goes round", 2, 1, PlayMode::inOrder, true},
+        {"one song, random plays it again", 1, 0, PlayMode::random, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(awaitVoid(player.setMode(c.mode)));
+        ASSERT_TRUE(awaitVoid(player.playQueue(songs.mid(0, c.songs), c.start)));
+        ASSERT_TRUE(waitUntil([&] { return player.playing() && player.position() > 0ms; }, 5000));
+        EXPECT_EQ(can("CanGoNext"), c.next);
+        for (const char* name : {"CanPlay", "CanPause", "CanSeek", "CanGoPrevious"})
+            EXPECT_TRUE(can(name)) << name;
+        if (!c.next) {
+            // Next would do nothing, and does nothing.
+            const QString before = player.current()->id();
+            client.call("Next");
+            spin(300);
+            EXPECT_EQ(player.current()->id(), before);
+            EXPECT_TRUE(player.playing());
+        }
+    }
+
+    // A change of mode at the last song is signalled.
+    ASSERT_TRUE(awaitVoid(player.setMode(PlayMode::inOrder)));
+    ASSERT_TRUE(awaitVoid(player.playQueue(songs, 1)));
+    ASSERT_TRUE(waitUntil([&] { return can("CanGoNext"); }, 3000));
+    client.changedValues.clear();
+    ASSERT_TRUE(awaitVoid(player.setMode(PlayMode::stopAtEnd)));
+    EXPECT_TRUE(signalled("CanGoNext", false));
+
+    // Stopped, a song is still loaded: it can be played, paused and skipped back to.
+    client.call("Stop");
+    ASSERT_TRUE(waitUntil([&] { return client.property("PlaybackStatus").toString() == "Stopped"; }, 3000));
+    for (const char* name : {"CanPlay", "CanPause", "CanGoPrevious"})
+        EXPECT_TRUE(can(name)) << name;
+
+    // Nothing current any more: Pause and Seek have nothing, and say so.
+    client.changedValues.clear();
+    ASSERT_TRUE(awaitVoid(player.stop()));
+    EXPECT_TRUE(signalled("CanPause", false));
+    EXPECT_TRUE(signalled("CanSeek", false));
+    EXPECT_TRUE(signalled("CanGoPrevious", false));
+    EXPECT_FALSE(can("CanGoNext"));
+}
+
+TEST(Mpris, PreviousBackToTheStartIsASeek)
+{
+    PlaybackHarness harness;
+    MusicPlayer& player = harness.player();
+    MprisService mpris(player, {});
+    BusClient client(mpris.service());
+    const QList<Song> songs = harness.longSongs({"First", "Second"});
+    ASSERT_TRUE(awaitVoid(player.playQueue(songs, 1)));
+    ASSERT_TRUE(waitUntil([&] { return player.playing() && player.position() > 0ms; }, 5000));
+    ASSERT_TRUE(awaitVoid(player.seek(12s)));
+    ASSERT_TRUE(waitUntil([&] { return !client.seeks.isEmpty(); }, 3000));
+    client.seeks.clear();
+    client.call("Previous");
+    ASSERT_TRUE(waitUntil([&] { return !client.seeks.isEmpty(); }, 3000)) << "12 s back to 0 is a jump";
+    EXPECT_LT(client.seeks.first(), 1'000'000);
+    EXPECT_EQ(player.current()->id(), songs[1].id());
+    // Within the first seconds Previous goes to the song before: a new track, not a seek.
+    client.seeks.clear();
+    client.call("Previous");
+    ASSERT_TRUE(waitUntil([&] { return player.current()->id() == songs[0].id(); }, 3000));
+    spin(300);
+    EXPECT_TRUE(client.seeks.isEmpty());
+}
+
+TEST(Mpris, VolumeIsThePlayersOwnAndIsKept)
+{
+    PlaybackHarness harness;
+    MusicPlayer& player = harness.player();
+    {
+        MprisService mpris(player, {});
+        BusClient client(mpris.service());
+        EXPECT_DOUBLE_EQ(client.property("Volume").toDouble(), 1.0);
+
+        // A write from the desktop sets the player's volume, heard as the engine's output gain.
+        EXPECT_TRUE(client.set("Volume", 0.5));
+        EXPECT_TRUE(waitUntil([&] { return player.volume() == 50; }, 2000));
+        EXPECT_DOUBLE_EQ(client.property("Volume").toDouble(), 0.5);
+        EXPECT_NEAR(audio::Engine::instance().outputGain(), 0.125, 1e-6) << "a cubic curve";
+        // A change in the player is signalled; writes outside 0..1 are held within it.
+        ASSERT_TRUE(awaitVoid(player.setVolume(30)));
+        EXPECT_TRUE(waitUntil([&] { return anyChangeHas(client, "Volume"); }, 2000));
+        EXPECT_DOUBLE_EQ(client.property("Volume").toDouble(), 0.3);
+        EXPECT_TRUE(client.set("Volume", -0.4));
+        EXPECT_TRUE(waitUntil([&] { return player.volume() == 0; }, 2000));
+        EXPECT_EQ(audio::Engine::instance().outputGain(), 0.0f);
+        EXPECT_TRUE(client.set("Volume", 1.7));
+        EXPECT_TRUE(waitUntil([&] { return player.volume() == 100; }, 2000));
+        EXPECT_TRUE(client.set("Volume", 0.42));
+        EXPECT_TRUE(waitUntil([&] { return player.volume() == 42; }, 2000));
+    }
+    // The next run starts at the same volume.
+    harness.restart();
+    EXPECT_EQ(harness.player().volume(), 42);
+    EXPECT_NEAR(audio::Engine::instance().outputGain(), 0.42 * 0.42 * 0.42, 1e-6);
+    ASSERT_TRUE(awaitVoid(harness.player().setVolume(100)));
+}
+
+TEST(Mpris, TheUrlIsAValidUri)
+{
+    PlaybackHarness harness;
+    MusicPlayer& player = harness.player();
+    MprisService mpris(player, {});
+    BusClient client(mpris.service());
+    const Song song = harness.song(QStringLiteral("Café Ünïcode – 100% #1.mp3"), "tone440-40s.mp3");
+    ASSERT_TRUE(awaitVoid(player.playQueue({song})));
+    QString url;
+    ASSERT_TRUE(waitUntil([&] {
+        url = client.metadata().value("xesam:url").toString();
+        return !url.isEmpty();
+    }, 5000));
+    // Nothing but ASCII, no raw space, and it names the file.
+    EXPECT_TRUE(std::all_of(url.cbegin(), url.cend(), [](QChar c) { return c.unicode() > 32 && c.unicode() < 127; }))
+        << url.toStdString();
+    EXPECT_TRUE(url.endsWith("Caf%C3%A9%20%C3%9Cn%C3%AFcode%20%E2%80%93%20100%25%20%231.mp3")) << url.toStdString();
+    EXPECT_EQ(QUrl(url, QUrl::StrictMode).toLocalFile(), song.id());
 }
 
 TEST(Mpris, CoverArtIsWrittenToTheCacheForTheMediaWidgets)
@@ -420,7 +583,7 @@ TEST(Program, ASecondStartHandsItsFileToTheFirstAndEnds)
     BusClient client(service);
     EXPECT_TRUE(waitUntil([&] { return titleIn(client.metadata()) == "Opened Song"; }, 20000))
         << titleIn(client.metadata()).toStdString();
-    EXPECT_EQ(client.metadata().value("xesam:url").toString(), QUrl::fromLocalFile(song).toString());
+    EXPECT_EQ(client.metadata().value("xesam:url").toString(), QString::fromLatin1(QUrl::fromLocalFile(song).toEncoded()));
     EXPECT_TRUE(waitUntil([&] { return client.property("PlaybackStatus").toString() == "Playing"; }, 10000));
 
     // Quit from the desktop ends it cleanly: the name and the socket are gone.

@@ -95,12 +95,19 @@ TEST(DesktopWindow, KeyboardOnTheRealWindow)
     QTest::keyClick(page->tabs(), Qt::Key_Space);
     EXPECT_TRUE(waitUntil([&] { return player.playing(); }, 3000));
     IconButton* settings = nullptr;
-    for (QWidget* w : page->appBar()->actionWidgets())
+    IconButton* addFiles = nullptr;
+    for (QWidget* w : page->appBar()->actionWidgets()) {
         if (w->toolTip() == "Music settings")
             settings = qobject_cast<IconButton*>(w);
+        if (w->toolTip() == "Add music files")
+            addFiles = qobject_cast<IconButton*>(w);
+    }
     ASSERT_NE(settings, nullptr);
+    ASSERT_NE(addFiles, nullptr);
     int settingsClicks = 0;
+    int addFilesClicks = 0;
     QObject::connect(settings, &QAbstractButton::clicked, [&] { ++settingsClicks; });
+    QObject::connect(addFiles, &QAbstractButton::clicked, [&] { ++addFilesClicks; });
 
     // Skipping and seeking, wherever the focus is; in the search field the arrows stay the
     // field's.
@@ -122,7 +129,8 @@ TEST(DesktopWindow, KeyboardOnTheRealWindow)
     QTest::keyClick(&root, Qt::Key_Left, Qt::ControlModifier);
     ASSERT_TRUE(started(songs[0]));
 
-    // Media keys in the window.
+    // Media keys in the window: Play (the keyboard's one play key, XF86AudioPlay) plays and
+    // pauses, Pause only pauses, Stop goes back to the start of the song.
     press(page->tabs(), Qt::Key_MediaTogglePlayPause);
     EXPECT_TRUE(waitUntil([&] { return !player.playing(); }, 3000));
     press(&root, Qt::Key_MediaPause);
@@ -130,15 +138,45 @@ TEST(DesktopWindow, KeyboardOnTheRealWindow)
     EXPECT_FALSE(player.playing());
     press(search, Qt::Key_MediaPlay);
     EXPECT_TRUE(waitUntil([&] { return player.playing(); }, 3000));
+    press(search, Qt::Key_MediaPlay);
+    EXPECT_TRUE(waitUntil([&] { return !player.playing(); }, 3000));
+    press(&root, Qt::Key_MediaPlay);
+    EXPECT_TRUE(waitUntil([&] { return player.playing(); }, 3000));
     press(&root, Qt::Key_MediaNext);
     EXPECT_TRUE(waitUntil([&] { return player.current()->id() == songs[1].id(); }, 3000));
+    ASSERT_TRUE(started(songs[1]));
+    ASSERT_TRUE(awaitVoid(player.seek(12s)));
+    press(&root, Qt::Key_MediaStop);
+    EXPECT_TRUE(waitUntil([&] { return !player.playing() && player.position() < 1s; }, 3000));
+    EXPECT_EQ(player.current()->id(), songs[1].id()) << "Stop keeps the queue";
+    press(&root, Qt::Key_MediaPlay);
+    EXPECT_TRUE(waitUntil([&] { return player.playing(); }, 3000));
 
-    // Ctrl+F goes to the search field; F1 shows the hints.
+    // Ctrl+Up and Ctrl+Down change the volume by 5, kept within 0 and 100, also from the search
+    // field.
+    ASSERT_TRUE(awaitVoid(player.setVolume(50)));
+    QTest::keyClick(page->tabs(), Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(player.volume(), 55);
+    QTest::keyClick(search, Qt::Key_Down, Qt::ControlModifier);
+    QTest::keyClick(search, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(player.volume(), 45);
+    ASSERT_TRUE(awaitVoid(player.setVolume(98)));
+    QTest::keyClick(&root, Qt::Key_Up, Qt::ControlModifier);
+    QTest::keyClick(&root, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(player.volume(), 100);
+    ASSERT_TRUE(awaitVoid(player.setVolume(3)));
+    QTest::keyClick(&root, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(player.volume(), 0);
+
+    // Ctrl+F goes to the search field; F1 shows the hints; Ctrl+O is "Add music files" (the
+    // picker answers as cancelled here).
     page->tabs()->setFocus();
     QTest::keyClick(page->tabs(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(QApplication::focusWidget(), search);
     QTest::keyClick(&root, Qt::Key_F1);
     EXPECT_EQ(hintsShown, 1);
+    QTest::keyClick(search, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(addFilesClicks, 1);
 
     // "Keyboard shortcuts" is in the "More" menu of the bar; Escape closes its sheet.
     EXPECT_TRUE(page->appBar()->overflowLabels().contains("Keyboard shortcuts"));
@@ -159,6 +197,15 @@ TEST(DesktopWindow, KeyboardOnTheRealWindow)
     EXPECT_EQ(root.navigator()->routes().size(), 2);
     EXPECT_EQ(settingsClicks, 1);
     ZedazAppBar::setHintsHandler({});
+
+    // The sheet lists the keys; Ctrl+Q closes the window, as its close button does.
+    QStringList listed;
+    for (const ShortcutRow& row : keyboardShortcutRows())
+        listed.append(row.keys);
+    for (const char* key : {"Ctrl+Up", "Ctrl+Down", "Ctrl+O", "Ctrl+Q"})
+        EXPECT_TRUE(listed.contains(key)) << key;
+    QTest::keyClick(&root, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] { return !root.isVisible(); }, 2000));
 }
 
 TEST(DesktopWindow, EscapeAltLeftAndTheMouseBackButtonLeavePushedScreens)

@@ -41,6 +41,11 @@ DesktopSession::DesktopSession(ZorizEdeviRedozAvedizApp& window, MusicPlayer& mu
             self->open(files);
     };
     m_mpris = new MprisService(music, std::move(hooks), busAddress, this);
+    // The Stop key stops as the media controls do, so the desktop shows it stopped.
+    m_keys->setStop([mpris = QPointer<MprisService>(m_mpris)] {
+        if (mpris)
+            mpris->stop();
+    });
 
     if (instance)
         connect(instance, &SingleInstance::opened, this, [this](const QStringList& files) { open(files); });

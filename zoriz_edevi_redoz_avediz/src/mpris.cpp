@@ -25,6 +25,7 @@
 #include <QDBusObjectPath>
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <unistd.h>
 
@@ -148,8 +149,8 @@ public:
     bool shuffle() const { return m_service->shuffle(); }
     void setShuffle(bool on) { m_service->setShuffle(on); }
     QVariantMap metadata() const { return m_service->metadata(); }
-    double volume() const { return 1.0; }
-    void setVolume(double) {}
+    double volume() const { return m_service->volume(); }
+    void setVolume(double volume) { m_service->setVolume(volume); }
     qlonglong position() const { return m_service->positionUs(); }
     bool canGoNext() const { return m_service->canGoNext(); }
     bool canGoPrevious() const { return m_service->canGoPrevious(); }
@@ -293,10 +294,11 @@ QVariantMap MprisService::metadata() const
         map.insert(QStringLiteral("xesam:artist"), QStringList{*artist});
     if (const std::optional<QString> album = song->album(); album && !album->isEmpty())
         map.insert(QStringLiteral("xesam:album"), *album);
+    // A valid URI: spaces and letters beyond ASCII percent-encoded.
     if (const std::optional<QString> path = song->path())
-        map.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(*path).toString());
+        map.insert(QStringLiteral("xesam:url"), QString::fromLatin1(QUrl::fromLocalFile(*path).toEncoded()));
     else if (const std::optional<QString> uri = song->uri())
-        map.insert(QStringLiteral("xesam:url"), *uri);
+        map.insert(QStringLiteral("xesam:url"), QString::fromLatin1(QUrl(*uri).toEncoded()));
     if (m_artFor == song->id() && !m_artUrl.isEmpty())
         map.insert(QStringLiteral("mpris:artUrl"), m_artUrl);
     return map;
@@ -309,28 +311,47 @@ qlonglong MprisService::positionUs() const
 
 bool MprisService::canGoNext() const
 {
-    return m_music.current().has_value();
+    if (!m_music.current())
+        return false;
+    // stopAtEnd ends at the last song; the other modes go round (or draw another song).
+    return m_music.mode() != PlayMode::stopAtEnd || m_music.index() + 1 < m_music.playPositions().size();
 }
 
 bool MprisService::canGoPrevious() const
 {
+    // Previous goes to the song before, or back to the start of this one. (At the very start of
+    // the first song that changes nothing, but saying so would signal a change as every first
+    // song begins to play.)
     return m_music.current().has_value();
 }
 
 bool MprisService::canPlay() const
 {
-    // Play with nothing current starts the library.
-    return true;
+    // Play with nothing current starts the library, when it holds songs.
+    return m_music.current() || !m_music.songs().isEmpty();
 }
 
 bool MprisService::canPause() const
 {
-    return true;
+    // Whether a song is loaded, paused or not, as the interface asks.
+    return m_music.current().has_value();
 }
 
 bool MprisService::canSeek() const
 {
     return m_music.current() && m_music.duration() > 0ms;
+}
+
+double MprisService::volume() const
+{
+    return m_music.volume() / 100.0;
+}
+
+void MprisService::setVolume(double volume)
+{
+    if (std::isnan(volume))
+        return;
+    m_music.setVolume(int(std::lround(std::clamp(volume, 0.0, 1.0) * 100)));
 }
 
 void MprisService::raise()
@@ -488,7 +509,7 @@ void MprisService::fetchArt(const Song& song)
             for (qsizetype i = artFilesKept; i < all.size(); ++i)
                 QFile::remove(all.at(i).absoluteFilePath());
         }
-        self->m_artUrl = QUrl::fromLocalFile(file).toString();
+        self->m_artUrl = QString::fromLatin1(QUrl::fromLocalFile(file).toEncoded());
         self->publish();
     }(self, id, path);
 }
@@ -513,7 +534,7 @@ void MprisService::publish()
         {QStringLiteral("LoopStatus"), loopStatus()},
         {QStringLiteral("Shuffle"), shuffle()},
         {QStringLiteral("Metadata"), meta},
-        {QStringLiteral("Volume"), 1.0},
+        {QStringLiteral("Volume"), volume()},
         {QStringLiteral("CanGoNext"), canGoNext()},
         {QStringLiteral("CanGoPrevious"), canGoPrevious()},
         {QStringLiteral("CanPlay"), canPlay()},

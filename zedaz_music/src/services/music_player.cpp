@@ -472,7 +472,12 @@ QCoro::Task<void> MusicPlayer::next()
 
 QCoro::Task<void> MusicPlayer::previous()
 {
+    const std::optional<Song> before = current();
+    const int at = index();
     co_await m_playback.previous();
+    // Back to the start of the same song: the position jumped.
+    if (before && index() == at && current() && current()->id() == before->id())
+        emit seeked(position());
 }
 
 QCoro::Task<void> MusicPlayer::seek(std::chrono::milliseconds position)

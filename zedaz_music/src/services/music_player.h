@@ -210,7 +210,8 @@ public:
     QCoro::Task<void> toggle();
     // The next song by the play mode; random picks any other entry of the queue.
     QCoro::Task<void> next();
-    // The entry before in the play order within the first 3 s of a song, else its start.
+    // The entry before in the play order within the first 3 s of a song, else its start (a
+    // jump, reported by seeked()).
     QCoro::Task<void> previous();
     QCoro::Task<void> seek(std::chrono::milliseconds position);
     // Seeks by `delta`, kept within zero and the known length.
