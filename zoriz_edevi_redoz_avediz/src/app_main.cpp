@@ -4,11 +4,13 @@
 #include "clean_exit.h"
 #include "command_line.h"
 #include "desktop_session.h"
+#include "key_value_store.h"
 #include "music_player.h"
 #include "nav_stack.h"
 #include "platform_registrant.h"
 #include "single_instance.h"
 #include "store_banner.h"
+#include "window_placement.h"
 #include "windows_host.h"
 #include "zoriz_edevi_redoz_avediz_app.h"
 
@@ -39,11 +41,14 @@ int appMain(const QStringList& files, SingleInstance* instance)
     CleanExit cleanExit;
     DesktopSession::addMenuRows();
     ZorizEdeviRedozAvedizApp root;
+    WindowPlacement placement(KeyValueStore::instance());
+    placement.restore(root);
     root.showWhenReady();
     showStoreNotices(root.navigator());
     DesktopSession desktop(root, MusicPlayer::instance(), instance);
     desktop.open(files);
     const int code = QApplication::exec();
+    placement.save(root);
     cleanExit.finish();
     return code;
 }
