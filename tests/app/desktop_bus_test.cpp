@@ -14,10 +14,14 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <csignal>
+#include <functional>
 
 using namespace zedaz;
 using namespace zedaz::test;
@@ -644,6 +648,133 @@ TEST(Program, PlaylistsFromTheCommandLineAndASecondStartAreQueuedAndPlay)
     client.call("Quit", {}, "org.mpris.MediaPlayer2");
     ASSERT_TRUE(first.waitForFinished(30000));
     EXPECT_EQ(first.exitCode(), 0);
+}
+
+namespace {
+
+struct Ended {
+    int code = -1;
+    QString error;
+};
+
+// One start of the program that should end by itself, without a display.
+Ended runProgram(const ProgramHome& home, const QStringList& arguments, int timeoutMs = 30000)
+{
+    QProcess program;
+    QProcessEnvironment env = home.environment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    program.setProcessEnvironment(env);
+    program.start(ZEDAZ_PROGRAM, arguments);
+    if (!program.waitForFinished(timeoutMs)) {
+        program.kill();
+        program.waitForFinished();
+        return {};
+    }
+    return {program.exitCode(), QString::fromLocal8Bit(program.readAllStandardError())};
+}
+
+} // namespace
+
+TEST(Program, ControlsDriveTheRunningPlayerAndSayWhenNoneRuns)
+{
+    ProgramHome home;
+    // No player runs: one line that says so, and no player is started.
+    const QStringList before = playersOnTheBus();
+    Ended run = runProgram(home, {"--pause"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.error.trimmed(), "zoriz_edevi_redoz_avediz: no player is running");
+    EXPECT_EQ(playersOnTheBus(), before);
+    run = runProgram(home, {"--volume", "250"});
+    EXPECT_EQ(run.code, 2) << "a wrong value is wrong whether a player runs or not";
+
+    QStringList files;
+    for (const char* name : {"Music/Band - First.mp3", "Music/Band - Second.mp3"}) {
+        files.append(home.dir.filePath(name));
+        ASSERT_TRUE(QFile::copy(fixture("audio/tone440-40s.mp3"), files.last()));
+        QFile::setPermissions(files.last(), QFile::ReadOwner | QFile::WriteOwner);
+    }
+    QProcess first;
+    first.setProcessEnvironment(home.environment());
+    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    first.start(ZEDAZ_PROGRAM, files);
+    ASSERT_TRUE(first.waitForStarted(10000));
+    const QString service = newPlayerOnTheBus(before);
+    ASSERT_FALSE(service.isEmpty());
+    BusClient client(service);
+    const auto status = [&] { return client.property("PlaybackStatus").toString(); };
+    ASSERT_TRUE(waitUntil([&] { return status() == "Playing" && titleIn(client.metadata()) == "First"; }, 20000));
+
+    struct Step {
+        QStringList arguments;
+        std::function<bool()> done;
+    };
+    const Step steps[] = {
+        {{"--pause"}, [&] { return status() == "Paused"; }},
+        {{"--play-pause"}, [&] { return status() == "Playing"; }},
+        {{"--volume", "40"}, [&] { return qAbs(client.property("Volume").toDouble() - 0.4) < 1e-9; }},
+        {{"--volume=-10"}, [&] { return qAbs(client.property("Volume").toDouble() - 0.3) < 1e-9; }},
+        {{"--seek-by", "20"}, [&] { return client.property("Position").toLongLong() >= 20'000'000; }},
+        {{"--seek-by", "-15"}, [&] { return client.property("Position").toLongLong() < 10'000'000; }},
+        {{"--next"}, [&] { return titleIn(client.metadata()) == "Second"; }},
+        {{"--previous"}, [&] { return titleIn(client.metadata()) == "First"; }},
+        {{"--stop"}, [&] { return status() == "Stopped"; }},
+        {{"--play"}, [&] { return status() == "Playing"; }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(qPrintable(step.arguments.join(u' ')));
+        run = runProgram(home, step.arguments);
+        EXPECT_EQ(run.code, 0) << run.error.toStdString();
+        EXPECT_TRUE(waitUntil(step.done, 5000));
+    }
+
+    client.call("Quit", {}, "org.mpris.MediaPlayer2");
+    ASSERT_TRUE(first.waitForFinished(30000));
+    EXPECT_EQ(first.exitCode(), 0);
+}
+
+TEST(Program, AStoppedPlayerKeepsTheLockAndASecondStartSaysItDoesNotAnswer)
+{
+    ProgramHome home;
+    const QString song = home.dir.filePath("Music/Band - Song.mp3");
+    ASSERT_TRUE(QFile::copy(fixture("audio/tone440-40s.mp3"), song));
+    QFile::setPermissions(song, QFile::ReadOwner | QFile::WriteOwner);
+    const QStringList before = playersOnTheBus();
+    QProcess first;
+    first.setProcessEnvironment(home.environment());
+    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    first.start(ZEDAZ_PROGRAM, {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    const QString service = newPlayerOnTheBus(before);
+    ASSERT_FALSE(service.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(home.dir.filePath("run/zoriz_edevi_redoz_avediz.lock")));
+
+    // Hung: the second start neither opens a player beside it nor hangs itself.
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGSTOP), 0);
+    QProcess second;
+    second.setProcessEnvironment(home.environment());
+    QElapsedTimer took;
+    took.start();
+    second.start(ZEDAZ_PROGRAM, {song});
+    const bool ended = second.waitForFinished(30000);
+    ::kill(pid_t(first.processId()), SIGCONT);
+    ASSERT_TRUE(ended);
+    EXPECT_NE(second.exitCode(), 0);
+    EXPECT_LT(took.elapsed(), 20000);
+    const QString error = QString::fromLocal8Bit(second.readAllStandardError());
+    EXPECT_TRUE(error.contains("the running player does not answer")) << error.toStdString();
+    const QStringList now = playersOnTheBus();
+    EXPECT_EQ(now.size(), before.size() + 1) << "no second player came up";
+
+    // Going on, the first player answers again.
+    Ended run = runProgram(home, {"--pause"});
+    EXPECT_EQ(run.code, 0) << run.error.toStdString();
+    BusClient client(service);
+    client.call("Quit", {}, "org.mpris.MediaPlayer2");
+    ASSERT_TRUE(first.waitForFinished(30000));
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(home.dir.filePath("run/zoriz_edevi_redoz_avediz.lock")));
 }
 
 #include "desktop_bus_test.moc"

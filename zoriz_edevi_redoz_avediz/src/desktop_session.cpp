@@ -15,6 +15,8 @@
 
 #include <QDebug>
 
+#include <cmath>
+
 namespace zedaz {
 
 DesktopSession::DesktopSession(ZorizEdeviRedozAvedizApp& window, MusicPlayer& music, SingleInstance* instance,
@@ -47,8 +49,10 @@ DesktopSession::DesktopSession(ZorizEdeviRedozAvedizApp& window, MusicPlayer& mu
             mpris->stop();
     });
 
-    if (instance)
+    if (instance) {
         connect(instance, &SingleInstance::opened, this, [this](const QStringList& files) { open(files); });
+        connect(instance, &SingleInstance::controlled, this, &DesktopSession::control);
+    }
     connect(m_drop, &FileDrop::playlistsDropped, this, [this](const QStringList& files) { open(files); });
 }
 
@@ -69,6 +73,27 @@ void DesktopSession::raise()
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
+}
+
+void DesktopSession::control(const RemoteControl& control)
+{
+    const QString& action = control.action;
+    if (action == QLatin1String("play-pause"))
+        m_mpris->playPause();
+    else if (action == QLatin1String("play"))
+        m_mpris->play();
+    else if (action == QLatin1String("pause"))
+        m_mpris->pause();
+    else if (action == QLatin1String("stop"))
+        m_mpris->stop();
+    else if (action == QLatin1String("next"))
+        m_mpris->next();
+    else if (action == QLatin1String("previous"))
+        m_mpris->previous();
+    else if (action == QLatin1String("seek-by"))
+        m_music.seekBy(std::chrono::milliseconds(std::llround(control.value * 1000)));
+    else if (action == QLatin1String("volume"))
+        m_music.setVolume(int(std::lround(control.relative ? m_music.volume() + control.value : control.value)));
 }
 
 QCoro::Task<void> DesktopSession::open(QStringList files)

@@ -12,6 +12,7 @@
 
 namespace zedaz {
 
+struct RemoteControl;
 class FileDrop;
 class KeyboardShortcuts;
 class MprisService;
@@ -37,6 +38,9 @@ public:
     // files give their songs in their order, and a banner says what was not found.
     QCoro::Task<void> open(QStringList files);
     void raise();
+    // Carries out a control that a later start handed over (--pause, --volume 40, ...), as the
+    // media controls would.
+    void control(const RemoteControl& control);
 
     MprisService* mpris() const { return m_mpris; }
     FileDrop* fileDrop() const { return m_drop; }
