@@ -5,7 +5,9 @@
 
 #include "audio_engine.h"
 #include "mpris.h"
+#include "song_notifier.h"
 
+#include <QAbstractButton>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -17,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -484,6 +487,136 @@ TEST(Mpris, WithoutABusThePlayerGoesOn)
     // The service still works without it.
     ASSERT_TRUE(awaitVoid(harness.player().playQueue(harness.longSongs({"A"}))));
     EXPECT_TRUE(waitUntil([&] { return harness.player().playing(); }, 5000));
+}
+
+// ---- Song notifications ----------------------------------------------------------------
+
+namespace {
+
+// The desktop's notification service, as a peer on the private bus: it keeps what it was asked
+// to show and gives each notification an id, as a notification daemon does.
+class NotificationPeer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct Shown {
+        QString app;
+        uint replaces = 0;
+        QString icon;
+        QString summary;
+        QString body;
+        QVariantMap hints;
+        uint id = 0;
+    };
+
+    NotificationPeer()
+        : m_name(QStringLiteral("test-notifications-%1").arg(++s_peers))
+        , m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_name))
+    {
+        EXPECT_TRUE(m_bus.registerObject("/org/freedesktop/Notifications", this, QDBusConnection::ExportAllSlots));
+        EXPECT_TRUE(m_bus.registerService("org.freedesktop.Notifications"));
+    }
+    ~NotificationPeer() override
+    {
+        m_bus.unregisterService("org.freedesktop.Notifications");
+        QDBusConnection::disconnectFromBus(m_name);
+    }
+
+    QList<Shown> shown;
+
+public slots:
+    uint Notify(const QString& app, uint replaces, const QString& icon, const QString& summary, const QString& body,
+                const QStringList&, const QVariantMap& hints, int)
+    {
+        const uint id = replaces != 0 ? replaces : ++m_lastId;
+        shown.append({app, replaces, icon, summary, body, hints, id});
+        return id;
+    }
+    QStringList GetCapabilities() { return {QStringLiteral("body"), QStringLiteral("body-markup")}; }
+
+private:
+    static inline int s_peers = 0;
+    QString m_name;
+    QDBusConnection m_bus;
+    uint m_lastId = 40;
+};
+
+} // namespace
+
+TEST(SongNotifications, ASongThatStartsInTheBackgroundIsShownWithItsCoverReplacingTheOneBefore)
+{
+    PlaybackHarness harness;
+    MusicPlayer& player = harness.player();
+    NotificationPeer desktop;
+    MprisService mpris(player, {});
+    QWidget window;
+    window.resize(300, 200);
+    SongNotifier notifier(player, harness.store(), &window, &mpris);
+    EXPECT_TRUE(notifier.enabled()) << "on unless switched off";
+
+    const Song covered = harness.song("covered.mp3", "with-front-cover-v23.mp3");
+    const QList<Song> more = harness.longSongs({"Tom & <Jerry> - Cat", "Band - Third", "Band - Fourth"});
+    ASSERT_TRUE(awaitVoid(player.playQueue(QList<Song>{covered} + more)));
+    ASSERT_TRUE(waitUntil([&] { return desktop.shown.size() == 1; }, 5000));
+    NotificationPeer::Shown first = desktop.shown.first();
+    EXPECT_EQ(first.app, "Zoriz Edevi Redoz Avediz");
+    EXPECT_EQ(first.icon, "zoriz_edevi_redoz_avediz");
+    EXPECT_EQ(first.summary, player.titleOf(covered));
+    EXPECT_EQ(first.replaces, 0u);
+    const QString image = first.hints.value("image-path").toString();
+    EXPECT_FALSE(image.isEmpty()) << "the cover";
+    EXPECT_EQ(image, mpris.artUrl(covered.id()));
+    EXPECT_TRUE(QFileInfo::exists(QUrl(image).toLocalFile()));
+
+    // The next song replaces it; the artist is shown as it is, not read as markup.
+    ASSERT_TRUE(awaitVoid(player.next()));
+    ASSERT_TRUE(waitUntil([&] { return desktop.shown.size() == 2; }, 5000));
+    EXPECT_EQ(desktop.shown[1].replaces, first.id);
+    EXPECT_EQ(desktop.shown[1].summary, "Cat");
+    EXPECT_EQ(desktop.shown[1].body, "Tom &amp; &lt;Jerry&gt;");
+    EXPECT_FALSE(desktop.shown[1].hints.contains("image-path")) << "a song without a cover";
+    EXPECT_EQ(notifier.lastId(), first.id);
+
+    // While the window is the active one the user sees the change there.
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(awaitVoid(player.next()));
+    ASSERT_TRUE(waitUntil([&] { return player.playing() && player.current()->id() == more[1].id(); }, 5000));
+    spin(SongNotifier::coverWaitMs + 400);
+    EXPECT_EQ(desktop.shown.size(), 2);
+    window.hide();
+
+    // Switched off in the settings card: nothing more, and the choice is kept.
+    QWidget* card = notifier.settingsCard(nullptr);
+    auto* tile = card->findChild<QAbstractButton*>("songNotifications");
+    ASSERT_NE(tile, nullptr);
+    QTest::mouseClick(tile, Qt::LeftButton);
+    EXPECT_FALSE(notifier.enabled());
+    ASSERT_TRUE(awaitVoid(player.next()));
+    ASSERT_TRUE(waitUntil([&] { return player.playing() && player.current()->id() == more[2].id(); }, 5000));
+    spin(SongNotifier::coverWaitMs + 400);
+    EXPECT_EQ(desktop.shown.size(), 2);
+    delete card;
+    SongNotifier again(player, harness.store(), &window, &mpris);
+    EXPECT_FALSE(again.enabled());
+}
+
+TEST(SongNotifications, WithoutANotificationServiceNothingIsShownAndThatIsLoggedOnce)
+{
+    PlaybackHarness harness;
+    MusicPlayer& player = harness.player();
+    LogCapture log;
+    SongNotifier notifier(player, harness.store(), nullptr, nullptr);
+    const QList<Song> songs = harness.longSongs({"A", "B"});
+    ASSERT_TRUE(awaitVoid(player.playQueue(songs)));
+    ASSERT_TRUE(waitUntil([&] { return log.has("zedaz notify: "); }, 5000));
+    ASSERT_TRUE(awaitVoid(player.next()));
+    spin(SongNotifier::coverWaitMs + 600);
+    EXPECT_EQ(std::count_if(log.lines().cbegin(), log.lines().cend(),
+                            [](const QString& line) { return line.startsWith("zedaz notify: "); }),
+              1);
+    EXPECT_EQ(notifier.lastId(), 0u);
 }
 
 // ---- The real program ----------------------------------------------------------------

@@ -6,10 +6,12 @@
 #include "desktop_session.h"
 #include "key_value_store.h"
 #include "music_player.h"
+#include "music_settings_page.h"
 #include "nav_stack.h"
 #include "platform_registrant.h"
 #include "player_lock.h"
 #include "single_instance.h"
+#include "song_notifier.h"
 #include "store_banner.h"
 #include "window_placement.h"
 #include "windows_host.h"
@@ -18,6 +20,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
+#include <QPointer>
 
 #include <cstdio>
 
@@ -78,6 +81,10 @@ int appMain(const QStringList& files, SingleInstance* instance)
     root.showWhenReady();
     showStoreNotices(root.navigator());
     DesktopSession desktop(root, MusicPlayer::instance(), instance);
+    SongNotifier notifier(MusicPlayer::instance(), KeyValueStore::instance(), &root, desktop.mpris());
+    MusicSettingsPage::setDesktopCard([notifying = QPointer<SongNotifier>(&notifier)](MusicSettingsPage* screen) {
+        return notifying ? notifying->settingsCard(screen) : nullptr;
+    });
     desktop.open(files);
     const int code = QApplication::exec();
     placement.save(root);

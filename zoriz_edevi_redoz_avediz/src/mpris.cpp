@@ -511,6 +511,7 @@ void MprisService::fetchArt(const Song& song)
         }
         self->m_artUrl = QString::fromLatin1(QUrl::fromLocalFile(file).toEncoded());
         self->publish();
+        emit self->artWritten(id);
     }(self, id, path);
 }
 

@@ -96,6 +96,12 @@ public:
 
     // The folder the cover pictures for the media widgets are written to.
     static QString artFolder();
+    // The cover written for the song with this id, as a file address; empty until it is written.
+    QString artUrl(const QString& songId) const { return songId == m_artFor ? m_artUrl : QString(); }
+
+signals:
+    // The cover of the song with this id was written (artUrl() has it).
+    void artWritten(const QString& songId);
 
 private:
     // Compares what the interfaces show with what they showed and signals the changes.

@@ -134,6 +134,12 @@ MusicSettingsPage::PermissionsCard& permissionsHook()
     return hook;
 }
 
+MusicSettingsPage::PermissionsCard& desktopHook()
+{
+    static MusicSettingsPage::PermissionsCard hook;
+    return hook;
+}
+
 } // namespace
 
 MusicSettingsPage::MusicSettingsPage(MusicPlayer& music, QWidget* parent)
@@ -172,6 +178,11 @@ void MusicSettingsPage::setPermissionsCard(PermissionsCard card)
 const MusicSettingsPage::PermissionsCard& MusicSettingsPage::permissionsCard()
 {
     return permissionsHook();
+}
+
+void MusicSettingsPage::setDesktopCard(PermissionsCard card)
+{
+    desktopHook() = std::move(card);
 }
 
 const QStringList& MusicSettingsPage::foldIds()
@@ -240,6 +251,11 @@ void MusicSettingsPage::build()
     list->addWidget(buildFolderCard(m_excluded, Folders::excluded));
     list->addWidget(buildEqualizerCard());
     list->addWidget(buildAmplifyCard());
+    if (const PermissionsCard& card = desktopHook()) {
+        m_desktop = card(this);
+        if (m_desktop)
+            list->addWidget(m_desktop);
+    }
     list->addStretch(1);
     m_scroll = fillWithVerticalScroll(holder, body);
     m_scroll->setObjectName(QStringLiteral("musicSettingsScroll"));
