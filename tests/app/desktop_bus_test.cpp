@@ -241,14 +241,25 @@ TEST(Mpris, TransportFromABusClient)
     client.call("Play");
     ASSERT_TRUE(waitUntil([&] { return client.property("PlaybackStatus").toString() == "Playing"; }, 3000));
 
-    // Raise, Quit and OpenUri go to the hooks; web addresses are refused.
+    // Raise, Quit and OpenUri go to the hooks; web addresses are refused. A local file that
+    // cannot be opened is answered with an error that says why, and handed on all the same, so
+    // the window says so too.
     client.call("Raise", {}, "org.mpris.MediaPlayer2");
     client.call("Quit", {}, "org.mpris.MediaPlayer2");
     EXPECT_EQ(raised.raised, 1);
     EXPECT_EQ(raised.quit, 1);
-    EXPECT_EQ(client.call("OpenUri", {QUrl::fromLocalFile("/music/x.mp3").toString()}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(client.call("OpenUri", {QUrl::fromLocalFile(songs[1].id()).toString()}).type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(client.call("OpenUri", {"https://example.com/x.mp3"}).type(), QDBusMessage::ErrorMessage);
-    EXPECT_EQ(raised.opened, QStringList{"/music/x.mp3"});
+    const QDBusMessage missing = client.call("OpenUri", {QUrl::fromLocalFile("/music/x.mp3").toString()});
+    EXPECT_EQ(missing.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(missing.errorMessage(), "Could not open \"x.mp3\": no such file.");
+    QTemporaryDir folder;
+    QFile notes(folder.filePath("notes.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.close();
+    EXPECT_EQ(client.call("OpenUri", {QUrl::fromLocalFile(notes.fileName()).toString()}).errorMessage(),
+              "Could not open \"notes.txt\": not a media file.");
+    EXPECT_EQ(raised.opened, (QStringList{songs[1].id(), "/music/x.mp3", notes.fileName()}));
 }
 
 TEST(Mpris, PlayModesAsLoopAndShuffle)

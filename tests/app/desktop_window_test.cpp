@@ -431,3 +431,39 @@ TEST(DesktopWindow, ADroppedPlaylistIsQueuedAndPlaysWithABannerOfWhatWasNotFound
         EXPECT_EQ(player.current()->id(), outside.filePath(c.queued.first()));
     }
 }
+
+TEST(DesktopWindow, FilesThatCannotBeOpenedAreNamedInTheWindow)
+{
+    PlaybackHarness harness;
+    MusicPlayer& player = harness.player();
+    harness.load();
+    ZorizEdeviRedozAvedizApp root(false);
+    root.showWhenReady();
+    DesktopSession session(root, player, nullptr, QStringLiteral("unix:path=/nonexistent/bus"));
+    QTemporaryDir outside;
+    QFile notes(outside.filePath("notes.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.close();
+    QFile::copy(fixture("audio/tone440-2s-44k-stereo.mp3"), outside.filePath("one.mp3"));
+
+    struct Case {
+        const char* name;
+        QStringList files;
+        QString banner;
+        bool plays;
+    };
+    const Case cases[] = {
+        {"a missing file", {outside.filePath("gone.mp3")}, "Could not open \"gone.mp3\": no such file.", false},
+        {"a type the player does not take", {notes.fileName()}, "Could not open \"notes.txt\": not a media file.", false},
+        {"two of three, the good one plays",
+         {outside.filePath("gone.mp3"), outside.filePath("one.mp3"), notes.fileName()},
+         "Could not open \"gone.mp3\": no such file. 1 more file could not be opened.", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(awaitVoid(player.stop()));
+        ASSERT_TRUE(awaitVoid(session.open(c.files)));
+        EXPECT_TRUE(waitUntil([&] { return banner() == c.banner; }, 5000)) << banner().toStdString();
+        EXPECT_EQ(player.current().has_value(), c.plays);
+    }
+}

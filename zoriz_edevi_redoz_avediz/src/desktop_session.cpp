@@ -14,10 +14,24 @@
 #include <QCoro/QCoroSignal>
 
 #include <QDebug>
+#include <QFileInfo>
 
 #include <cmath>
 
 namespace zedaz {
+
+QString notOpenedText(const QList<std::pair<QString, QString>>& notOpened)
+{
+    if (notOpened.isEmpty())
+        return {};
+    const auto& [path, why] = notOpened.first();
+    QString text = QStringLiteral("Could not open \"%1\": %2.").arg(QFileInfo(path).fileName(), why);
+    if (const qsizetype more = notOpened.size() - 1; more == 1)
+        text += QStringLiteral(" 1 more file could not be opened.");
+    else if (more > 1)
+        text += QStringLiteral(" %1 more files could not be opened.").arg(more);
+    return text;
+}
 
 DesktopSession::DesktopSession(ZorizEdeviRedozAvedizApp& window, MusicPlayer& music, SingleInstance* instance,
                                const QString& busAddress)
@@ -105,7 +119,9 @@ QCoro::Task<void> DesktopSession::open(QStringList files)
     MusicPlayer* music = &m_music;
     QCoro::Task<MusicPlayer::OpenedFiles> taking = music->openFiles(std::move(files));
     const MusicPlayer::OpenedFiles opened = co_await std::move(taking);
-    const QString report = playlistsOpenedText(opened.playlists);
+    QString report = notOpenedText(opened.notOpened);
+    if (const QString playlists = playlistsOpenedText(opened.playlists); !playlists.isEmpty())
+        report += (report.isEmpty() ? QString() : QStringLiteral(" ")) + playlists;
     if (self && self->m_window && !report.isEmpty())
         NotificationBar::show(self->m_window->navigator(), report);
     if (opened.songs.isEmpty())

@@ -4,9 +4,12 @@
 // on the session bus, files dropped on the window, the window's keyboard and the "Keyboard
 // shortcuts" row of every "More" menu.
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+
+#include <utility>
 
 #include <QCoro/QCoroTask>
 
@@ -19,6 +22,10 @@ class MprisService;
 class MusicPlayer;
 class SingleInstance;
 class ZorizEdeviRedozAvedizApp;
+
+// The banner for files that could not be opened: 'Could not open "x.mp3": no such file.', and
+// how many more there were; empty when there were none.
+QString notOpenedText(const QList<std::pair<QString, QString>>& notOpened);
 
 class DesktopSession : public QObject {
     Q_OBJECT
@@ -35,7 +42,8 @@ public:
 
     // Brings the window to the front, takes the files in and plays the first of them. Files
     // the library holds already play from there; the saved queue comes back first. Playlist
-    // files give their songs in their order, and a banner says what was not found.
+    // files give their songs in their order. A banner says what could not be opened and what
+    // of the playlists was not found.
     QCoro::Task<void> open(QStringList files);
     void raise();
     // Carries out a control that a later start handed over (--pause, --volume 40, ...), as the

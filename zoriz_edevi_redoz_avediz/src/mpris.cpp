@@ -1,5 +1,7 @@
 #include "mpris.h"
 
+#include "desktop_session.h"
+#include "library_scan.h"
 #include "music_art.h"
 #include "music_player.h"
 
@@ -173,12 +175,11 @@ public slots:
     }
     void OpenUri(const QString& Uri, const QDBusMessage& message)
     {
-        if (m_service->openUri(Uri))
+        const std::optional<QString> why = m_service->openUri(Uri);
+        if (!why)
             return;
         message.setDelayedReply(true);
-        QDBusConnection(m_connectionName)
-            .send(message.createErrorReply(QDBusError::NotSupported,
-                                           QStringLiteral("Only local files can be opened: ") + Uri));
+        QDBusConnection(m_connectionName).send(message.createErrorReply(QDBusError::NotSupported, *why));
     }
 
 signals:
@@ -438,14 +439,18 @@ void MprisService::setPosition(const QString& track, qlonglong positionUs)
     m_music.seek(to);
 }
 
-bool MprisService::openUri(const QString& uri)
+std::optional<QString> MprisService::openUri(const QString& uri)
 {
     const QUrl url(uri);
     if (!url.isLocalFile() || url.toLocalFile().isEmpty())
-        return false;
+        return QStringLiteral("Only local files can be opened: ") + uri;
+    const QString path = url.toLocalFile();
+    const std::optional<QString> why = whyNotTakenIn(path, true);
     if (m_hooks.open)
-        m_hooks.open({url.toLocalFile()});
-    return true;
+        m_hooks.open({path});
+    if (why)
+        return notOpenedText({{path, *why}});
+    return std::nullopt;
 }
 
 void MprisService::setLoopStatus(const QString& status)

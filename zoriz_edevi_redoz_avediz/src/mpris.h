@@ -84,8 +84,9 @@ public:
     void previous();
     void seek(qlonglong offsetUs);
     void setPosition(const QString& trackId, qlonglong positionUs);
-    // False when the address is not a local file.
-    bool openUri(const QString& uri);
+    // Why the address cannot be opened (not a local file, a missing file, not a media file), or
+    // none. A local file that cannot be opened is handed on all the same, so the window says so.
+    std::optional<QString> openUri(const QString& uri);
     void setLoopStatus(const QString& status);
     void setShuffle(bool on);
     // Clamped to 0..1, as the interface asks for a negative value.

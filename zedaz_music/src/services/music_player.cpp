@@ -190,6 +190,7 @@ struct FoundSongs {
     QList<Song> added; // those new to the library
     QList<PlaylistIntake> playlists;
     QStringList skipped;
+    QList<std::pair<QString, QString>> notOpened; // given paths, with why
 };
 
 using SongLists = std::array<QList<Song>, 3>;
@@ -221,6 +222,8 @@ FoundSongs findSongs(const QStringList& paths, bool reuseKnown, bool playlists, 
             found.playlists.append(std::move(intake));
             continue;
         }
+        if (std::optional<QString> why = whyNotTakenIn(path))
+            found.notOpened.append({path, *why});
         const HandedOver handed = findHandedOver({path});
         files += handed.files;
         found.skipped += handed.skipped;
@@ -310,7 +313,7 @@ QCoro::Task<MusicPlayer::OpenedFiles> MusicPlayer::takeInPaths(QStringList paths
         notify();
         m_follower.added(found.added);
     }
-    co_return OpenedFiles{std::move(found.songs), std::move(found.playlists)};
+    co_return OpenedFiles{std::move(found.songs), std::move(found.playlists), std::move(found.notOpened)};
 }
 
 // ---- Library edits ----------------------------------------------------------------------

@@ -103,6 +103,8 @@ public:
     struct OpenedFiles {
         QList<Song> songs;
         QList<PlaylistIntake> playlists;
+        // Each given file that could not be opened, with why (whyNotTakenIn()).
+        QList<std::pair<QString, QString>> notOpened;
     };
     // As takeIn(paths, true), with playlist files (m3u, m3u8, pls, xspf) taken in by the
     // entries found in them, in their order; the music folders serve to find Windows paths.
