@@ -6,6 +6,8 @@
 #include "audio_engine.h"
 #include "mpris.h"
 #include "song_notifier.h"
+#include "zedaz_fold_card.h"
+#include "zedaz_panel.h"
 
 #include <QAbstractButton>
 #include <QDBusArgument>
@@ -602,8 +604,10 @@ TEST(SongNotifications, ASongThatStartsInTheBackgroundIsShownWithItsCoverReplaci
     QWidget* card = notifier.settingsCard(nullptr);
     auto* tile = card->findChild<QAbstractButton*>("songNotifications");
     ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(qobject_cast<ZedazFoldCard*>(card)->panel()->subtitle(), "Song notifications on");
     QTest::mouseClick(tile, Qt::LeftButton);
     EXPECT_FALSE(notifier.enabled());
+    EXPECT_EQ(qobject_cast<ZedazFoldCard*>(card)->panel()->subtitle(), "Song notifications off");
     ASSERT_TRUE(awaitVoid(player.next()));
     ASSERT_TRUE(waitUntil([&] { return player.playing() && player.current()->id() == more[2].id(); }, 5000));
     spin(SongNotifier::coverWaitMs + 400);

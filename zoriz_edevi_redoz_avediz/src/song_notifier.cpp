@@ -27,6 +27,11 @@ namespace {
 const Setting<bool> notificationsSetting{QStringLiteral("zedaz.songNotifications"), true};
 const QString notificationsTitle = QStringLiteral("Song notifications");
 
+QString cardSubtitle(bool on)
+{
+    return on ? QStringLiteral("Song notifications on") : QStringLiteral("Song notifications off");
+}
+
 } // namespace
 
 SongNotifier::SongNotifier(MusicPlayer& music, KeyValueStore& store, QWidget* window, MprisService* art,
@@ -94,13 +99,14 @@ QWidget* SongNotifier::settingsCard(MusicSettingsPage* screen)
     tile->setObjectName(QStringLiteral("songNotifications"));
     connect(toggle, &QAbstractButton::clicked, this, &SongNotifier::setEnabled);
     connect(tile, &QAbstractButton::clicked, toggle, &QAbstractButton::click);
-    connect(this, &SongNotifier::enabledChanged, toggle, [toggle](bool on) {
-        if (toggle->isChecked() != on)
-            toggle->setChecked(on);
-    });
     layout->addWidget(tile);
     auto* card = new ZedazFoldCard(QStringLiteral("music.settings.desktop"), QStringLiteral("notifications"),
-                                   QStringLiteral("Desktop"), QString(), body);
+                                   QStringLiteral("Desktop"), cardSubtitle(m_enabled), body);
+    connect(this, &SongNotifier::enabledChanged, card, [toggle, card](bool on) {
+        if (toggle->isChecked() != on)
+            toggle->setChecked(on);
+        card->setSubtitle(cardSubtitle(on));
+    });
     Q_UNUSED(screen);
     return card;
 }
