@@ -467,3 +467,25 @@ TEST(DesktopWindow, FilesThatCannotBeOpenedAreNamedInTheWindow)
         EXPECT_EQ(player.current().has_value(), c.plays);
     }
 }
+
+TEST(DesktopWindow, AVideoOpenedFromTheDesktopPlaysOnItsOwnScreen)
+{
+    PlaybackHarness harness;
+    MusicPlayer& player = harness.player();
+    harness.load();
+    ZorizEdeviRedozAvedizApp root(false);
+    root.showWhenReady();
+    DesktopSession session(root, player, nullptr, QStringLiteral("unix:path=/nonexistent/bus"));
+    QTemporaryDir outside;
+    QFile::copy(fixture("audio/video-2s-320x180.mp4"), outside.filePath("clip.mp4"));
+    QFile::copy(fixture("audio/tone440-2s-44k-stereo.mp3"), outside.filePath("one.mp3"));
+
+    // With a song: the song is queued, the video's screen opens over the window and the music
+    // waits; the video never joins the music queue.
+    ASSERT_TRUE(awaitVoid(session.open({outside.filePath("one.mp3"), outside.filePath("clip.mp4")})));
+    ASSERT_TRUE(waitUntil([&] { return root.navigator()->routes().size() == 2; }, 5000));
+    ASSERT_TRUE(player.current().has_value());
+    EXPECT_EQ(player.current()->id(), outside.filePath("one.mp3"));
+    EXPECT_EQ(player.queue().size(), 1);
+    EXPECT_TRUE(waitUntil([&] { return !player.playing(); }, 3000));
+}

@@ -8,6 +8,7 @@
 #include "notification_bar.h"
 #include "playlist_banners.h"
 #include "single_instance.h"
+#include "video_screen.h"
 #include "zedaz_app_bar.h"
 #include "zoriz_edevi_redoz_avediz_app.h"
 
@@ -124,16 +125,28 @@ QCoro::Task<void> DesktopSession::open(QStringList files)
         report += (report.isEmpty() ? QString() : QStringLiteral(" ")) + playlists;
     if (self && self->m_window && !report.isEmpty())
         NotificationBar::show(self->m_window->navigator(), report);
-    if (opened.songs.isEmpty())
-        co_return;
-    // The first load brings the saved queue back; the opened songs join it rather than
-    // replace it.
-    while (music->loading()) {
-        auto notified = qCoro(music, &MusicPlayer::changed);
-        co_await std::move(notified);
+    // Videos play on their own screen, as from the Videos tab; music never plays through the
+    // video player.
+    QList<Song> songs;
+    std::optional<Song> video;
+    for (const Song& song : opened.songs) {
+        if (music->kindOf(song) != MusicKind::video)
+            songs.append(song);
+        else if (!video)
+            video = song;
     }
-    QCoro::Task<void> playing = music->playNow(opened.songs);
-    co_await std::move(playing);
+    if (!songs.isEmpty()) {
+        // The first load brings the saved queue back; the opened songs join it rather than
+        // replace it.
+        while (music->loading()) {
+            auto notified = qCoro(music, &MusicPlayer::changed);
+            co_await std::move(notified);
+        }
+        QCoro::Task<void> playing = music->playNow(songs);
+        co_await std::move(playing);
+    }
+    if (video && self && self->m_window)
+        playVideoFullScreen(self->m_window->navigator(), *music, *video); // pauses the music
 }
 
 } // namespace zedaz

@@ -42,8 +42,9 @@ public:
 
     // Brings the window to the front, takes the files in and plays the first of them. Files
     // the library holds already play from there; the saved queue comes back first. Playlist
-    // files give their songs in their order. A banner says what could not be opened and what
-    // of the playlists was not found.
+    // files give their songs in their order. The first video among the files opens on its own
+    // screen (the music pauses). A banner says what could not be opened and what of the
+    // playlists was not found.
     QCoro::Task<void> open(QStringList files);
     void raise();
     // Carries out a control that a later start handed over (--pause, --volume 40, ...), as the
