@@ -139,3 +139,62 @@ TEST(CommandLine, FilesBecomeAbsolutePaths)
         }
     }
 }
+
+TEST(CommandLine, controlsForTheRunningPlayer)
+{
+    const QString program = QStringLiteral("zoriz_edevi_redoz_avediz");
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        RemoteControl control;
+    };
+    const Case cases[] = {
+        {"play or pause", {program, "--play-pause"}, {"play-pause"}},
+        {"play", {program, "--play"}, {"play"}},
+        {"pause", {program, "--pause"}, {"pause"}},
+        {"stop", {program, "--stop"}, {"stop"}},
+        {"next", {program, "--next"}, {"next"}},
+        {"previous", {program, "--previous"}, {"previous"}},
+        {"seek on", {program, "--seek-by", "30"}, {"seek-by", 30}},
+        {"seek back, a negative value", {program, "--seek-by", "-10"}, {"seek-by", -10}},
+        {"seek with equals and a fraction", {program, "--seek-by=2.5"}, {"seek-by", 2.5}},
+        {"volume", {program, "--volume", "40"}, {"volume", 40, false}},
+        {"volume none", {program, "--volume", "0"}, {"volume", 0, false}},
+        {"volume up by", {program, "--volume=+5"}, {"volume", 5, true}},
+        {"volume down by", {program, "--volume", "-10"}, {"volume", -10, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(CommandLine::asksForControl(c.arguments));
+        CommandLine line;
+        ASSERT_TRUE(line.parse(c.arguments, environmentWith())) << qPrintable(line.error());
+        ASSERT_TRUE(line.control().has_value());
+        EXPECT_EQ(*line.control(), c.control);
+        EXPECT_TRUE(line.files().isEmpty());
+    }
+    for (const QStringList& start : {QStringList{program, "song.mp3"}, QStringList{program, "--", "--pause"},
+                                     QStringList{program, "--catalog-url", "https://a.example"}}) {
+        EXPECT_FALSE(CommandLine::asksForControl(start)) << qPrintable(start.join(u' '));
+        CommandLine line;
+        ASSERT_TRUE(line.parse(start, environmentWith()));
+        EXPECT_FALSE(line.control().has_value());
+    }
+}
+
+TEST(CommandLine, wrongControlsSayWhy)
+{
+    const QString program = QStringLiteral("zoriz_edevi_redoz_avediz");
+    const QStringList bad[] = {
+        {program, "--volume", "101"}, {program, "--volume", "loud"},   {program, "--volume", "4.5"},
+        {program, "--volume"},        {program, "--seek-by", "soon"},  {program, "--seek-by", "nan"},
+        {program, "--pause", "--next"}, {program, "--pause", "song.mp3"},
+    };
+    for (const QStringList& arguments : bad) {
+        SCOPED_TRACE(qPrintable(arguments.join(u' ')));
+        CommandLine line;
+        EXPECT_FALSE(line.parse(arguments, environmentWith()));
+        EXPECT_FALSE(line.error().isEmpty());
+        EXPECT_FALSE(line.error().contains(u'\n'));
+        EXPECT_FALSE(line.control().has_value());
+    }
+}

@@ -3,8 +3,13 @@
 // Runs under dbus-run-session.
 #include "../music/playback_harness.h"
 
+#include "audio_engine.h"
 #include "mpris.h"
+#include "song_notifier.h"
+#include "zedaz_fold_card.h"
+#include "zedaz_panel.h"
 
+#include <QAbstractButton>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -13,10 +18,15 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <csignal>
+#include <functional>
 
 using namespace zedaz;
 using namespace zedaz::test;
@@ -155,7 +165,7 @@ TEST(Mpris, TransportFromABusClient)
     EXPECT_EQ(titleIn(metadata), "First");
     EXPECT_EQ(metadata.value("xesam:artist").toStringList(), QStringList{"Artist One"});
     EXPECT_EQ(metadata.value("mpris:length").toLongLong(), 40'000'000);
-    EXPECT_EQ(metadata.value("xesam:url").toString(), QUrl::fromLocalFile(songs[0].id()).toString());
+    EXPECT_EQ(metadata.value("xesam:url").toString(), QString::fromLatin1(QUrl::fromLocalFile(songs[0].id()).toEncoded()));
     EXPECT_EQ(trackIdIn(metadata), MprisService::trackId(songs[0]));
 
     // PlayPause from the client changes the service's state, both ways.
@@ -233,14 +243,25 @@ TEST(Mpris, TransportFromABusClient)
     client.call("Play");
     ASSERT_TRUE(waitUntil([&] { return client.property("PlaybackStatus").toString() == "Playing"; }, 3000));
 
-    // Raise, Quit and OpenUri go to the hooks; web addresses are refused.
+    // Raise, Quit and OpenUri go to the hooks; web addresses are refused. A local file that
+    // cannot be opened is answered with an error that says why, and handed on all the same, so
+    // the window says so too.
     client.call("Raise", {}, "org.mpris.MediaPlayer2");
     client.call("Quit", {}, "org.mpris.MediaPlayer2");
     EXPECT_EQ(raised.raised, 1);
     EXPECT_EQ(raised.quit, 1);
-    EXPECT_EQ(client.call("OpenUri", {QUrl::fromLocalFile("/music/x.mp3").toString()}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(client.call("OpenUri", {QUrl::fromLocalFile(songs[1].id()).toString()}).type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(client.call("OpenUri", {"https://example.com/x.mp3"}).type(), QDBusMessage::ErrorMessage);
-    EXPECT_EQ(raised.opened, QStringList{"/music/x.mp3"});
+    const QDBusMessage missing = client.call("OpenUri", {QUrl::fromLocalFile("/music/x.mp3").toString()});
+    EXPECT_EQ(missing.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(missing.errorMessage(), "Could not open \"x.mp3\": no such file.");
+    QTemporaryDir folder;
+    QFile notes(folder.filePath("notes.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.close();
+    EXPECT_EQ(client.call("OpenUri", {QUrl::fromLocalFile(notes.fileName()).toString()}).errorMessage(),
+              "Could not open \"notes.txt\": not a media file.");
+    EXPECT_EQ(raised.opened, (QStringList{songs[1].id(), "/music/x.mp3", notes.fileName()}));
 }
 
 TEST(Mpris, PlayModesAsLoopAndShuffle)
@@ -284,6 +305,168 @@ TEST(Mpris, PlayModesAsLoopAndShuffle)
     }
 }
 
+TEST(Mpris, CanPropertiesSayWhetherTheCallWouldDoSomethingNow)
+{
+    PlaybackHarness harness;
+    MusicPlayer& player = harness.player();
+    MprisService mpris(player, {});
+    BusClient client(mpris.service());
+    const auto can = [&](const char* name) { return client.property(name).toBool(); };
+    const auto signalled = [&](const char* name, bool value) {
+        return waitUntil([&] {
+            return std::any_of(client.changedValues.cbegin(), client.changedValues.cend(), [&](const QVariantMap& values) {
+                return values.contains(name) && values.value(name).toBool() == value;
+            });
+        }, 3000);
+    };
+
+    // An empty library: nothing to play, pause, skip or seek, and Play leaves it stopped.
+    harness.load();
+    for (const char* name : {"CanPlay", "CanPause", "CanGoNext", "CanGoPrevious", "CanSeek"})
+        EXPECT_FALSE(can(name)) << name;
+    client.call("Play");
+    spin(300);
+    EXPECT_EQ(client.property("PlaybackStatus").toString(), "Stopped");
+
+    // Songs come: Play would start them, and the change is signalled; Pause still has nothing.
+    const QList<Song> songs = harness.longSongs({"One", "Two"});
+    harness.load();
+    EXPECT_TRUE(can("CanPlay"));
+    EXPECT_TRUE(signalled("CanPlay", true));
+    EXPECT_FALSE(can("CanPause"));
+
+    struct Case {
+        const char* name;
+        qsizetype songs;
+        int start;
+        PlayMode mode;
+        bool next;
+    };
+    const Case cases[] = {
+        {"last song, stop at the end", 2, 1, PlayMode::stopAtEnd, false},
+        {"one song, stop at the end", 1, 0, PlayMode::stopAtEnd, false},
+        {"first of two, stop at the end", 2, 0, PlayMode::stopAtEnd, true},
+        {"last song, in order goes round", 2, 1, PlayMode::inOrder, true},
+        {"one song, random plays it again", 1, 0, PlayMode::random, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(awaitVoid(player.setMode(c.mode)));
+        ASSERT_TRUE(awaitVoid(player.playQueue(songs.mid(0, c.songs), c.start)));
+        ASSERT_TRUE(waitUntil([&] { return player.playing() && player.position() > 0ms; }, 5000));
+        EXPECT_EQ(can("CanGoNext"), c.next);
+        for (const char* name : {"CanPlay", "CanPause", "CanSeek", "CanGoPrevious"})
+            EXPECT_TRUE(can(name)) << name;
+        if (!c.next) {
+            // Next would do nothing, and does nothing.
+            const QString before = player.current()->id();
+            client.call("Next");
+            spin(300);
+            EXPECT_EQ(player.current()->id(), before);
+            EXPECT_TRUE(player.playing());
+        }
+    }
+
+    // A change of mode at the last song is signalled.
+    ASSERT_TRUE(awaitVoid(player.setMode(PlayMode::inOrder)));
+    ASSERT_TRUE(awaitVoid(player.playQueue(songs, 1)));
+    ASSERT_TRUE(waitUntil([&] { return can("CanGoNext"); }, 3000));
+    client.changedValues.clear();
+    ASSERT_TRUE(awaitVoid(player.setMode(PlayMode::stopAtEnd)));
+    EXPECT_TRUE(signalled("CanGoNext", false));
+
+    // Stopped, a song is still loaded: it can be played, paused and skipped back to.
+    client.call("Stop");
+    ASSERT_TRUE(waitUntil([&] { return client.property("PlaybackStatus").toString() == "Stopped"; }, 3000));
+    for (const char* name : {"CanPlay", "CanPause", "CanGoPrevious"})
+        EXPECT_TRUE(can(name)) << name;
+
+    // Nothing current any more: Pause and Seek have nothing, and say so.
+    client.changedValues.clear();
+    ASSERT_TRUE(awaitVoid(player.stop()));
+    EXPECT_TRUE(signalled("CanPause", false));
+    EXPECT_TRUE(signalled("CanSeek", false));
+    EXPECT_TRUE(signalled("CanGoPrevious", false));
+    EXPECT_FALSE(can("CanGoNext"));
+}
+
+TEST(Mpris, PreviousBackToTheStartIsASeek)
+{
+    PlaybackHarness harness;
+    MusicPlayer& player = harness.player();
+    MprisService mpris(player, {});
+    BusClient client(mpris.service());
+    const QList<Song> songs = harness.longSongs({"First", "Second"});
+    ASSERT_TRUE(awaitVoid(player.playQueue(songs, 1)));
+    ASSERT_TRUE(waitUntil([&] { return player.playing() && player.position() > 0ms; }, 5000));
+    ASSERT_TRUE(awaitVoid(player.seek(12s)));
+    ASSERT_TRUE(waitUntil([&] { return !client.seeks.isEmpty(); }, 3000));
+    client.seeks.clear();
+    client.call("Previous");
+    ASSERT_TRUE(waitUntil([&] { return !client.seeks.isEmpty(); }, 3000)) << "12 s back to 0 is a jump";
+    EXPECT_LT(client.seeks.first(), 1'000'000);
+    EXPECT_EQ(player.current()->id(), songs[1].id());
+    // Within the first seconds Previous goes to the song before: a new track, not a seek.
+    client.seeks.clear();
+    client.call("Previous");
+    ASSERT_TRUE(waitUntil([&] { return player.current()->id() == songs[0].id(); }, 3000));
+    spin(300);
+    EXPECT_TRUE(client.seeks.isEmpty());
+}
+
+TEST(Mpris, VolumeIsThePlayersOwnAndIsKept)
+{
+    PlaybackHarness harness;
+    MusicPlayer& player = harness.player();
+    {
+        MprisService mpris(player, {});
+        BusClient client(mpris.service());
+        EXPECT_DOUBLE_EQ(client.property("Volume").toDouble(), 1.0);
+
+        // A write from the desktop sets the player's volume, heard as the engine's output gain.
+        EXPECT_TRUE(client.set("Volume", 0.5));
+        EXPECT_TRUE(waitUntil([&] { return player.volume() == 50; }, 2000));
+        EXPECT_DOUBLE_EQ(client.property("Volume").toDouble(), 0.5);
+        EXPECT_NEAR(audio::Engine::instance().outputGain(), 0.125, 1e-6) << "a cubic curve";
+        // A change in the player is signalled; writes outside 0..1 are held within it.
+        ASSERT_TRUE(awaitVoid(player.setVolume(30)));
+        EXPECT_TRUE(waitUntil([&] { return anyChangeHas(client, "Volume"); }, 2000));
+        EXPECT_DOUBLE_EQ(client.property("Volume").toDouble(), 0.3);
+        EXPECT_TRUE(client.set("Volume", -0.4));
+        EXPECT_TRUE(waitUntil([&] { return player.volume() == 0; }, 2000));
+        EXPECT_EQ(audio::Engine::instance().outputGain(), 0.0f);
+        EXPECT_TRUE(client.set("Volume", 1.7));
+        EXPECT_TRUE(waitUntil([&] { return player.volume() == 100; }, 2000));
+        EXPECT_TRUE(client.set("Volume", 0.42));
+        EXPECT_TRUE(waitUntil([&] { return player.volume() == 42; }, 2000));
+    }
+    // The next run starts at the same volume.
+    harness.restart();
+    EXPECT_EQ(harness.player().volume(), 42);
+    EXPECT_NEAR(audio::Engine::instance().outputGain(), 0.42 * 0.42 * 0.42, 1e-6);
+    ASSERT_TRUE(awaitVoid(harness.player().setVolume(100)));
+}
+
+TEST(Mpris, TheUrlIsAValidUri)
+{
+    PlaybackHarness harness;
+    MusicPlayer& player = harness.player();
+    MprisService mpris(player, {});
+    BusClient client(mpris.service());
+    const Song song = harness.song(QStringLiteral("Café Ünïcode – 100% #1.mp3"), "tone440-40s.mp3");
+    ASSERT_TRUE(awaitVoid(player.playQueue({song})));
+    QString url;
+    ASSERT_TRUE(waitUntil([&] {
+        url = client.metadata().value("xesam:url").toString();
+        return !url.isEmpty();
+    }, 5000));
+    // Nothing but ASCII, no raw space, and it names the file.
+    EXPECT_TRUE(std::all_of(url.cbegin(), url.cend(), [](QChar c) { return c.unicode() > 32 && c.unicode() < 127; }))
+        << url.toStdString();
+    EXPECT_TRUE(url.endsWith("Caf%C3%A9%20%C3%9Cn%C3%AFcode%20%E2%80%93%20100%25%20%231.mp3")) << url.toStdString();
+    EXPECT_EQ(QUrl(url, QUrl::StrictMode).toLocalFile(), song.id());
+}
+
 TEST(Mpris, CoverArtIsWrittenToTheCacheForTheMediaWidgets)
 {
     PlaybackHarness harness;
@@ -317,6 +500,138 @@ TEST(Mpris, WithoutABusThePlayerGoesOn)
     // The service still works without it.
     ASSERT_TRUE(awaitVoid(harness.player().playQueue(harness.longSongs({"A"}))));
     EXPECT_TRUE(waitUntil([&] { return harness.player().playing(); }, 5000));
+}
+
+// ---- Song notifications ----------------------------------------------------------------
+
+namespace {
+
+// The desktop's notification service, as a peer on the private bus: it keeps what it was asked
+// to show and gives each notification an id, as a notification daemon does.
+class NotificationPeer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct Shown {
+        QString app;
+        uint replaces = 0;
+        QString icon;
+        QString summary;
+        QString body;
+        QVariantMap hints;
+        uint id = 0;
+    };
+
+    NotificationPeer()
+        : m_name(QStringLiteral("test-notifications-%1").arg(++s_peers))
+        , m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_name))
+    {
+        EXPECT_TRUE(m_bus.registerObject("/org/freedesktop/Notifications", this, QDBusConnection::ExportAllSlots));
+        EXPECT_TRUE(m_bus.registerService("org.freedesktop.Notifications"));
+    }
+    ~NotificationPeer() override
+    {
+        m_bus.unregisterService("org.freedesktop.Notifications");
+        QDBusConnection::disconnectFromBus(m_name);
+    }
+
+    QList<Shown> shown;
+
+public slots:
+    uint Notify(const QString& app, uint replaces, const QString& icon, const QString& summary, const QString& body,
+                const QStringList&, const QVariantMap& hints, int)
+    {
+        const uint id = replaces != 0 ? replaces : ++m_lastId;
+        shown.append({app, replaces, icon, summary, body, hints, id});
+        return id;
+    }
+    QStringList GetCapabilities() { return {QStringLiteral("body"), QStringLiteral("body-markup")}; }
+
+private:
+    static inline int s_peers = 0;
+    QString m_name;
+    QDBusConnection m_bus;
+    uint m_lastId = 40;
+};
+
+} // namespace
+
+TEST(SongNotifications, ASongThatStartsInTheBackgroundIsShownWithItsCoverReplacingTheOneBefore)
+{
+    PlaybackHarness harness;
+    MusicPlayer& player = harness.player();
+    NotificationPeer desktop;
+    MprisService mpris(player, {});
+    QWidget window;
+    window.resize(300, 200);
+    SongNotifier notifier(player, harness.store(), &window, &mpris);
+    EXPECT_TRUE(notifier.enabled()) << "on unless switched off";
+
+    const Song covered = harness.song("covered.mp3", "with-front-cover-v23.mp3");
+    const QList<Song> more = harness.longSongs({"Tom & <Jerry> - Cat", "Band - Third", "Band - Fourth"});
+    ASSERT_TRUE(awaitVoid(player.playQueue(QList<Song>{covered} + more)));
+    ASSERT_TRUE(waitUntil([&] { return desktop.shown.size() == 1; }, 5000));
+    NotificationPeer::Shown first = desktop.shown.first();
+    EXPECT_EQ(first.app, "Zoriz Edevi Redoz Avediz");
+    EXPECT_EQ(first.icon, "zoriz_edevi_redoz_avediz");
+    EXPECT_EQ(first.summary, player.titleOf(covered));
+    EXPECT_EQ(first.replaces, 0u);
+    const QString image = first.hints.value("image-path").toString();
+    EXPECT_FALSE(image.isEmpty()) << "the cover";
+    EXPECT_EQ(image, mpris.artUrl(covered.id()));
+    EXPECT_TRUE(QFileInfo::exists(QUrl(image).toLocalFile()));
+
+    // The next song replaces it; the artist is shown as it is, not read as markup.
+    ASSERT_TRUE(awaitVoid(player.next()));
+    ASSERT_TRUE(waitUntil([&] { return desktop.shown.size() == 2; }, 5000));
+    EXPECT_EQ(desktop.shown[1].replaces, first.id);
+    EXPECT_EQ(desktop.shown[1].summary, "Cat");
+    EXPECT_EQ(desktop.shown[1].body, "Tom &amp; &lt;Jerry&gt;");
+    EXPECT_FALSE(desktop.shown[1].hints.contains("image-path")) << "a song without a cover";
+    EXPECT_EQ(notifier.lastId(), first.id);
+
+    // While the window is the active one the user sees the change there.
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(awaitVoid(player.next()));
+    ASSERT_TRUE(waitUntil([&] { return player.playing() && player.current()->id() == more[1].id(); }, 5000));
+    spin(SongNotifier::coverWaitMs + 400);
+    EXPECT_EQ(desktop.shown.size(), 2);
+    window.hide();
+
+    // Switched off in the settings card: nothing more, and the choice is kept.
+    QWidget* card = notifier.settingsCard(nullptr);
+    auto* tile = card->findChild<QAbstractButton*>("songNotifications");
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(qobject_cast<ZedazFoldCard*>(card)->panel()->subtitle(), "Song notifications on");
+    QTest::mouseClick(tile, Qt::LeftButton);
+    EXPECT_FALSE(notifier.enabled());
+    EXPECT_EQ(qobject_cast<ZedazFoldCard*>(card)->panel()->subtitle(), "Song notifications off");
+    ASSERT_TRUE(awaitVoid(player.next()));
+    ASSERT_TRUE(waitUntil([&] { return player.playing() && player.current()->id() == more[2].id(); }, 5000));
+    spin(SongNotifier::coverWaitMs + 400);
+    EXPECT_EQ(desktop.shown.size(), 2);
+    delete card;
+    SongNotifier again(player, harness.store(), &window, &mpris);
+    EXPECT_FALSE(again.enabled());
+}
+
+TEST(SongNotifications, WithoutANotificationServiceNothingIsShownAndThatIsLoggedOnce)
+{
+    PlaybackHarness harness;
+    MusicPlayer& player = harness.player();
+    LogCapture log;
+    SongNotifier notifier(player, harness.store(), nullptr, nullptr);
+    const QList<Song> songs = harness.longSongs({"A", "B"});
+    ASSERT_TRUE(awaitVoid(player.playQueue(songs)));
+    ASSERT_TRUE(waitUntil([&] { return log.has("zedaz notify: "); }, 5000));
+    ASSERT_TRUE(awaitVoid(player.next()));
+    spin(SongNotifier::coverWaitMs + 600);
+    EXPECT_EQ(std::count_if(log.lines().cbegin(), log.lines().cend(),
+                            [](const QString& line) { return line.startsWith("zedaz notify: "); }),
+              1);
+    EXPECT_EQ(notifier.lastId(), 0u);
 }
 
 // ---- The real program ----------------------------------------------------------------
@@ -420,7 +735,7 @@ TEST(Program, ASecondStartHandsItsFileToTheFirstAndEnds)
     BusClient client(service);
     EXPECT_TRUE(waitUntil([&] { return titleIn(client.metadata()) == "Opened Song"; }, 20000))
         << titleIn(client.metadata()).toStdString();
-    EXPECT_EQ(client.metadata().value("xesam:url").toString(), QUrl::fromLocalFile(song).toString());
+    EXPECT_EQ(client.metadata().value("xesam:url").toString(), QString::fromLatin1(QUrl::fromLocalFile(song).toEncoded()));
     EXPECT_TRUE(waitUntil([&] { return client.property("PlaybackStatus").toString() == "Playing"; }, 10000));
 
     // Quit from the desktop ends it cleanly: the name and the socket are gone.
@@ -481,6 +796,133 @@ TEST(Program, PlaylistsFromTheCommandLineAndASecondStartAreQueuedAndPlay)
     client.call("Quit", {}, "org.mpris.MediaPlayer2");
     ASSERT_TRUE(first.waitForFinished(30000));
     EXPECT_EQ(first.exitCode(), 0);
+}
+
+namespace {
+
+struct Ended {
+    int code = -1;
+    QString error;
+};
+
+// One start of the program that should end by itself, without a display.
+Ended runProgram(const ProgramHome& home, const QStringList& arguments, int timeoutMs = 30000)
+{
+    QProcess program;
+    QProcessEnvironment env = home.environment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    program.setProcessEnvironment(env);
+    program.start(ZEDAZ_PROGRAM, arguments);
+    if (!program.waitForFinished(timeoutMs)) {
+        program.kill();
+        program.waitForFinished();
+        return {};
+    }
+    return {program.exitCode(), QString::fromLocal8Bit(program.readAllStandardError())};
+}
+
+} // namespace
+
+TEST(Program, ControlsDriveTheRunningPlayerAndSayWhenNoneRuns)
+{
+    ProgramHome home;
+    // No player runs: one line that says so, and no player is started.
+    const QStringList before = playersOnTheBus();
+    Ended run = runProgram(home, {"--pause"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.error.trimmed(), "zoriz_edevi_redoz_avediz: no player is running");
+    EXPECT_EQ(playersOnTheBus(), before);
+    run = runProgram(home, {"--volume", "250"});
+    EXPECT_EQ(run.code, 2) << "a wrong value is wrong whether a player runs or not";
+
+    QStringList files;
+    for (const char* name : {"Music/Band - First.mp3", "Music/Band - Second.mp3"}) {
+        files.append(home.dir.filePath(name));
+        ASSERT_TRUE(QFile::copy(fixture("audio/tone440-40s.mp3"), files.last()));
+        QFile::setPermissions(files.last(), QFile::ReadOwner | QFile::WriteOwner);
+    }
+    QProcess first;
+    first.setProcessEnvironment(home.environment());
+    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    first.start(ZEDAZ_PROGRAM, files);
+    ASSERT_TRUE(first.waitForStarted(10000));
+    const QString service = newPlayerOnTheBus(before);
+    ASSERT_FALSE(service.isEmpty());
+    BusClient client(service);
+    const auto status = [&] { return client.property("PlaybackStatus").toString(); };
+    ASSERT_TRUE(waitUntil([&] { return status() == "Playing" && titleIn(client.metadata()) == "First"; }, 20000));
+
+    struct Step {
+        QStringList arguments;
+        std::function<bool()> done;
+    };
+    const Step steps[] = {
+        {{"--pause"}, [&] { return status() == "Paused"; }},
+        {{"--play-pause"}, [&] { return status() == "Playing"; }},
+        {{"--volume", "40"}, [&] { return qAbs(client.property("Volume").toDouble() - 0.4) < 1e-9; }},
+        {{"--volume=-10"}, [&] { return qAbs(client.property("Volume").toDouble() - 0.3) < 1e-9; }},
+        {{"--seek-by", "20"}, [&] { return client.property("Position").toLongLong() >= 20'000'000; }},
+        {{"--seek-by", "-15"}, [&] { return client.property("Position").toLongLong() < 10'000'000; }},
+        {{"--next"}, [&] { return titleIn(client.metadata()) == "Second"; }},
+        {{"--previous"}, [&] { return titleIn(client.metadata()) == "First"; }},
+        {{"--stop"}, [&] { return status() == "Stopped"; }},
+        {{"--play"}, [&] { return status() == "Playing"; }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(qPrintable(step.arguments.join(u' ')));
+        run = runProgram(home, step.arguments);
+        EXPECT_EQ(run.code, 0) << run.error.toStdString();
+        EXPECT_TRUE(waitUntil(step.done, 5000));
+    }
+
+    client.call("Quit", {}, "org.mpris.MediaPlayer2");
+    ASSERT_TRUE(first.waitForFinished(30000));
+    EXPECT_EQ(first.exitCode(), 0);
+}
+
+TEST(Program, AStoppedPlayerKeepsTheLockAndASecondStartSaysItDoesNotAnswer)
+{
+    ProgramHome home;
+    const QString song = home.dir.filePath("Music/Band - Song.mp3");
+    ASSERT_TRUE(QFile::copy(fixture("audio/tone440-40s.mp3"), song));
+    QFile::setPermissions(song, QFile::ReadOwner | QFile::WriteOwner);
+    const QStringList before = playersOnTheBus();
+    QProcess first;
+    first.setProcessEnvironment(home.environment());
+    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    first.start(ZEDAZ_PROGRAM, {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    const QString service = newPlayerOnTheBus(before);
+    ASSERT_FALSE(service.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(home.dir.filePath("run/zoriz_edevi_redoz_avediz.lock")));
+
+    // Hung: the second start neither opens a player beside it nor hangs itself.
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGSTOP), 0);
+    QProcess second;
+    second.setProcessEnvironment(home.environment());
+    QElapsedTimer took;
+    took.start();
+    second.start(ZEDAZ_PROGRAM, {song});
+    const bool ended = second.waitForFinished(30000);
+    ::kill(pid_t(first.processId()), SIGCONT);
+    ASSERT_TRUE(ended);
+    EXPECT_NE(second.exitCode(), 0);
+    EXPECT_LT(took.elapsed(), 20000);
+    const QString error = QString::fromLocal8Bit(second.readAllStandardError());
+    EXPECT_TRUE(error.contains("the running player does not answer")) << error.toStdString();
+    const QStringList now = playersOnTheBus();
+    EXPECT_EQ(now.size(), before.size() + 1) << "no second player came up";
+
+    // Going on, the first player answers again.
+    Ended run = runProgram(home, {"--pause"});
+    EXPECT_EQ(run.code, 0) << run.error.toStdString();
+    BusClient client(service);
+    client.call("Quit", {}, "org.mpris.MediaPlayer2");
+    ASSERT_TRUE(first.waitForFinished(30000));
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(home.dir.filePath("run/zoriz_edevi_redoz_avediz.lock")));
 }
 
 #include "desktop_bus_test.moc"

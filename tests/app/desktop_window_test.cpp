@@ -95,12 +95,19 @@ TEST(DesktopWindow, KeyboardOnTheRealWindow)
     QTest::keyClick(page->tabs(), Qt::Key_Space);
     EXPECT_TRUE(waitUntil([&] { return player.playing(); }, 3000));
     IconButton* settings = nullptr;
-    for (QWidget* w : page->appBar()->actionWidgets())
+    IconButton* addFiles = nullptr;
+    for (QWidget* w : page->appBar()->actionWidgets()) {
         if (w->toolTip() == "Music settings")
             settings = qobject_cast<IconButton*>(w);
+        if (w->toolTip() == "Add music files")
+            addFiles = qobject_cast<IconButton*>(w);
+    }
     ASSERT_NE(settings, nullptr);
+    ASSERT_NE(addFiles, nullptr);
     int settingsClicks = 0;
+    int addFilesClicks = 0;
     QObject::connect(settings, &QAbstractButton::clicked, [&] { ++settingsClicks; });
+    QObject::connect(addFiles, &QAbstractButton::clicked, [&] { ++addFilesClicks; });
 
     // Skipping and seeking, wherever the focus is; in the search field the arrows stay the
     // field's.
@@ -122,7 +129,8 @@ TEST(DesktopWindow, KeyboardOnTheRealWindow)
     QTest::keyClick(&root, Qt::Key_Left, Qt::ControlModifier);
     ASSERT_TRUE(started(songs[0]));
 
-    // Media keys in the window.
+    // Media keys in the window: Play (the keyboard's one play key, XF86AudioPlay) plays and
+    // pauses, Pause only pauses, Stop goes back to the start of the song.
     press(page->tabs(), Qt::Key_MediaTogglePlayPause);
     EXPECT_TRUE(waitUntil([&] { return !player.playing(); }, 3000));
     press(&root, Qt::Key_MediaPause);
@@ -130,15 +138,45 @@ TEST(DesktopWindow, KeyboardOnTheRealWindow)
     EXPECT_FALSE(player.playing());
     press(search, Qt::Key_MediaPlay);
     EXPECT_TRUE(waitUntil([&] { return player.playing(); }, 3000));
+    press(search, Qt::Key_MediaPlay);
+    EXPECT_TRUE(waitUntil([&] { return !player.playing(); }, 3000));
+    press(&root, Qt::Key_MediaPlay);
+    EXPECT_TRUE(waitUntil([&] { return player.playing(); }, 3000));
     press(&root, Qt::Key_MediaNext);
     EXPECT_TRUE(waitUntil([&] { return player.current()->id() == songs[1].id(); }, 3000));
+    ASSERT_TRUE(started(songs[1]));
+    ASSERT_TRUE(awaitVoid(player.seek(12s)));
+    press(&root, Qt::Key_MediaStop);
+    EXPECT_TRUE(waitUntil([&] { return !player.playing() && player.position() < 1s; }, 3000));
+    EXPECT_EQ(player.current()->id(), songs[1].id()) << "Stop keeps the queue";
+    press(&root, Qt::Key_MediaPlay);
+    EXPECT_TRUE(waitUntil([&] { return player.playing(); }, 3000));
 
-    // Ctrl+F goes to the search field; F1 shows the hints.
+    // Ctrl+Up and Ctrl+Down change the volume by 5, kept within 0 and 100, also from the search
+    // field.
+    ASSERT_TRUE(awaitVoid(player.setVolume(50)));
+    QTest::keyClick(page->tabs(), Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(player.volume(), 55);
+    QTest::keyClick(search, Qt::Key_Down, Qt::ControlModifier);
+    QTest::keyClick(search, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(player.volume(), 45);
+    ASSERT_TRUE(awaitVoid(player.setVolume(98)));
+    QTest::keyClick(&root, Qt::Key_Up, Qt::ControlModifier);
+    QTest::keyClick(&root, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(player.volume(), 100);
+    ASSERT_TRUE(awaitVoid(player.setVolume(3)));
+    QTest::keyClick(&root, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(player.volume(), 0);
+
+    // Ctrl+F goes to the search field; F1 shows the hints; Ctrl+O is "Add music files" (the
+    // picker answers as cancelled here).
     page->tabs()->setFocus();
     QTest::keyClick(page->tabs(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(QApplication::focusWidget(), search);
     QTest::keyClick(&root, Qt::Key_F1);
     EXPECT_EQ(hintsShown, 1);
+    QTest::keyClick(search, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(addFilesClicks, 1);
 
     // "Keyboard shortcuts" is in the "More" menu of the bar; Escape closes its sheet.
     EXPECT_TRUE(page->appBar()->overflowLabels().contains("Keyboard shortcuts"));
@@ -159,6 +197,15 @@ TEST(DesktopWindow, KeyboardOnTheRealWindow)
     EXPECT_EQ(root.navigator()->routes().size(), 2);
     EXPECT_EQ(settingsClicks, 1);
     ZedazAppBar::setHintsHandler({});
+
+    // The sheet lists the keys; Ctrl+Q closes the window, as its close button does.
+    QStringList listed;
+    for (const ShortcutRow& row : keyboardShortcutRows())
+        listed.append(row.keys);
+    for (const char* key : {"Ctrl+Up", "Ctrl+Down", "Ctrl+O", "Ctrl+Q"})
+        EXPECT_TRUE(listed.contains(key)) << key;
+    QTest::keyClick(&root, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] { return !root.isVisible(); }, 2000));
 }
 
 TEST(DesktopWindow, EscapeAltLeftAndTheMouseBackButtonLeavePushedScreens)
@@ -383,4 +430,62 @@ TEST(DesktopWindow, ADroppedPlaylistIsQueuedAndPlaysWithABannerOfWhatWasNotFound
         EXPECT_EQ(queued, c.queued);
         EXPECT_EQ(player.current()->id(), outside.filePath(c.queued.first()));
     }
+}
+
+TEST(DesktopWindow, FilesThatCannotBeOpenedAreNamedInTheWindow)
+{
+    PlaybackHarness harness;
+    MusicPlayer& player = harness.player();
+    harness.load();
+    ZorizEdeviRedozAvedizApp root(false);
+    root.showWhenReady();
+    DesktopSession session(root, player, nullptr, QStringLiteral("unix:path=/nonexistent/bus"));
+    QTemporaryDir outside;
+    QFile notes(outside.filePath("notes.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.close();
+    QFile::copy(fixture("audio/tone440-2s-44k-stereo.mp3"), outside.filePath("one.mp3"));
+
+    struct Case {
+        const char* name;
+        QStringList files;
+        QString banner;
+        bool plays;
+    };
+    const Case cases[] = {
+        {"a missing file", {outside.filePath("gone.mp3")}, "Could not open \"gone.mp3\": no such file.", false},
+        {"a type the player does not take", {notes.fileName()}, "Could not open \"notes.txt\": not a media file.", false},
+        {"two of three, the good one plays",
+         {outside.filePath("gone.mp3"), outside.filePath("one.mp3"), notes.fileName()},
+         "Could not open \"gone.mp3\": no such file. 1 more file could not be opened.", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(awaitVoid(player.stop()));
+        ASSERT_TRUE(awaitVoid(session.open(c.files)));
+        EXPECT_TRUE(waitUntil([&] { return banner() == c.banner; }, 5000)) << banner().toStdString();
+        EXPECT_EQ(player.current().has_value(), c.plays);
+    }
+}
+
+TEST(DesktopWindow, AVideoOpenedFromTheDesktopPlaysOnItsOwnScreen)
+{
+    PlaybackHarness harness;
+    MusicPlayer& player = harness.player();
+    harness.load();
+    ZorizEdeviRedozAvedizApp root(false);
+    root.showWhenReady();
+    DesktopSession session(root, player, nullptr, QStringLiteral("unix:path=/nonexistent/bus"));
+    QTemporaryDir outside;
+    QFile::copy(fixture("audio/video-2s-320x180.mp4"), outside.filePath("clip.mp4"));
+    QFile::copy(fixture("audio/tone440-2s-44k-stereo.mp3"), outside.filePath("one.mp3"));
+
+    // With a song: the song is queued, the video's screen opens over the window and the music
+    // waits; the video never joins the music queue.
+    ASSERT_TRUE(awaitVoid(session.open({outside.filePath("one.mp3"), outside.filePath("clip.mp4")})));
+    ASSERT_TRUE(waitUntil([&] { return root.navigator()->routes().size() == 2; }, 5000));
+    ASSERT_TRUE(player.current().has_value());
+    EXPECT_EQ(player.current()->id(), outside.filePath("one.mp3"));
+    EXPECT_EQ(player.queue().size(), 1);
+    EXPECT_TRUE(waitUntil([&] { return !player.playing(); }, 3000));
 }

@@ -216,6 +216,39 @@ TEST_F(Offline, VolumeAndPauseGlideInsteadOfJumping)
     EXPECT_GT(engine.position(voice), paused + 0.2);
 }
 
+TEST_F(Offline, OutputGainComesLastAfterTheLimiterAndGlides)
+{
+    // A voice far over full scale: the limiter holds it at its ceiling, and the output gain
+    // lowers what comes out of the limiter, so a halving is heard as 6 dB less, not limited again.
+    engine.setLimiterActive(true);
+    ASSERT_TRUE(engine.limiter().setThreshold(-1.0f));
+    ASSERT_TRUE(engine.limiter().setCeiling(-0.5f));
+    engine.play(load("tone440-2s-44k-stereo.wav"), 24.0f);
+    const auto full = test::renderOffline(engine, 0.3);
+    const double ceiling = std::pow(10.0, -0.5 / 20.0);
+    float fullPeak = 0;
+    for (std::size_t i = 4410; i < full.size() / 2; ++i)
+        fullPeak = std::max(fullPeak, std::abs(full[2 * i]));
+    EXPECT_NEAR(fullPeak, ceiling, 0.01) << "limited";
+
+    engine.setOutputGain(0.5f);
+    const auto half = test::renderOffline(engine, 0.3);
+    EXPECT_NEAR(test::levelDb(full, 0, 4410, 13230) - test::levelDb(half, 0, 4410, 13230), 6.02, 0.1);
+    // The change glides: the first samples after it never jump by more than the limited sine
+    // itself moves from one sample to the next.
+    const double maxStep = ceiling * 1.3 * 2 * std::numbers::pi * 440 / 44100 * 1.5;
+    float step = 0;
+    for (std::size_t i = 1; i < 2000; ++i)
+        step = std::max(step, std::abs(half[2 * i] - half[2 * (i - 1)]));
+    EXPECT_LT(step, maxStep);
+
+    engine.setOutputGain(0.0f);
+    const auto silent = test::renderOffline(engine, 0.3);
+    EXPECT_LT(test::levelDb(silent, 0, 6615, 13230), -120.0) << "after the glide";
+    engine.setOutputGain(-1.0f);
+    EXPECT_EQ(engine.outputGain(), 0.0f) << "a negative gain is silence";
+}
+
 TEST(EngineStart, UseBeforeStartUpIsAnError)
 {
     Engine engine{EngineOptions{EngineOptions::Output::Offline}};

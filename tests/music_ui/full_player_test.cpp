@@ -14,7 +14,9 @@
 #include "sound_slider.h"
 #include "song_sound_panel.h"
 #include "hints_view.h"
+#include "icon_button.h"
 #include "transport_controls.h"
+#include "volume_row.h"
 #include "zedaz_app_bar.h"
 #include "zedaz_hints.h"
 #include "zedaz_modal_route.h"
@@ -480,12 +482,51 @@ TEST_F(FullPlayerTest, HintsWithThePlayerOpenAreThePlayersOwn)
     const QStringList controls{QStringLiteral("Share"), QStringLiteral("Back 5 seconds"), QStringLiteral("Previous"),
                                QStringLiteral("Next"), QStringLiteral("On 5 seconds"),
                                label(player.mode()) + QStringLiteral(". Tap to change"),
-                               QStringLiteral("Shuffle the queue")};
+                               QStringLiteral("Shuffle the queue"), QStringLiteral("Mute"), QStringLiteral("Volume")};
     for (const QString& control : controls)
         EXPECT_TRUE(shown.contains(control)) << qPrintable(control) << " not in " << qPrintable(shown.join(", "));
     EXPECT_FALSE(shown.contains(QStringLiteral("Music settings"))) << "the page under the sheet takes no part";
     route->close();
     ASSERT_TRUE(waitUntil([] { return !ZedazHints::openOverlay(); }, 3000));
+}
+
+TEST_F(FullPlayerTest, TheVolumeIsSetHereAndFollowsChangesFromElsewhere)
+{
+    MusicPlayer& player = threeSongs();
+    ASSERT_TRUE(awaitVoid(player.playQueue(sorted(player), 0)));
+    bareBar(player)->openPlayer();
+    FullPlayer* full = opened();
+    ASSERT_NE(full, nullptr);
+    VolumeRow* row = full->volumeRow();
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->isVisible());
+    EXPECT_EQ(row->slider()->value(), 100);
+    EXPECT_EQ(row->shownValue(), QStringLiteral("100%"));
+
+    // A press on the track sets the volume and hears it on the engine's output.
+    slideTo(row->slider(), 40);
+    EXPECT_NEAR(player.volume(), 40, 2);
+    EXPECT_EQ(row->shownValue(), VolumeRow::percentText(player.volume()));
+    EXPECT_NEAR(audio::Engine::instance().outputGain(), OutputVolume::gainOf(player.volume()), 1e-6);
+    const int chosen = player.volume();
+
+    // Mute and Unmute: back to the level it had.
+    QTest::mouseClick(row->muteButton(), Qt::LeftButton);
+    EXPECT_EQ(player.volume(), 0);
+    EXPECT_EQ(row->muteButton()->toolTip(), QStringLiteral("Unmute"));
+    EXPECT_EQ(row->muteButton()->icon(), QStringLiteral("volume_off"));
+    QTest::mouseClick(row->muteButton(), Qt::LeftButton);
+    EXPECT_EQ(player.volume(), chosen);
+    EXPECT_EQ(row->muteButton()->toolTip(), QStringLiteral("Mute"));
+
+    // A change from elsewhere (the keyboard, the desktop) shows here; and it was stored.
+    ASSERT_TRUE(awaitVoid(player.setVolume(70)));
+    EXPECT_EQ(row->slider()->value(), 70);
+    EXPECT_EQ(row->shownValue(), QStringLiteral("70%"));
+    EXPECT_EQ(row->muteButton()->icon(), QStringLiteral("volume_up"));
+    KeyValueStore store(storeFolder.filePath(QStringLiteral("settings.sqlite")));
+    EXPECT_TRUE(waitUntil([&] { return store.integer(QStringLiteral("music.volume")).value == std::optional<qint64>(70); }, 3000));
+    ASSERT_TRUE(awaitVoid(player.setVolume(100)));
 }
 
 TEST_F(FullPlayerTest, AClickOnTheBarsArtTileOpensThePlayer)

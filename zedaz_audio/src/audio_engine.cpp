@@ -327,7 +327,30 @@ void Engine::mix(float* out, int frames) noexcept
             m_equalizer.process(block, n);
         if (m_limiterActive.load(std::memory_order_relaxed))
             m_limiter.process(block, n);
+        applyOutputGain(block, n);
         done += n;
+    }
+}
+
+void Engine::applyOutputGain(float* out, int frames) noexcept
+{
+    const float target = m_outputGain.load(std::memory_order_relaxed);
+    if (m_outputGainNow == target) {
+        if (target != 1.0f)
+            for (int i = 0; i < 2 * frames; ++i)
+                out[i] *= target;
+        return;
+    }
+    // Glides to the new gain as the voices' volumes do, so a change never clicks.
+    const float step = static_cast<float>(1.0 - std::exp(-1.0 / (kVolumeSeconds * m_rate)));
+    for (int i = 0; i < frames; ++i) {
+        if (m_outputGainNow != target) {
+            m_outputGainNow += (target - m_outputGainNow) * step;
+            if (std::abs(target - m_outputGainNow) < 1e-5f)
+                m_outputGainNow = target;
+        }
+        out[2 * i] *= m_outputGainNow;
+        out[2 * i + 1] *= m_outputGainNow;
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The audio engine: voices that play sources at a volume (and go on into a queued next source
 // without a gap), a mixer, and the global output
-// chain (parametric equaliser, then limiter) after the voices' volumes. The mixer runs on
+// chain (parametric equaliser, then limiter) after the voices' volumes, and last the output
+// gain (the player's volume), so the limiter works on the same level whatever the volume. The mixer runs on
 // SDL's audio thread (device output) or inside render() (offline output, for tests and
 // benchmarks); it takes no lock the UI thread holds, allocates nothing and logs nothing.
 //
@@ -18,6 +19,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -93,6 +95,9 @@ public:
     Limiter& limiter() { return m_limiter; }
     void setEqualizerActive(bool active) { m_equalizerActive.store(active); }
     void setLimiterActive(bool active) { m_limiterActive.store(active); }
+    // The gain applied last, after the limiter (linear, 0 to 1 and beyond); changes glide.
+    void setOutputGain(float gain) { m_outputGain.store(std::max(gain, 0.0f), std::memory_order_relaxed); }
+    float outputGain() const { return m_outputGain.load(std::memory_order_relaxed); }
 
     // Offline output: mixes `frames` interleaved stereo frames into `out`.
     void render(float* out, int frames) noexcept;
@@ -143,6 +148,7 @@ private:
     int untilJoint(Voice& voice, int frames) noexcept;
     void join(Voice& voice) noexcept;
     void mix(float* out, int frames) noexcept;
+    void applyOutputGain(float* out, int frames) noexcept;
     void mixVoice(Voice& voice, float* out, int frames) noexcept;
     void deviceRender(float* out, int frames) noexcept;
 
@@ -157,6 +163,8 @@ private:
     Limiter m_limiter;
     std::atomic<bool> m_equalizerActive{false};
     std::atomic<bool> m_limiterActive{false};
+    std::atomic<float> m_outputGain{1};
+    float m_outputGainNow = 1; // audio thread
     QTimer m_housekeeping;
     std::array<std::atomic<float>, 4096> m_callbackTimes{};
     std::atomic<std::uint64_t> m_callbackCount{0};

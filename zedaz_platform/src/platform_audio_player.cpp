@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroSignal>
 
+#include <algorithm>
 #include <utility>
 
 namespace zedaz {
@@ -176,6 +177,16 @@ void PlatformAudioPlayer::seek(std::chrono::milliseconds position)
     if (m_player->mediaStatus() == QMediaPlayer::NoMedia)
         return;
     m_player->setPosition(std::max<qint64>(0, position.count()));
+}
+
+void PlatformAudioPlayer::setVolume(double gain)
+{
+    m_output->setVolume(float(std::clamp(gain, 0.0, 1.0)));
+}
+
+double PlatformAudioPlayer::volume() const
+{
+    return m_output->volume();
 }
 
 void PlatformAudioPlayer::setState(State state)

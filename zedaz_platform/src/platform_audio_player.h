@@ -59,6 +59,9 @@ public:
     void pause();
     void resume();
     void seek(std::chrono::milliseconds position);
+    // The output's linear gain, from 0 to 1.
+    void setVolume(double gain);
+    double volume() const;
 
 Q_SIGNALS:
     void stateChanged(zedaz::PlatformAudioPlayer::State state);

@@ -4,6 +4,8 @@
 #include <QHostAddress>
 #include <QRegularExpression>
 
+#include <cmath>
+
 #ifndef ZEDAZ_VERSION
 #define ZEDAZ_VERSION "0.0.0"
 #endif
@@ -13,6 +15,23 @@ namespace zedaz {
 namespace {
 
 const QString programName = QStringLiteral("zoriz_edevi_redoz_avediz");
+
+struct ControlOption {
+    const char* name;
+    const char* description;
+    const char* valueName; // none for a control without a value
+};
+
+const ControlOption controlOptions[] = {
+    {"play-pause", "Play or pause the running player.", nullptr},
+    {"play", "Play in the running player.", nullptr},
+    {"pause", "Pause the running player.", nullptr},
+    {"stop", "Stop the running player (the song goes back to its start).", nullptr},
+    {"next", "Skip to the next song in the running player.", nullptr},
+    {"previous", "Go back to the previous song (or the start of this one) in the running player.", nullptr},
+    {"seek-by", "Move the running player's song on by this many seconds (negative: back).", "seconds"},
+    {"volume", "Set the running player's volume, 0 to 100 (+N or -N: change it by N).", "percent"},
+};
 
 } // namespace
 
@@ -30,6 +49,14 @@ CommandLine::CommandLine()
     m_parser.addHelpOption();
     m_parser.addVersionOption();
     m_parser.addOption(m_catalogOption);
+    for (const ControlOption& control : controlOptions) {
+        const QString name = QString::fromLatin1(control.name);
+        QCommandLineOption option = control.valueName
+            ? QCommandLineOption(name, QString::fromLatin1(control.description), QString::fromLatin1(control.valueName))
+            : QCommandLineOption(name, QString::fromLatin1(control.description));
+        m_controlOptions.append(option);
+        m_parser.addOption(option);
+    }
     m_parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Music files, folders or playlists (m3u, m3u8, pls, xspf) to open."),
                                    QStringLiteral("[files...]"));
 }
@@ -71,10 +98,13 @@ bool CommandLine::parse(const QStringList& arguments, const QProcessEnvironment&
     m_warnings.clear();
     m_files.clear();
     m_catalog.reset();
+    m_control.reset();
     if (!m_parser.parse(arguments)) {
         m_error = m_parser.errorText();
         return false;
     }
+    if (!parseControl())
+        return false;
 
     const QDir base(workingFolder.isEmpty() ? QDir::currentPath() : workingFolder);
     static const QRegularExpression address(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
@@ -114,6 +144,60 @@ bool CommandLine::parse(const QStringList& arguments, const QProcessEnvironment&
             m_warnings.append(QStringLiteral("%1 ignored (%2): %3").arg(variable, environment.value(variable), why));
     }
     return true;
+}
+
+bool CommandLine::parseControl()
+{
+    QStringList given;
+    for (const QCommandLineOption& option : std::as_const(m_controlOptions))
+        if (m_parser.isSet(option))
+            given.append(option.names().first());
+    if (given.isEmpty())
+        return true;
+    if (given.size() > 1) {
+        m_error = QStringLiteral("one control at a time: --") + given.join(QStringLiteral(", --"));
+        return false;
+    }
+    if (!m_parser.positionalArguments().isEmpty()) {
+        m_error = QStringLiteral("--%1 takes no files").arg(given.first());
+        return false;
+    }
+    RemoteControl control{given.first()};
+    const QString text = control.action == QLatin1String("seek-by") || control.action == QLatin1String("volume")
+        ? m_parser.value(control.action).trimmed()
+        : QString();
+    bool ok = true;
+    if (control.action == QLatin1String("seek-by")) {
+        control.value = text.toDouble(&ok);
+        if (!ok || !std::isfinite(control.value)) {
+            m_error = QStringLiteral("--seek-by %1: not a number of seconds").arg(text);
+            return false;
+        }
+    } else if (control.action == QLatin1String("volume")) {
+        control.relative = text.startsWith(u'+') || text.startsWith(u'-');
+        const int percent = text.toInt(&ok);
+        if (!ok || (!control.relative && (percent < 0 || percent > 100))) {
+            m_error = QStringLiteral("--volume %1: give a whole number from 0 to 100, or +N or -N").arg(text);
+            return false;
+        }
+        control.value = percent;
+    }
+    m_control = control;
+    return true;
+}
+
+bool CommandLine::asksForControl(const QStringList& arguments)
+{
+    for (const QString& argument : arguments) {
+        if (argument == QLatin1String("--"))
+            return false;
+        for (const ControlOption& control : controlOptions) {
+            const QString option = QStringLiteral("--") + QString::fromLatin1(control.name);
+            if (argument == option || argument.startsWith(option + u'='))
+                return true;
+        }
+    }
+    return false;
 }
 
 QString programVersion()

@@ -5,9 +5,12 @@
 // The catalog server's address: --catalog-url <address>, else the environment variable
 // ZEDAZ_CATALOG_URL, else the address the program was built with. One QCommandLineParser
 // describes the whole command line, so the help text and the parse never disagree.
+// The controls (--play-pause, --play, --pause, --stop, --next, --previous, --seek-by SECONDS,
+// --volume PERCENT) drive a player that runs already; they take no files and need no display.
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QList>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -16,6 +19,14 @@
 #include <optional>
 
 namespace zedaz {
+
+// One control for the running player.
+struct RemoteControl {
+    QString action;        // the option's name: "play-pause", "seek-by", "volume", ...
+    double value = 0;      // seconds for seek-by (negative goes back), percent for volume
+    bool relative = false; // volume: a change by `value` ("+5", "-5"), not a level
+    bool operator==(const RemoteControl&) const = default;
+};
 
 class CommandLine {
 public:
@@ -39,6 +50,11 @@ public:
     // The catalog server's address chosen at start; none keeps the build's.
     std::optional<QUrl> catalog() const { return m_catalog; }
 
+    // The control asked for, if any (then there are no files).
+    std::optional<RemoteControl> control() const { return m_control; }
+    // Whether the arguments ask for a control, judged before the toolkit takes its options.
+    static bool asksForControl(const QStringList& arguments);
+
     QCommandLineParser& parser() { return m_parser; }
 
     // A catalog server address as the program accepts it: an absolute https address with a
@@ -47,12 +63,17 @@ public:
     static std::optional<QUrl> catalogAddress(const QString& text, QString* why = nullptr);
 
 private:
+    // Reads the control options; false, with error(), when they are wrong.
+    bool parseControl();
+
     QCommandLineParser m_parser;
     QCommandLineOption m_catalogOption;
+    QList<QCommandLineOption> m_controlOptions;
     QString m_error;
     QStringList m_warnings;
     QStringList m_files;
     std::optional<QUrl> m_catalog;
+    std::optional<RemoteControl> m_control;
 };
 
 // The program's version, as --version prints it.

@@ -4,20 +4,28 @@
 // on the session bus, files dropped on the window, the window's keyboard and the "Keyboard
 // shortcuts" row of every "More" menu.
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+
+#include <utility>
 
 #include <QCoro/QCoroTask>
 
 namespace zedaz {
 
+struct RemoteControl;
 class FileDrop;
 class KeyboardShortcuts;
 class MprisService;
 class MusicPlayer;
 class SingleInstance;
 class ZorizEdeviRedozAvedizApp;
+
+// The banner for files that could not be opened: 'Could not open "x.mp3": no such file.', and
+// how many more there were; empty when there were none.
+QString notOpenedText(const QList<std::pair<QString, QString>>& notOpened);
 
 class DesktopSession : public QObject {
     Q_OBJECT
@@ -34,9 +42,14 @@ public:
 
     // Brings the window to the front, takes the files in and plays the first of them. Files
     // the library holds already play from there; the saved queue comes back first. Playlist
-    // files give their songs in their order, and a banner says what was not found.
+    // files give their songs in their order. The first video among the files opens on its own
+    // screen (the music pauses). A banner says what could not be opened and what of the
+    // playlists was not found.
     QCoro::Task<void> open(QStringList files);
     void raise();
+    // Carries out a control that a later start handed over (--pause, --volume 40, ...), as the
+    // media controls would.
+    void control(const RemoteControl& control);
 
     MprisService* mpris() const { return m_mpris; }
     FileDrop* fileDrop() const { return m_drop; }

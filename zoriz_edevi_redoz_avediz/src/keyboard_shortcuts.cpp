@@ -27,6 +27,7 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString settingsTitle = QStringLiteral("Music settings");
+const QString addFilesTitle = QStringLiteral("Add music files");
 
 bool isTextField(const QWidget* widget)
 {
@@ -66,13 +67,17 @@ QList<ShortcutRow> keyboardShortcutRows()
         {QStringLiteral("Ctrl+Right"), QStringLiteral("Next song")},
         {QStringLiteral("Shift+Left"), QStringLiteral("Back 5 seconds")},
         {QStringLiteral("Shift+Right"), QStringLiteral("On 5 seconds")},
+        {QStringLiteral("Ctrl+Up"), QStringLiteral("Volume up")},
+        {QStringLiteral("Ctrl+Down"), QStringLiteral("Volume down")},
         {QStringLiteral("Ctrl+F"), QStringLiteral("Search songs")},
+        {QStringLiteral("Ctrl+O"), addFilesTitle},
         {QStringLiteral("Ctrl+,"), settingsTitle},
+        {QStringLiteral("Ctrl+Q"), QStringLiteral("Quit")},
         {QStringLiteral("F1"), QStringLiteral("Show hints")},
         {QStringLiteral("Esc"), QStringLiteral("Close the sheet or dialog in front, or go back")},
         {QStringLiteral("Alt+Left"), QStringLiteral("Back")},
         {QStringLiteral("Alt+Right"), QStringLiteral("Forward")},
-        {QStringLiteral("Media keys"), QStringLiteral("Play, pause, next and previous, also from the desktop")},
+        {QStringLiteral("Media keys"), QStringLiteral("Play, pause, stop, next and previous, also from the desktop")},
     };
 }
 
@@ -172,16 +177,15 @@ bool KeyboardShortcuts::handle(QKeyEvent* event)
     const int key = event->key();
     switch (key) {
     case Qt::Key_MediaTogglePlayPause:
+    case Qt::Key_MediaPlay: // the keyboard's one play key plays or pauses, as in every player
         m_music.toggle();
         return true;
-    case Qt::Key_MediaPlay:
-        if (!m_music.playing())
-            m_music.toggle();
-        return true;
     case Qt::Key_MediaPause:
-    case Qt::Key_MediaStop:
         if (m_music.playing())
             m_music.toggle();
+        return true;
+    case Qt::Key_MediaStop:
+        stop();
         return true;
     case Qt::Key_MediaNext:
         m_music.next();
@@ -207,11 +211,22 @@ bool KeyboardShortcuts::handle(QKeyEvent* event)
         case Qt::Key_Right:
             m_music.next();
             return true;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            m_music.setVolume(m_music.volume() + (key == Qt::Key_Up ? volumeStep : -volumeStep));
+            return true;
         case Qt::Key_F:
             focusSearch();
             return true;
+        case Qt::Key_O:
+            clickHomeButton(addFilesTitle);
+            return true;
         case Qt::Key_Comma:
             openSettings();
+            return true;
+        case Qt::Key_Q:
+            if (m_window)
+                m_window->close();
             return true;
         default:
             return false;
@@ -294,16 +309,33 @@ void KeyboardShortcuts::openSettings()
         if (auto* bar = screen->findChild<ZedazAppBar*>(); bar && bar->titleArea()->accessibleName() == settingsTitle)
             return;
     }
-    // The home screen's "Music settings" button knows how the screen is opened.
+    clickHomeButton(settingsTitle);
+}
+
+void KeyboardShortcuts::clickHomeButton(const QString& tooltip)
+{
+    if (!m_stack || m_stack->routes().isEmpty())
+        return;
     QWidget* home = m_stack->routes().first()->widget();
     if (!home)
         return;
     for (auto* button : home->findChildren<IconButton*>()) {
-        if (button->toolTip() == settingsTitle) {
+        if (button->toolTip() == tooltip) {
             button->click();
             return;
         }
     }
+}
+
+void KeyboardShortcuts::stop()
+{
+    if (m_stop) {
+        m_stop();
+        return;
+    }
+    if (m_music.playing())
+        m_music.toggle();
+    m_music.seek(0ms);
 }
 
 void KeyboardShortcuts::showHints()

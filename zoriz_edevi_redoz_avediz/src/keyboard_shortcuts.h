@@ -3,8 +3,10 @@
 // a text field has the focus, and a focused button, chip or list row uses it itself. The
 // other keys are the player's whatever has the focus, except that a text field keeps its
 // arrows: Ctrl+F goes to the search field; Ctrl+Left/Right skip; Shift+Left/Right seek by
-// 5 seconds; Ctrl+, opens the music settings; F1 shows the hints; the media keys play, pause
-// and skip.
+// 5 seconds; Ctrl+Up/Down change the volume by 5 percent; Ctrl+O adds music files; Ctrl+,
+// opens the music settings; Ctrl+Q quits; F1 shows the hints. The media keys: Play (the
+// keyboard's one play key) plays or pauses, Pause pauses, Stop stops as the desktop's media
+// controls do, Next and Previous skip.
 // Going back and forward: Escape, Alt+Left and the mouse's Back button do what the app bar's
 // Back does on the screen in front (leave a pushed screen, or close what it has open);
 // Alt+Right and the mouse's Forward button what its Forward does. A sheet, dialog, menu or the
@@ -14,6 +16,8 @@
 #include <QPointer>
 #include <QString>
 #include <QList>
+
+#include <functional>
 
 class QKeyEvent;
 class QWidget;
@@ -44,6 +48,13 @@ public:
     // Carries out the key's action; false when the key is not one of the player's.
     bool handle(QKeyEvent* event);
 
+    // What the Stop media key does: the media controls' Stop, so the desktop sees it; without
+    // one it pauses at the start of the song.
+    void setStop(std::function<void()> stop) { m_stop = std::move(stop); }
+
+    // The volume's step for Ctrl+Up and Ctrl+Down, in percent.
+    static constexpr int volumeStep = 5;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -57,11 +68,15 @@ private:
     bool goForward();
     void focusSearch();
     void openSettings();
+    // Clicks the home screen's button with this tooltip (it knows what to open).
+    void clickHomeButton(const QString& tooltip);
+    void stop();
     void showHints();
 
     QPointer<QWidget> m_window;
     QPointer<NavStack> m_stack;
     MusicPlayer& m_music;
+    std::function<void()> m_stop;
 };
 
 } // namespace zedaz

@@ -1,5 +1,7 @@
 #include "mpris.h"
 
+#include "desktop_session.h"
+#include "library_scan.h"
 #include "music_art.h"
 #include "music_player.h"
 
@@ -25,6 +27,7 @@
 #include <QDBusObjectPath>
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <unistd.h>
 
@@ -148,8 +151,8 @@ public:
     bool shuffle() const { return m_service->shuffle(); }
     void setShuffle(bool on) { m_service->setShuffle(on); }
     QVariantMap metadata() const { return m_service->metadata(); }
-    double volume() const { return 1.0; }
-    void setVolume(double) {}
+    double volume() const { return m_service->volume(); }
+    void setVolume(double volume) { m_service->setVolume(volume); }
     qlonglong position() const { return m_service->positionUs(); }
     bool canGoNext() const { return m_service->canGoNext(); }
     bool canGoPrevious() const { return m_service->canGoPrevious(); }
@@ -172,12 +175,11 @@ public slots:
     }
     void OpenUri(const QString& Uri, const QDBusMessage& message)
     {
-        if (m_service->openUri(Uri))
+        const std::optional<QString> why = m_service->openUri(Uri);
+        if (!why)
             return;
         message.setDelayedReply(true);
-        QDBusConnection(m_connectionName)
-            .send(message.createErrorReply(QDBusError::NotSupported,
-                                           QStringLiteral("Only local files can be opened: ") + Uri));
+        QDBusConnection(m_connectionName).send(message.createErrorReply(QDBusError::NotSupported, *why));
     }
 
 signals:
@@ -293,10 +295,11 @@ QVariantMap MprisService::metadata() const
         map.insert(QStringLiteral("xesam:artist"), QStringList{*artist});
     if (const std::optional<QString> album = song->album(); album && !album->isEmpty())
         map.insert(QStringLiteral("xesam:album"), *album);
+    // A valid URI: spaces and letters beyond ASCII percent-encoded.
     if (const std::optional<QString> path = song->path())
-        map.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(*path).toString());
+        map.insert(QStringLiteral("xesam:url"), QString::fromLatin1(QUrl::fromLocalFile(*path).toEncoded()));
     else if (const std::optional<QString> uri = song->uri())
-        map.insert(QStringLiteral("xesam:url"), *uri);
+        map.insert(QStringLiteral("xesam:url"), QString::fromLatin1(QUrl(*uri).toEncoded()));
     if (m_artFor == song->id() && !m_artUrl.isEmpty())
         map.insert(QStringLiteral("mpris:artUrl"), m_artUrl);
     return map;
@@ -309,28 +312,47 @@ qlonglong MprisService::positionUs() const
 
 bool MprisService::canGoNext() const
 {
-    return m_music.current().has_value();
+    if (!m_music.current())
+        return false;
+    // stopAtEnd ends at the last song; the other modes go round (or draw another song).
+    return m_music.mode() != PlayMode::stopAtEnd || m_music.index() + 1 < m_music.playPositions().size();
 }
 
 bool MprisService::canGoPrevious() const
 {
+    // Previous goes to the song before, or back to the start of this one. (At the very start of
+    // the first song that changes nothing, but saying so would signal a change as every first
+    // song begins to play.)
     return m_music.current().has_value();
 }
 
 bool MprisService::canPlay() const
 {
-    // Play with nothing current starts the library.
-    return true;
+    // Play with nothing current starts the library, when it holds songs.
+    return m_music.current() || !m_music.songs().isEmpty();
 }
 
 bool MprisService::canPause() const
 {
-    return true;
+    // Whether a song is loaded, paused or not, as the interface asks.
+    return m_music.current().has_value();
 }
 
 bool MprisService::canSeek() const
 {
     return m_music.current() && m_music.duration() > 0ms;
+}
+
+double MprisService::volume() const
+{
+    return m_music.volume() / 100.0;
+}
+
+void MprisService::setVolume(double volume)
+{
+    if (std::isnan(volume))
+        return;
+    m_music.setVolume(int(std::lround(std::clamp(volume, 0.0, 1.0) * 100)));
 }
 
 void MprisService::raise()
@@ -417,14 +439,18 @@ void MprisService::setPosition(const QString& track, qlonglong positionUs)
     m_music.seek(to);
 }
 
-bool MprisService::openUri(const QString& uri)
+std::optional<QString> MprisService::openUri(const QString& uri)
 {
     const QUrl url(uri);
     if (!url.isLocalFile() || url.toLocalFile().isEmpty())
-        return false;
+        return QStringLiteral("Only local files can be opened: ") + uri;
+    const QString path = url.toLocalFile();
+    const std::optional<QString> why = whyNotTakenIn(path, true);
     if (m_hooks.open)
-        m_hooks.open({url.toLocalFile()});
-    return true;
+        m_hooks.open({path});
+    if (why)
+        return notOpenedText({{path, *why}});
+    return std::nullopt;
 }
 
 void MprisService::setLoopStatus(const QString& status)
@@ -488,8 +514,9 @@ void MprisService::fetchArt(const Song& song)
             for (qsizetype i = artFilesKept; i < all.size(); ++i)
                 QFile::remove(all.at(i).absoluteFilePath());
         }
-        self->m_artUrl = QUrl::fromLocalFile(file).toString();
+        self->m_artUrl = QString::fromLatin1(QUrl::fromLocalFile(file).toEncoded());
         self->publish();
+        emit self->artWritten(id);
     }(self, id, path);
 }
 
@@ -513,7 +540,7 @@ void MprisService::publish()
         {QStringLiteral("LoopStatus"), loopStatus()},
         {QStringLiteral("Shuffle"), shuffle()},
         {QStringLiteral("Metadata"), meta},
-        {QStringLiteral("Volume"), 1.0},
+        {QStringLiteral("Volume"), volume()},
         {QStringLiteral("CanGoNext"), canGoNext()},
         {QStringLiteral("CanGoPrevious"), canGoPrevious()},
         {QStringLiteral("CanPlay"), canPlay()},

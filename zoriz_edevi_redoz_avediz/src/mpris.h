@@ -13,11 +13,15 @@
 // and leave the other modes alone.
 //
 // Stop pauses and goes back to the start of the song, and the status reads "Stopped" until
-// playback starts again: the queue stays as it is. The player has no volume of its own
-// (the system mixer's is the one to use), so Volume reads 1.0 and a change is ignored.
+// playback starts again: the queue stays as it is. Volume is the player's own volume (0 to 1).
+//
+// The Can* properties say whether the call would do something now: Next not at the last song
+// of stopAtEnd, Previous with a current song (it goes back or to the start), Play with a current
+// song or a library to start, Pause and Seek with a current song (of a known length, for Seek).
 //
 // PropertiesChanged carries every change except the position, which is only read on request;
-// Seeked reports jumps (a seek from here or from the player's own controls).
+// Seeked reports jumps (a seek from here or from the player's own controls, and Previous
+// going back to the start of the song).
 
 #include <QObject>
 #include <QString>
@@ -67,6 +71,7 @@ public:
     bool canPlay() const;
     bool canPause() const;
     bool canSeek() const;
+    double volume() const;
 
     // The calls of the interfaces.
     void raise();
@@ -79,16 +84,25 @@ public:
     void previous();
     void seek(qlonglong offsetUs);
     void setPosition(const QString& trackId, qlonglong positionUs);
-    // False when the address is not a local file.
-    bool openUri(const QString& uri);
+    // Why the address cannot be opened (not a local file, a missing file, not a media file), or
+    // none. A local file that cannot be opened is handed on all the same, so the window says so.
+    std::optional<QString> openUri(const QString& uri);
     void setLoopStatus(const QString& status);
     void setShuffle(bool on);
+    // Clamped to 0..1, as the interface asks for a negative value.
+    void setVolume(double volume);
 
     // The track id of a song: an object path that stays the same for the same file.
     static QString trackId(const Song& song);
 
     // The folder the cover pictures for the media widgets are written to.
     static QString artFolder();
+    // The cover written for the song with this id, as a file address; empty until it is written.
+    QString artUrl(const QString& songId) const { return songId == m_artFor ? m_artUrl : QString(); }
+
+signals:
+    // The cover of the song with this id was written (artUrl() has it).
+    void artWritten(const QString& songId);
 
 private:
     // Compares what the interfaces show with what they showed and signals the changes.

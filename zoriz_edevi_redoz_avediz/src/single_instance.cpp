@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <cmath>
 #include <optional>
 
 namespace zedaz {
@@ -26,13 +27,55 @@ QByteArray message(const QStringList& files)
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
-// The files of one message; nothing when it is malformed.
-std::optional<QStringList> filesOf(const QByteArray& line)
+QByteArray message(const RemoteControl& control)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("control"), control.action);
+    if (control.value != 0 || control.relative) {
+        object.insert(QStringLiteral("value"), control.value);
+        object.insert(QStringLiteral("relative"), control.relative);
+    }
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+// What a later start asked for.
+struct Request {
+    QStringList files;
+    std::optional<RemoteControl> control;
+};
+
+// The control of one message; nothing when it is malformed.
+std::optional<RemoteControl> controlOf(const QJsonObject& object)
+{
+    static const QStringList actions = {
+        QStringLiteral("play-pause"), QStringLiteral("play"),    QStringLiteral("pause"),   QStringLiteral("stop"),
+        QStringLiteral("next"),       QStringLiteral("previous"), QStringLiteral("seek-by"), QStringLiteral("volume"),
+    };
+    const QJsonValue action = object.value(QStringLiteral("control"));
+    const QJsonValue value = object.value(QStringLiteral("value"));
+    const QJsonValue relative = object.value(QStringLiteral("relative"));
+    if (!actions.contains(action.toString()) || !(value.isUndefined() || value.isDouble())
+        || !(relative.isUndefined() || relative.isBool()))
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (!std::isfinite(number))
+        return std::nullopt;
+    return RemoteControl{action.toString(), number, relative.toBool()};
+}
+
+// What one message asks for; nothing when it is malformed.
+std::optional<Request> requestOf(const QByteArray& line)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(line, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
+    if (document.object().contains(QStringLiteral("control"))) {
+        std::optional<RemoteControl> control = controlOf(document.object());
+        if (!control)
+            return std::nullopt;
+        return Request{{}, control};
+    }
     const QJsonValue value = document.object().value(QStringLiteral("files"));
     if (!value.isArray())
         return std::nullopt;
@@ -43,7 +86,7 @@ std::optional<QStringList> filesOf(const QByteArray& line)
             return std::nullopt;
         files.append(entry.toString());
     }
-    return files;
+    return Request{files, std::nullopt};
 }
 
 } // namespace
@@ -68,26 +111,39 @@ SingleInstance::~SingleInstance()
     close();
 }
 
-bool SingleInstance::handOver(const QStringList& files, int timeoutMs)
+SingleInstance::Reach SingleInstance::handOver(const QStringList& files, int timeoutMs)
+{
+    return send(message(files), timeoutMs);
+}
+
+SingleInstance::Reach SingleInstance::control(const RemoteControl& control, int timeoutMs)
+{
+    return send(message(control), timeoutMs);
+}
+
+SingleInstance::Reach SingleInstance::send(const QByteArray& line, int timeoutMs)
 {
     QLocalSocket connection;
     connection.connectToServer(m_socket);
-    if (!connection.waitForConnected(timeoutMs))
-        return false;
-    connection.write(message(files));
+    if (!connection.waitForConnected(timeoutMs)) {
+        // A socket that refuses or is missing has no player behind it; one that keeps the
+        // connection waiting has a player that does not run on.
+        return connection.error() == QLocalSocket::SocketTimeoutError ? Reach::noAnswer : Reach::noPlayer;
+    }
+    connection.write(line);
     if (!connection.waitForBytesWritten(timeoutMs)) {
-        qDebug().noquote() << "zedaz: could not hand the files to the running player: " + connection.errorString();
-        return false;
+        qDebug().noquote() << "zedaz: could not reach the running player: " + connection.errorString();
+        return Reach::noAnswer;
     }
     QByteArray answer;
     while (!answer.contains('\n')) {
         if (!connection.waitForReadyRead(timeoutMs)) {
             qDebug().noquote() << "zedaz: the running player did not answer: " + connection.errorString();
-            return false;
+            return Reach::noAnswer;
         }
         answer += connection.readAll();
     }
-    return answer.startsWith("ok\n");
+    return answer.startsWith("ok\n") ? Reach::taken : Reach::noAnswer;
 }
 
 bool SingleInstance::listen()
@@ -100,7 +156,7 @@ bool SingleInstance::listen()
     if (m_server->listen(m_socket))
         return true;
     if (m_server->serverError() == QAbstractSocket::AddressInUseError) {
-        // Nobody answered there (handOver failed first), so a crashed player left it behind.
+        // This start holds the player's lock, so a crashed player left it behind.
         QLocalServer::removeServer(m_socket);
         if (m_server->listen(m_socket))
             return true;
@@ -159,8 +215,8 @@ void SingleInstance::readFrom(QLocalSocket* connection)
     }
     connection->setProperty("zedazDone", true);
     const QByteArray line = connection->readLine(maxMessageBytes + 1);
-    const std::optional<QStringList> files = filesOf(line.trimmed());
-    if (!files) {
+    const std::optional<Request> request = requestOf(line.trimmed());
+    if (!request) {
         qDebug().noquote() << "zedaz: a later start sent a message that is not understood; dropped";
         connection->abort();
         connection->deleteLater();
@@ -169,7 +225,10 @@ void SingleInstance::readFrom(QLocalSocket* connection)
     connection->write("ok\n");
     connection->flush();
     connection->disconnectFromServer();
-    emit opened(*files);
+    if (request->control)
+        emit controlled(*request->control);
+    else
+        emit opened(request->files);
 }
 
 } // namespace zedaz

@@ -38,6 +38,7 @@ ZorizEdeviRedozAvedizApp::ZorizEdeviRedozAvedizApp(bool followSystem, QWidget* p
     : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Zoriz Edevi Redoz Avediz"));
+    setWindowIcon(icon());
     resize(1280, 720);
 
     // The one supported locale, English (United States), also gives every screen the
@@ -60,6 +61,13 @@ ZorizEdeviRedozAvedizApp::ZorizEdeviRedozAvedizApp(bool followSystem, QWidget* p
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(shell);
+}
+
+QIcon ZorizEdeviRedozAvedizApp::icon()
+{
+    static const QIcon icon = QIcon::fromTheme(QStringLiteral("zoriz_edevi_redoz_avediz"),
+                                               QIcon(QStringLiteral(":/zedaz/zoriz_edevi_redoz_avediz.svg")));
+    return icon;
 }
 
 void ZorizEdeviRedozAvedizApp::showWhenReady()

@@ -4,6 +4,7 @@
 // stack with its history observer and the home screen, the 12-hour clock for every screen,
 // and the outer wrapper for the hold loupe around the whole app.
 
+#include <QIcon>
 #include <QPointer>
 #include <QWidget>
 
@@ -30,6 +31,9 @@ public:
     void setSystemDark(bool dark);
 
     NavStack* navigator() const { return m_stack; }
+
+    // The app's own icon: the one the desktop's icon theme installs, else the one built in.
+    static QIcon icon();
 
     // Wraps the app shell; the default is the hold loupe with `holdMs`.
     using OuterWrapper = std::function<QWidget*(QWidget* shell, int holdMs)>;

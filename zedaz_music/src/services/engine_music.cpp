@@ -334,6 +334,11 @@ void EngineMusic::seek(std::chrono::milliseconds position)
         m_engine.seek(*m_handle, position.count() / 1000.0);
 }
 
+void EngineMusic::setVolume(double gain)
+{
+    m_engine.setOutputGain(static_cast<float>(gain));
+}
+
 std::chrono::milliseconds EngineMusic::position() const
 {
     if (!m_handle || !m_engine.isInitialised() || !m_engine.isValidVoiceHandle(*m_handle))

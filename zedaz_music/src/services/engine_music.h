@@ -82,6 +82,8 @@ public:
     void seek(std::chrono::milliseconds position) override;
     std::chrono::milliseconds position() const override;
     bool canResume() const override { return m_handle.has_value(); }
+    // The engine's output gain, after the limiter.
+    void setVolume(double gain) override;
     // Loads the next file on a worker while the voice plays and queues it on the voice with its
     // own sound; joined() follows at the joint. A failure to load is logged
     // ("music zedaz engine next: ") and the voice then ends as it would have.

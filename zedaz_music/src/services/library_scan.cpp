@@ -1,4 +1,5 @@
 #include "library_scan.h"
+#include "playlist_file.h"
 #include "tag_cache.h"
 #include "tag_reader.h"
 
@@ -231,6 +232,22 @@ ScanResult scanFolders(const QStringList& folders, const QString& tagCacheFile)
     return result;
 }
 
+std::optional<QString> whyNotTakenIn(const QString& path, bool playlists)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("no such file");
+    if (info.isDir())
+        return std::nullopt;
+    if (!info.isFile())
+        return QStringLiteral("not a file");
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if ((dot < 0 || !isMediaExtension(name.mid(dot + 1).toLower())) && !(playlists && playlistFormatOf(name)))
+        return QStringLiteral("not a media file");
+    return std::nullopt;
+}
+
 HandedOver findHandedOver(const QStringList& paths)
 {
     HandedOver found;
@@ -242,17 +259,10 @@ HandedOver findHandedOver(const QStringList& paths)
                 found.skipped.append(scanned.error);
             for (const Song& song : scanned.songs)
                 found.files.append(song.id());
-        } else if (!info.exists()) {
-            found.skipped.append(path + QStringLiteral(": no such file"));
-        } else if (!info.isFile()) {
-            found.skipped.append(path + QStringLiteral(": not a file"));
+        } else if (const std::optional<QString> why = whyNotTakenIn(path)) {
+            found.skipped.append(path + QStringLiteral(": ") + *why);
         } else {
-            const QString name = info.fileName();
-            const qsizetype dot = name.lastIndexOf(u'.');
-            if (dot < 0 || !isMediaExtension(name.mid(dot + 1).toLower()))
-                found.skipped.append(path + QStringLiteral(": not a media file"));
-            else
-                found.files.append(info.absoluteFilePath());
+            found.files.append(info.absoluteFilePath());
         }
     }
     return found;

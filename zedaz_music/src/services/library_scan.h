@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace zedaz {
 
 struct ScanResult {
@@ -44,5 +46,9 @@ struct HandedOver {
     QStringList skipped;
 };
 HandedOver findHandedOver(const QStringList& paths);
+// Why a file or folder handed over by the desktop cannot be taken in ("no such file", "not a
+// file", "not a media file"; playlist files count as media with `playlists`), or none when it
+// can. Any thread; looks at the file system.
+std::optional<QString> whyNotTakenIn(const QString& path, bool playlists = false);
 
 } // namespace zedaz

@@ -31,6 +31,7 @@ MusicPlayer::MusicPlayer(KeyValueStore& store, EngineMusic& engine, PlaybackBack
     : QObject(parent)
     , m_store(store)
     , m_ownPlatform(platform ? nullptr : std::make_unique<PlatformPlayback>())
+    , m_volume(store, {&engine, platform ? platform : m_ownPlatform.get()}, [this] { notify(); })
     , m_library(store, [this] { notify(); })
     , m_views(m_library)
     , m_sound(store, engine, [this] { notify(); }, [this](const Song& song) { return m_levelling.levelOf(song).gainMb; },
@@ -78,6 +79,9 @@ std::optional<QString> MusicPlayer::readSettings()
     if (m_settingsRead)
         return std::nullopt;
     m_settingsRead = true;
+    // The volume is read apart: a damaged one is logged and the volume stays full.
+    if (const std::optional<QString> failure = m_volume.readSettings())
+        qDebug().noquote() << "music: " + *failure;
     // The parts read in this order; the first key of the wrong type ends the reading.
     for (const auto& read : std::initializer_list<std::function<std::optional<QString>()>>{
              [this] { return m_playback.readSettings(); }, [this] { return m_library.readSettings(); },
@@ -194,6 +198,7 @@ struct FoundSongs {
     QList<Song> added; // those new to the library
     QList<PlaylistIntake> playlists;
     QStringList skipped;
+    QList<std::pair<QString, QString>> notOpened; // given paths, with why
 };
 
 using SongLists = std::array<QList<Song>, 3>;
@@ -225,6 +230,8 @@ FoundSongs findSongs(const QStringList& paths, bool reuseKnown, bool playlists, 
             found.playlists.append(std::move(intake));
             continue;
         }
+        if (std::optional<QString> why = whyNotTakenIn(path))
+            found.notOpened.append({path, *why});
         const HandedOver handed = findHandedOver({path});
         files += handed.files;
         found.skipped += handed.skipped;
@@ -314,7 +321,7 @@ QCoro::Task<MusicPlayer::OpenedFiles> MusicPlayer::takeInPaths(QStringList paths
         notify();
         m_follower.added(found.added);
     }
-    co_return OpenedFiles{std::move(found.songs), std::move(found.playlists)};
+    co_return OpenedFiles{std::move(found.songs), std::move(found.playlists), std::move(found.notOpened)};
 }
 
 // ---- Library edits ----------------------------------------------------------------------
@@ -482,7 +489,12 @@ QCoro::Task<void> MusicPlayer::next()
 
 QCoro::Task<void> MusicPlayer::previous()
 {
+    const std::optional<Song> before = current();
+    const int at = index();
     co_await m_playback.previous();
+    // Back to the start of the same song: the position jumped.
+    if (before && index() == at && current() && current()->id() == before->id())
+        emit seeked(position());
 }
 
 QCoro::Task<void> MusicPlayer::seek(std::chrono::milliseconds position)
@@ -593,6 +605,12 @@ QCoro::Task<void> MusicPlayer::setAmplify(int mb, SoundWrite write)
     m_sound.setAmplify(mb, write == SoundWrite::stored);
     if (write == SoundWrite::stored)
         m_playback.queueEdited();
+    co_return;
+}
+
+QCoro::Task<void> MusicPlayer::setVolume(int percent, SoundWrite write)
+{
+    m_volume.set(percent, write == SoundWrite::stored);
     co_return;
 }
 

@@ -6,6 +6,7 @@
 //   PlayQueue      the queue, its order and current entry, and its record (play_queue.h)
 //   Playback       the transport over one playback backend interface (playback.h)
 //   SoundSettings  equaliser, amplify and notification settings (sound_settings.h)
+//   OutputVolume   the player's own volume on both backends (output_volume.h)
 //   CatalogSync    the download of the maker's catalog songs (catalog_sync.h)
 //   LibraryFollower  the songs' details from their tags, and following the folders
 //                  (library_follower.h)
@@ -21,6 +22,7 @@
 #include "library_scan.h"
 #include "library_views.h"
 #include "levelling.h"
+#include "output_volume.h"
 #include "play_queue.h"
 #include "playback.h"
 #include "playlist_intake.h"
@@ -103,6 +105,8 @@ public:
     struct OpenedFiles {
         QList<Song> songs;
         QList<PlaylistIntake> playlists;
+        // Each given file that could not be opened, with why (whyNotTakenIn()).
+        QList<std::pair<QString, QString>> notOpened;
     };
     // As takeIn(paths, true), with playlist files (m3u, m3u8, pls, xspf) taken in by the
     // entries found in them, in their order; the music folders serve to find Windows paths.
@@ -210,7 +214,8 @@ public:
     QCoro::Task<void> toggle();
     // The next song by the play mode; random picks any other entry of the queue.
     QCoro::Task<void> next();
-    // The entry before in the play order within the first 3 s of a song, else its start.
+    // The entry before in the play order within the first 3 s of a song, else its start (a
+    // jump, reported by seeked()).
     QCoro::Task<void> previous();
     QCoro::Task<void> seek(std::chrono::milliseconds position);
     // Seeks by `delta`, kept within zero and the known length.
@@ -256,6 +261,8 @@ public:
     bool eqOn() const { return m_sound.eqOn(); }
     const QList<int>& eqLevels() const { return m_sound.eqLevels(); }
     int amplifyMb() const { return m_sound.amplifyMb(); }
+    // The player's own volume, 0 to 100 percent, for everything it plays.
+    int volume() const { return m_volume.percent(); }
 
     // The eight bands, their range and the preset names (equalizerInfo() keeps it).
     QCoro::Task<EqualizerInfo> equalizer();
@@ -271,6 +278,8 @@ public:
                                    SoundWrite write = SoundWrite::stored);
     // Global amplify, clamped to 0..1500 millibels.
     QCoro::Task<void> setAmplify(int mb, SoundWrite write = SoundWrite::stored);
+    // The volume, clamped to 0..100 percent; heard at once on either backend.
+    QCoro::Task<void> setVolume(int percent, SoundWrite write = SoundWrite::stored);
     // The song's own settings when it has them, else the global ones.
     SongSound soundFor(const Song& song) const { return m_sound.soundFor(song); }
     bool hasOwnSound(const Song& song) const { return m_sound.hasOwnSound(song); }
@@ -347,6 +356,7 @@ private:
 
     KeyValueStore& m_store;
     std::unique_ptr<PlaybackBackend> m_ownPlatform; // when no platform backend was handed in
+    OutputVolume m_volume;
     Library m_library;
     LibraryViews m_views;
     SoundSettings m_sound;

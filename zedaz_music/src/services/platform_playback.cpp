@@ -15,6 +15,7 @@ PlatformAudioPlayer& PlatformPlayback::player()
     if (m_player)
         return *m_player;
     m_player = new PlatformAudioPlayer(QStringLiteral("zedaz-music"), this);
+    m_player->setVolume(m_volume);
     connect(m_player, &PlatformAudioPlayer::stateChanged, this, [this](PlatformAudioPlayer::State state) {
         emit playingChanged(state == PlatformAudioPlayer::State::playing);
     });
@@ -80,6 +81,14 @@ std::chrono::milliseconds PlatformPlayback::position() const
 bool PlatformPlayback::canResume() const
 {
     return m_player && m_player->state() == PlatformAudioPlayer::State::paused;
+}
+
+void PlatformPlayback::setVolume(double gain)
+{
+    // The media framework starts only when a song needs it; the level waits until then.
+    m_volume = gain;
+    if (m_player)
+        m_player->setVolume(gain);
 }
 
 } // namespace zedaz

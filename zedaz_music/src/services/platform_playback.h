@@ -24,6 +24,7 @@ public:
     void seek(std::chrono::milliseconds position) override;
     std::chrono::milliseconds position() const override;
     bool canResume() const override;
+    void setVolume(double gain) override;
 
 private:
     // The player, made on first use: the media framework starts only when a song needs it.
@@ -31,6 +32,7 @@ private:
 
     PlatformAudioPlayer* m_player = nullptr;
     quint64 m_requests = 0; // counts plays and stops: a play that a later one overtook says so
+    double m_volume = 1.0;  // handed to the player when it is made
 };
 
 } // namespace zedaz

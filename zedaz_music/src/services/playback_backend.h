@@ -60,6 +60,9 @@ public:
     // Whether resume() would go on with a paused source: false once it ended by itself or
     // was stopped, when only a new play() sounds again.
     virtual bool canResume() const = 0;
+    // The level of everything this backend plays, now and later: a linear gain from 0 to 1.
+    // Safe at any time, also before anything played.
+    virtual void setVolume(double gain) = 0;
 
     // A backend serves one transport at a time (the engine adapter is the process's one). The
     // transport that takes it claims it; the one it served before hears claimed() and lets go.

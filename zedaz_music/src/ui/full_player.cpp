@@ -19,6 +19,7 @@
 #include "song_sound_panel.h"
 #include "theme.h"
 #include "transport_controls.h"
+#include "volume_row.h"
 #include "zedaz_modal_route.h"
 #include "zedaz_sheets.h"
 
@@ -229,7 +230,11 @@ QWidget* FullPlayer::buildColumn()
 
     m_controls = new TransportControls(m_music, true, new ShuffleQueueButton(m_music), new ModeButton(m_music), column);
     layout->addWidget(m_controls);
-    layout->addSpacing(12);
+    layout->addSpacing(4);
+
+    m_volume = new VolumeRow(m_music, column);
+    layout->addWidget(m_volume);
+    layout->addSpacing(8);
 
     auto* upNextRow = new QHBoxLayout;
     upNextRow->setSpacing(8);

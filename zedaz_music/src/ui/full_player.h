@@ -1,8 +1,8 @@
 #pragma once
 // The full player: the sheet that the now-playing bar opens. Over the brand gradient and a
 // blurred copy of the cover it shows the current song large, the seek bar, the big transport
-// row with shuffle and mode, what plays next with "Show queue", and the song's own sound
-// panel. It follows the service by itself: the song, texts and up-next line are set again only
+// row with shuffle and mode, the player's volume, what plays next with "Show queue", and the
+// song's own sound panel. It follows the service by itself: the song, texts and up-next line are set again only
 // when they change, so a position tick repaints the seek bar and its labels and nothing else.
 // With no current song it is an empty area 120 pixels high.
 
@@ -25,6 +25,7 @@ class MusicPlayer;
 class Seek;
 class SongSoundPanel;
 class TransportControls;
+class VolumeRow;
 
 class FullPlayer : public QWidget {
     Q_OBJECT
@@ -44,6 +45,7 @@ public:
     ArtTile* art() const { return m_art; }
     Seek* seek() const { return m_seek; }
     TransportControls* controls() const { return m_controls; }
+    VolumeRow* volumeRow() const { return m_volume; }
     MusicButton* showQueueButton() const { return m_showQueue; }
     SongSoundPanel* soundPanel() const { return m_panel; }
     QScrollArea* scrollArea() const { return m_scroll; }
@@ -81,6 +83,7 @@ private:
     FullPlayerText* m_subtitle = nullptr;
     Seek* m_seek = nullptr;
     TransportControls* m_controls = nullptr;
+    VolumeRow* m_volume = nullptr;
     FullPlayerText* m_upNext = nullptr;
     MusicButton* m_showQueue = nullptr;
     SongSoundPanel* m_panel = nullptr;

@@ -135,6 +135,12 @@ MusicSettingsPage::PermissionsCard& permissionsHook()
     return hook;
 }
 
+MusicSettingsPage::PermissionsCard& desktopHook()
+{
+    static MusicSettingsPage::PermissionsCard hook;
+    return hook;
+}
+
 } // namespace
 
 MusicSettingsPage::MusicSettingsPage(MusicPlayer& music, QWidget* parent)
@@ -173,6 +179,11 @@ void MusicSettingsPage::setPermissionsCard(PermissionsCard card)
 const MusicSettingsPage::PermissionsCard& MusicSettingsPage::permissionsCard()
 {
     return permissionsHook();
+}
+
+void MusicSettingsPage::setDesktopCard(PermissionsCard card)
+{
+    desktopHook() = std::move(card);
 }
 
 const QStringList& MusicSettingsPage::foldIds()
@@ -244,6 +255,11 @@ void MusicSettingsPage::build()
     list->addWidget(buildAmplifyCard());
     m_loudness = new LoudnessCard(m_music);
     list->addWidget(m_loudness);
+    if (const PermissionsCard& card = desktopHook()) {
+        m_desktop = card(this);
+        if (m_desktop)
+            list->addWidget(m_desktop);
+    }
     list->addStretch(1);
     m_scroll = fillWithVerticalScroll(holder, body);
     m_scroll->setObjectName(QStringLiteral("musicSettingsScroll"));

@@ -48,6 +48,9 @@ public:
     using PermissionsCard = std::function<QWidget*(MusicSettingsPage* screen)>;
     static void setPermissionsCard(PermissionsCard card);
     static const PermissionsCard& permissionsCard();
+    // A card of the desktop's own choices (the song notifications), made for each screen and
+    // shown below the others; none by default.
+    static void setDesktopCard(PermissionsCard card);
 
     // The fold identifiers of the cards, in their order on the screen.
     static const QStringList& foldIds();
@@ -75,6 +78,7 @@ public:
     ZedazAppBar* appBar() const { return m_appBar; }
     QScrollArea* scrollArea() const { return m_scroll; }
     QWidget* permissionsCardShown() const { return m_permissions; }
+    QWidget* desktopCardShown() const { return m_desktop; }
     ZedazFoldCard* libraryCard() const { return m_libraryCard; }
     CollapsibleCard* restoreCard() const { return m_restoreCard; }
     ZedazFoldCard* foldersCard() const { return m_folders.card; }
@@ -166,6 +170,7 @@ private:
     ZedazAppBar* m_appBar = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_permissions = nullptr;
+    QWidget* m_desktop = nullptr;
 
     ZedazFoldCard* m_libraryCard = nullptr;
     SettingTile* m_refreshTile = nullptr;
