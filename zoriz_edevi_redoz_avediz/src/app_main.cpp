@@ -87,8 +87,7 @@ int appMain(const QStringList& files, SingleInstance* instance)
     });
     desktop.open(files);
     const int code = QApplication::exec();
-    placement.save(root);
-    cleanExit.finish();
+    cleanExit.finish([&] { placement.save(root); });
     return code;
 }
 

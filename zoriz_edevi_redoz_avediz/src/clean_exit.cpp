@@ -95,13 +95,15 @@ void CleanExit::saveNow(QSessionManager&)
     MusicPlayer::instance().savePending();
 }
 
-void CleanExit::finish()
+void CleanExit::finish(const std::function<void()>& lastWrites)
 {
     if (m_finished)
         return;
     m_finished = true;
     // No lock held by another process may keep the program past its bound.
     store_connection::setEndDeadline(std::chrono::steady_clock::now() + endBound - exitReserve);
+    if (lastWrites)
+        lastWrites();
     MusicPlayer::instance().savePending();
     KeyValueStore::instance().finish();
 }

@@ -9,6 +9,7 @@
 #include <QObject>
 
 #include <chrono>
+#include <functional>
 
 class QSessionManager;
 class QSocketNotifier;
@@ -24,8 +25,9 @@ public:
     explicit CleanExit(QObject* parent = nullptr);
     ~CleanExit() override;
 
-    // Saves everything and closes the store; only the first call does anything.
-    void finish();
+    // Saves everything and closes the store; only the first call does anything. lastWrites
+    // (the window's placement, say) runs first, within the same bound.
+    void finish(const std::function<void()>& lastWrites = {});
 
     // The signal that ended the run, or 0.
     int endedBy() const { return m_signal; }
