@@ -915,9 +915,13 @@ TEST(Program, AStoppedPlayerKeepsTheLockAndASecondStartSaysItDoesNotAnswer)
     const QStringList now = playersOnTheBus();
     EXPECT_EQ(now.size(), before.size() + 1) << "no second player came up";
 
-    // Going on, the first player answers again.
-    Ended run = runProgram(home, {"--pause"});
-    EXPECT_EQ(run.code, 0) << run.error.toStdString();
+    // Going on, the first player answers again, once it has been given the processor back and
+    // has worked off the connections that waited meanwhile.
+    Ended run;
+    EXPECT_TRUE(waitUntil([&] {
+        run = runProgram(home, {"--pause"});
+        return run.code == 0;
+    }, 15000)) << run.error.toStdString();
     BusClient client(service);
     client.call("Quit", {}, "org.mpris.MediaPlayer2");
     ASSERT_TRUE(first.waitForFinished(30000));
