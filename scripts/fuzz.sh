@@ -62,14 +62,17 @@ for folder in media audio tags; do
     cp "$file" "$seeds/$folder-$(basename "$file")"
   done
 done
-qt_taglib=($(pkg-config --cflags --libs Qt6Core taglib))
+# The tag reader asks song.cpp which extensions are videos and video_length.cpp (FFmpeg) for a
+# video's length.
+tag_sources=("$services/tag_reader.cpp" "$services/song_loudness.cpp" "$services/song.cpp" "$services/music_json.cpp"
+             "$services/video_length.cpp")
+qt_tags=($(pkg-config --cflags --libs Qt6Core Qt6Concurrent taglib libavformat libavutil))
 build_target tag_reader_fuzz "$seeds" -I"$services" -fPIC \
-  "$root/tests/fuzz/tag_reader_fuzz.cpp" "$services/tag_reader.cpp" "$services/song_loudness.cpp" "${qt_taglib[@]}"
+  "$root/tests/fuzz/tag_reader_fuzz.cpp" "${tag_sources[@]}" "${qt_tags[@]}"
 
-qt_cache=($(pkg-config --cflags --libs Qt6Core Qt6Concurrent taglib sqlite3))
+qt_cache=($(pkg-config --cflags --libs Qt6Core Qt6Concurrent taglib sqlite3 libavformat libavutil))
 build_target tag_cache_row_fuzz "$root/tests/data/cache_rows" -I"$services" -fPIC \
-  "$root/tests/fuzz/tag_cache_row_fuzz.cpp" "$services/tag_cache.cpp" "$services/song.cpp" "$services/music_json.cpp" \
-  "$services/tag_reader.cpp" "$services/song_loudness.cpp" "${qt_cache[@]}"
+  "$root/tests/fuzz/tag_cache_row_fuzz.cpp" "$services/tag_cache.cpp" "${tag_sources[@]}" "${qt_cache[@]}"
 
 build_target playlist_file_fuzz "$root/tests/data/playlists" -I"$services" -fPIC \
   "$root/tests/fuzz/playlist_file_fuzz.cpp" "$services/playlist_file.cpp" "${qt_core[@]}"
