@@ -69,7 +69,7 @@ protected:
             const QList<Song> songs = m_player->songs();
             return !m_player->loudnessProgress()
                 && std::all_of(songs.cbegin(), songs.cend(), [](const Song& s) { return s.loudness().known(); });
-        }, 30000));
+        }, 120000)); // the measuring thread yields to everything else, the other tests too
     }
 
     Song song(const QString& name) const

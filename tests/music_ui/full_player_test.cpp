@@ -291,8 +291,9 @@ TEST_F(FullPlayerTest, TheLevellingLineShowsTheSongsGainOnceItIsMeasured)
     EXPECT_TRUE(panel->levelLine()->isVisible());
     EXPECT_TRUE(panel->levelLine()->text() == QStringLiteral("Not measured yet")
                 || panel->levelLine()->text().startsWith(QStringLiteral("Levelled ")));
+    // The measuring thread yields to everything else, the other tests too.
     ASSERT_TRUE(waitUntil([&] { return player.levelOf(*player.current()).state == Levelling::Level::State::levelled; },
-                          20000));
+                          120000));
     spin(50);
     EXPECT_EQ(panel->levelLine()->text(), SongSoundPanel::levelText(player.levelOf(*player.current())));
     EXPECT_TRUE(panel->levelLine()->text().startsWith(QStringLiteral("Levelled ")));

@@ -455,7 +455,7 @@ TEST_F(SettingsPageTest, loudnessCardAfterTheAmplifyCard)
         const QList<Song> songs = player->songs();
         return std::all_of(songs.cbegin(), songs.cend(), [](const Song& s) { return !needsLoudness(s); })
             && !player->loudnessProgress();
-    }, 20000));
+    }, 120000)); // the measuring thread yields to everything else, the other tests too
         ASSERT_FALSE(progress.isEmpty());
     for (const QString& line : progress)
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^Measured: [0-3] of 3 songs$")).match(line).hasMatch())
