@@ -87,6 +87,13 @@ endif()
 if(ZEDAZ_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+elseif(ZEDAZ_HARDEN AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT WIN32)
+  # The hardening Debian builds its packages with (dpkg-buildflags): the stack protector,
+  # fortified C library calls (where the code is optimised), format-string checks, and
+  # relocations made read-only and bound at start.
+  add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security
+                      $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
+  add_link_options(-Wl,-z,relro -Wl,-z,now)
 endif()
 
 # zedaz_package(<name> [LIBS ...] [PRIVATE_LIBS ...] [PCH core|widgets]): one static library

@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
-# package.sh <build-dir>: builds the Debian package from a configured build, unpacks it into
-# a fresh folder as dpkg would install it, starts the unpacked program with --version (no
-# display needed) and validates its menu entry and AppStream metainfo. Leaves the .deb in the
-# build folder.
+# package.sh <build-dir>: builds the Debian package from a configured build, checks it with
+# lintian, unpacks it into a fresh folder as dpkg would install it, starts the unpacked program
+# with --version (no display needed) and validates its menu entry and AppStream metainfo.
+# Leaves the .deb in the build folder.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "$1" && pwd)"
 
-cmake --build "$build" --target zoriz_edevi_redoz_avediz app zedaz_icons
+cmake --build "$build" --target zoriz_edevi_redoz_avediz app zedaz_icons zedaz_package_docs
 (cd "$build" && cpack -G DEB -B "$build/package" >/dev/null)
 deb="$(ls -t "$build"/package/*.deb | head -n1)"
 echo "package: $(basename "$deb")"
+
+# No errors and no warnings, except these:
+#   no-manual-page is not among them: the page is made from --help.
+lintian --fail-on error,warning --tag-display-limit 0 "$deb"
 
 fresh="$(mktemp -d)"
 trap 'rm -rf "$fresh"' EXIT
@@ -34,4 +38,9 @@ for size in 16 32 48 128 256 512; do
   [[ -s "$png" ]] || { echo "package: missing $png"; exit 1; }
 done
 [[ -s "$fresh/usr/share/icons/hicolor/scalable/apps/zoriz_edevi_redoz_avediz.svg" ]]
+# The manual page names every option of --help.
+for option in $("$fresh/usr/bin/zoriz_edevi_redoz_avediz" --help | grep -o -- '--[a-z-]*' | sort -u); do
+  zcat "$fresh/usr/share/man/man1/zoriz_edevi_redoz_avediz.1.gz" | sed 's/\\-/-/g' | grep -q -- "$option" \
+    || { echo "package: the manual page lacks $option"; exit 1; }
+done
 echo "package: ok"

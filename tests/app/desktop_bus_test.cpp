@@ -660,6 +660,14 @@ struct ProgramHome {
         QFile::setPermissions(dir.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QDir(dir.path()).mkpath("Music");
     }
+    // The 40-second tone as `name` (a path below the home); its full path.
+    QString song(const QString& name) const
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(QFile::copy(fixture("audio/tone440-40s.mp3"), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        return path;
+    }
 };
 
 QStringList playersOnTheBus()
@@ -823,6 +831,18 @@ Ended runProgram(const ProgramHome& home, const QStringList& arguments, int time
     return {program.exitCode(), QString::fromLocal8Bit(program.readAllStandardError())};
 }
 
+// Starts the player in `home` with `arguments`; the name it took on the bus beside those
+// `before`, or empty when it did not come.
+QString startPlayer(QProcess& program, const ProgramHome& home, const QStringList& arguments, const QStringList& before)
+{
+    program.setProcessEnvironment(home.environment());
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(ZEDAZ_PROGRAM, arguments);
+    if (!program.waitForStarted(10000))
+        return {};
+    return newPlayerOnTheBus(before);
+}
+
 } // namespace
 
 TEST(Program, ControlsDriveTheRunningPlayerAndSayWhenNoneRuns)
@@ -837,22 +857,15 @@ TEST(Program, ControlsDriveTheRunningPlayerAndSayWhenNoneRuns)
     run = runProgram(home, {"--volume", "250"});
     EXPECT_EQ(run.code, 2) << "a wrong value is wrong whether a player runs or not";
 
-    QStringList files;
-    for (const char* name : {"Music/Band - First.mp3", "Music/Band - Second.mp3"}) {
-        files.append(home.dir.filePath(name));
-        ASSERT_TRUE(QFile::copy(fixture("audio/tone440-40s.mp3"), files.last()));
-        QFile::setPermissions(files.last(), QFile::ReadOwner | QFile::WriteOwner);
-    }
     QProcess first;
-    first.setProcessEnvironment(home.environment());
-    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    first.start(ZEDAZ_PROGRAM, files);
-    ASSERT_TRUE(first.waitForStarted(10000));
-    const QString service = newPlayerOnTheBus(before);
+    const QString service = startPlayer(first, home, {home.song("Music/Band - First.mp3"), home.song("Music/Band - Second.mp3")}, before);
     ASSERT_FALSE(service.isEmpty());
     BusClient client(service);
     const auto status = [&] { return client.property("PlaybackStatus").toString(); };
-    ASSERT_TRUE(waitUntil([&] { return status() == "Playing" && titleIn(client.metadata()) == "First"; }, 20000));
+    const auto position = [&] { return client.property("Position").toLongLong(); };
+    qlonglong stepStart = 0; // the position as each step starts; the song plays on meanwhile
+    ASSERT_TRUE(waitUntil([&] { return status() == "Playing" && titleIn(client.metadata()) == "First"; }, 20000))
+        << status().toStdString() << " " << titleIn(client.metadata()).toStdString();
 
     struct Step {
         QStringList arguments;
@@ -863,8 +876,8 @@ TEST(Program, ControlsDriveTheRunningPlayerAndSayWhenNoneRuns)
         {{"--play-pause"}, [&] { return status() == "Playing"; }},
         {{"--volume", "40"}, [&] { return qAbs(client.property("Volume").toDouble() - 0.4) < 1e-9; }},
         {{"--volume=-10"}, [&] { return qAbs(client.property("Volume").toDouble() - 0.3) < 1e-9; }},
-        {{"--seek-by", "20"}, [&] { return client.property("Position").toLongLong() >= 20'000'000; }},
-        {{"--seek-by", "-15"}, [&] { return client.property("Position").toLongLong() < 10'000'000; }},
+        {{"--seek-by", "20"}, [&] { return position() >= stepStart + 19'000'000; }},
+        {{"--seek-by", "-15"}, [&] { return position() < stepStart - 10'000'000; }},
         {{"--next"}, [&] { return titleIn(client.metadata()) == "Second"; }},
         {{"--previous"}, [&] { return titleIn(client.metadata()) == "First"; }},
         {{"--stop"}, [&] { return status() == "Stopped"; }},
@@ -872,6 +885,7 @@ TEST(Program, ControlsDriveTheRunningPlayerAndSayWhenNoneRuns)
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(qPrintable(step.arguments.join(u' ')));
+        stepStart = position();
         run = runProgram(home, step.arguments);
         EXPECT_EQ(run.code, 0) << run.error.toStdString();
         EXPECT_TRUE(waitUntil(step.done, 5000));
@@ -885,16 +899,10 @@ TEST(Program, ControlsDriveTheRunningPlayerAndSayWhenNoneRuns)
 TEST(Program, AStoppedPlayerKeepsTheLockAndASecondStartSaysItDoesNotAnswer)
 {
     ProgramHome home;
-    const QString song = home.dir.filePath("Music/Band - Song.mp3");
-    ASSERT_TRUE(QFile::copy(fixture("audio/tone440-40s.mp3"), song));
-    QFile::setPermissions(song, QFile::ReadOwner | QFile::WriteOwner);
+    const QString song = home.song("Music/Band - Song.mp3");
     const QStringList before = playersOnTheBus();
     QProcess first;
-    first.setProcessEnvironment(home.environment());
-    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    first.start(ZEDAZ_PROGRAM, {});
-    ASSERT_TRUE(first.waitForStarted(10000));
-    const QString service = newPlayerOnTheBus(before);
+    const QString service = startPlayer(first, home, {}, before);
     ASSERT_FALSE(service.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(home.dir.filePath("run/zoriz_edevi_redoz_avediz.lock")));
 

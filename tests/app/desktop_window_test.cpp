@@ -51,6 +51,18 @@ void press(QWidget* widget, int key)
     QApplication::sendEvent(widget, &up);
 }
 
+// The real window with its desktop session (without a bus) over a service whose library is loaded.
+struct WindowWithSession {
+    WindowWithSession()
+    {
+        harness.load();
+        root.showWhenReady();
+    }
+    PlaybackHarness harness;
+    ZorizEdeviRedozAvedizApp root{false};
+    DesktopSession session{root, harness.player(), nullptr, QStringLiteral("unix:path=/nonexistent/bus")};
+};
+
 bool sheetOpen(ZorizEdeviRedozAvedizApp& root)
 {
     return root.findChild<QWidget*>("keyboardShortcuts") != nullptr;
@@ -376,12 +388,9 @@ TEST(DesktopWindow, DroppingTwoFilesAndAFolderAddsThemWithTheBanner)
 
 TEST(DesktopWindow, ADroppedPlaylistIsQueuedAndPlaysWithABannerOfWhatWasNotFound)
 {
-    PlaybackHarness harness;
-    MusicPlayer& player = harness.player();
-    harness.load();
-    ZorizEdeviRedozAvedizApp root(false);
-    root.showWhenReady();
-    DesktopSession session(root, player, nullptr, QStringLiteral("unix:path=/nonexistent/bus"));
+    WindowWithSession window;
+    MusicPlayer& player = window.harness.player();
+    ZorizEdeviRedozAvedizApp& root = window.root;
 
     QTemporaryDir outside;
     QFile::copy(fixture("audio/tone440-2s-44k-stereo.mp3"), outside.filePath("one.mp3"));
@@ -432,14 +441,12 @@ TEST(DesktopWindow, ADroppedPlaylistIsQueuedAndPlaysWithABannerOfWhatWasNotFound
     }
 }
 
-TEST(DesktopWindow, FilesThatCannotBeOpenedAreNamedInTheWindow)
+TEST(DesktopWindow, FilesThatCannotBeOpenedAreNamedAndAVideoPlaysOnItsOwnScreen)
 {
-    PlaybackHarness harness;
-    MusicPlayer& player = harness.player();
-    harness.load();
-    ZorizEdeviRedozAvedizApp root(false);
-    root.showWhenReady();
-    DesktopSession session(root, player, nullptr, QStringLiteral("unix:path=/nonexistent/bus"));
+    WindowWithSession window;
+    MusicPlayer& player = window.harness.player();
+    ZorizEdeviRedozAvedizApp& root = window.root;
+    DesktopSession& session = window.session;
     QTemporaryDir outside;
     QFile notes(outside.filePath("notes.txt"));
     ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
@@ -466,22 +473,11 @@ TEST(DesktopWindow, FilesThatCannotBeOpenedAreNamedInTheWindow)
         EXPECT_TRUE(waitUntil([&] { return banner() == c.banner; }, 5000)) << banner().toStdString();
         EXPECT_EQ(player.current().has_value(), c.plays);
     }
-}
 
-TEST(DesktopWindow, AVideoOpenedFromTheDesktopPlaysOnItsOwnScreen)
-{
-    PlaybackHarness harness;
-    MusicPlayer& player = harness.player();
-    harness.load();
-    ZorizEdeviRedozAvedizApp root(false);
-    root.showWhenReady();
-    DesktopSession session(root, player, nullptr, QStringLiteral("unix:path=/nonexistent/bus"));
-    QTemporaryDir outside;
+    // A video plays on its own screen over the window, and the music waits; the video never
+    // joins the music queue.
+    ASSERT_TRUE(awaitVoid(player.stop()));
     QFile::copy(fixture("audio/video-2s-320x180.mp4"), outside.filePath("clip.mp4"));
-    QFile::copy(fixture("audio/tone440-2s-44k-stereo.mp3"), outside.filePath("one.mp3"));
-
-    // With a song: the song is queued, the video's screen opens over the window and the music
-    // waits; the video never joins the music queue.
     ASSERT_TRUE(awaitVoid(session.open({outside.filePath("one.mp3"), outside.filePath("clip.mp4")})));
     ASSERT_TRUE(waitUntil([&] { return root.navigator()->routes().size() == 2; }, 5000));
     ASSERT_TRUE(player.current().has_value());

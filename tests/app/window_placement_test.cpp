@@ -20,10 +20,19 @@ std::string text(const QRect& r)
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
 }
 
-// A store file of its own, opened again for each run.
-struct Runs {
-    QTemporaryDir dir;
-    QString file() const { return dir.filePath("settings.sqlite"); }
+// One run of the program's window over a store file that outlives it: the placement is
+// restored into a new window, which is then shown.
+struct WindowRun {
+    explicit WindowRun(const QString& storeFile) : store(storeFile), placement(store)
+    {
+        placement.restore(root);
+        root.showWhenReady();
+        exposed = QTest::qWaitForWindowExposed(&root);
+    }
+    KeyValueStore store;
+    WindowPlacement placement;
+    ZorizEdeviRedozAvedizApp root{false};
+    bool exposed = false;
 };
 
 } // namespace
@@ -77,72 +86,56 @@ TEST(WindowPlacement, AStoredPlaceStaysOnItsScreenAndComesBackWhenTheScreenIsGon
 
 TEST(WindowPlacement, TheRealWindowComesBackAsItWasAcrossRuns)
 {
-    Runs runs;
+    QTemporaryDir dir;
+    const QString file = dir.filePath("settings.sqlite");
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     ASSERT_LT(screen.width(), 1280) << "the offscreen screen is a small one";
 
     // First start: the whole of the small screen.
     {
-        KeyValueStore store(runs.file());
-        WindowPlacement placement(store);
-        ZorizEdeviRedozAvedizApp root(false);
-        placement.restore(root);
-        root.showWhenReady();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
-        EXPECT_EQ(root.size(), WindowPlacement::firstGeometry(screen).size());
+        WindowRun run(file);
+        ASSERT_TRUE(run.exposed);
+        EXPECT_EQ(run.root.size(), WindowPlacement::firstGeometry(screen).size());
         // Once the frame is known, the window with its frame lies on the screen.
-        EXPECT_TRUE(waitUntil([&] { return screen.contains(root.frameGeometry()); }, 2000))
-            << text(root.frameGeometry()) << " on " << text(screen);
-        EXPECT_GE(root.width(), screen.width() - 8) << "the whole width of a small screen";
-        root.setGeometry(50, 40, 640, 480);
+        EXPECT_TRUE(waitUntil([&] { return screen.contains(run.root.frameGeometry()); }, 2000))
+            << text(run.root.frameGeometry()) << " on " << text(screen);
+        EXPECT_GE(run.root.width(), screen.width() - 8) << "the whole width of a small screen";
+        run.root.setGeometry(50, 40, 640, 480);
         spin(50);
-        placement.save(root);
+        run.placement.save(run.root);
     }
     // Second run: where the user left it; then maximised.
     {
-        KeyValueStore store(runs.file());
-        WindowPlacement placement(store);
-        ZorizEdeviRedozAvedizApp root(false);
-        placement.restore(root);
-        root.showWhenReady();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
-        EXPECT_EQ(text(root.geometry()), text(QRect(50, 40, 640, 480)));
-        EXPECT_FALSE(root.isMaximized());
-        root.showMaximized();
-        ASSERT_TRUE(waitUntil([&] { return root.isMaximized(); }, 2000));
-        placement.save(root);
+        WindowRun run(file);
+        ASSERT_TRUE(run.exposed);
+        EXPECT_EQ(text(run.root.geometry()), text(QRect(50, 40, 640, 480)));
+        EXPECT_FALSE(run.root.isMaximized());
+        run.root.showMaximized();
+        ASSERT_TRUE(waitUntil([&] { return run.root.isMaximized(); }, 2000));
+        run.placement.save(run.root);
     }
-    // Third run: maximised again, and back at the same size and place when restored.
+    // Third run: maximised again, with the normal size and place kept, also when saved again.
     {
-        KeyValueStore store(runs.file());
-        WindowPlacement placement(store);
-        ZorizEdeviRedozAvedizApp root(false);
-        placement.restore(root);
-        root.showWhenReady();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
-        EXPECT_TRUE(root.isMaximized());
-        EXPECT_EQ(text(root.normalGeometry()), text(QRect(50, 40, 640, 480)));
-        // Saved again while maximised, the normal size and place are kept.
-        placement.save(root);
-        ASSERT_TRUE(placement.stored().has_value());
-        EXPECT_EQ(text(placement.stored()->geometry), text(QRect(50, 40, 640, 480)));
-        EXPECT_TRUE(placement.stored()->maximised);
+        WindowRun run(file);
+        ASSERT_TRUE(run.exposed);
+        EXPECT_TRUE(run.root.isMaximized());
+        EXPECT_EQ(text(run.root.normalGeometry()), text(QRect(50, 40, 640, 480)));
+        run.placement.save(run.root);
+        ASSERT_TRUE(run.placement.stored().has_value());
+        EXPECT_EQ(text(run.placement.stored()->geometry), text(QRect(50, 40, 640, 480)));
+        EXPECT_TRUE(run.placement.stored()->maximised);
         // The screen it was on is gone: the place kept is off every screen there is now.
-        placement.store({QRect(5000, 3000, 640, 480), false});
+        run.placement.store({QRect(5000, 3000, 640, 480), false});
     }
     {
-        KeyValueStore store(runs.file());
-        WindowPlacement placement(store);
-        ZorizEdeviRedozAvedizApp root(false);
-        placement.restore(root);
-        root.showWhenReady();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
-        EXPECT_TRUE(screen.contains(root.geometry())) << text(root.geometry());
-        EXPECT_EQ(root.size(), QSize(640, 480));
+        WindowRun run(file);
+        ASSERT_TRUE(run.exposed);
+        EXPECT_TRUE(screen.contains(run.root.geometry())) << text(run.root.geometry());
+        EXPECT_EQ(run.root.size(), QSize(640, 480));
     }
     // A damaged value: logged, and the window opens as on a first start.
     {
-        KeyValueStore store(runs.file());
+        KeyValueStore store(file);
         store.setText(QStringLiteral("zedaz.window.geometry"), QStringLiteral("10,twenty,600"));
         LogCapture log;
         WindowPlacement placement(store);

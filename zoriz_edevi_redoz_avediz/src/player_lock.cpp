@@ -3,8 +3,6 @@
 #include "single_instance.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QStandardPaths>
 #include <QThread>
 
 namespace zedaz {
@@ -20,10 +18,7 @@ constexpr auto retryPause = std::chrono::milliseconds(200);
 
 QString PlayerLock::defaultPath()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    return QDir(folder).filePath(QStringLiteral("zoriz_edevi_redoz_avediz.lock"));
+    return userRuntimeFile(QStringLiteral("zoriz_edevi_redoz_avediz.lock"));
 }
 
 PlayerLock::PlayerLock(const QString& path) : m_lock(path)

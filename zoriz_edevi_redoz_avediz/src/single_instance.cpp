@@ -91,13 +91,18 @@ std::optional<Request> requestOf(const QByteArray& line)
 
 } // namespace
 
-QString SingleInstance::defaultSocket()
+QString userRuntimeFile(const QString& name)
 {
     // The runtime folder belongs to the user alone (mode 0700); Qt makes it when missing.
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
         folder = QDir::tempPath();
-    return QDir(folder).filePath(QStringLiteral("zoriz_edevi_redoz_avediz.socket"));
+    return QDir(folder).filePath(name);
+}
+
+QString SingleInstance::defaultSocket()
+{
+    return userRuntimeFile(QStringLiteral("zoriz_edevi_redoz_avediz.socket"));
 }
 
 SingleInstance::SingleInstance(QString socket, QObject* parent)

@@ -21,6 +21,9 @@ class QLocalSocket;
 
 namespace zedaz {
 
+// A file of this user's in the per-user runtime folder (mode 0700, made when missing).
+QString userRuntimeFile(const QString& name);
+
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
