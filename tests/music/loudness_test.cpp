@@ -281,17 +281,8 @@ TEST_F(LoudnessTest, TheAnalysisOpensFilesOnlyForReading)
               0);
     // Its tags first (as for a song of an older cache), then the measurement.
     const SongLoudness found = findLoudness(path, SongLoudness{}, true);
-    alignas(inotify_event) char buffer[4096];
-    const ssize_t got = read(watch, buffer, sizeof buffer);
-    close(watch);
+    const quint32 seen = seenEvents(watch);
     EXPECT_EQ(found.source, SongLoudness::Source::measured);
-    ASSERT_GT(got, 0);
-    quint32 seen = 0;
-    for (ssize_t at = 0; at < got;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        seen |= event->mask;
-        at += ssize_t(sizeof(inotify_event) + event->len);
-    }
     EXPECT_TRUE(seen & IN_CLOSE_NOWRITE);
     EXPECT_FALSE(seen & (IN_CLOSE_WRITE | IN_MODIFY));
     QFile after(path);

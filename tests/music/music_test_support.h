@@ -16,6 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
+
 namespace zedaz::test {
 
 // The ids of the songs, in their order.
@@ -119,5 +124,22 @@ public:
 private:
     QStringList m_answer;
 };
+
+#ifdef __linux__
+// The events an inotify watch has seen so far, or'ed together (0 when none); closes the watch.
+inline quint32 seenEvents(int watch)
+{
+    alignas(inotify_event) char buffer[4096];
+    const ssize_t got = read(watch, buffer, sizeof buffer);
+    close(watch);
+    quint32 seen = 0;
+    for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        seen |= event->mask;
+        at += ssize_t(sizeof(inotify_event) + event->len);
+    }
+    return seen;
+}
+#endif
 
 } // namespace zedaz::test

@@ -179,16 +179,7 @@ TEST_F(SongTagsTest, FilesAreOpenedForReadingOnly)
     ASSERT_GE(watch, 0);
     ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(copy).constData(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE), 0);
     ASSERT_TRUE(readTags(copy));
-    alignas(inotify_event) char buffer[4096];
-    const ssize_t got = read(watch, buffer, sizeof buffer);
-    close(watch);
-    ASSERT_GT(got, 0);
-    quint32 seen = 0;
-    for (ssize_t at = 0; at < got;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        seen |= event->mask;
-        at += ssize_t(sizeof(inotify_event) + event->len);
-    }
+    const quint32 seen = seenEvents(watch);
     EXPECT_TRUE(seen & IN_CLOSE_NOWRITE);
     EXPECT_FALSE(seen & IN_CLOSE_WRITE);
 }
