@@ -20,6 +20,20 @@ fresh="$(mktemp -d)"
 trap 'rm -rf "$fresh"' EXIT
 dpkg-deb -x "$deb" "$fresh"
 
+# The binaries carry the hardening Debian builds with: position-independent, relocations
+# read-only and bound at start, and the stack protector and fortified C calls in use.
+imports=""
+while IFS= read -r elf; do
+  name="${elf#"$fresh"/}"
+  readelf -h "$elf" | grep -q 'Type:[[:space:]]*DYN' || { echo "package: $name is not position-independent"; exit 1; }
+  readelf -d "$elf" | grep -q 'BIND_NOW' || { echo "package: $name is not bound at start"; exit 1; }
+  readelf -lW "$elf" | grep -q 'GNU_RELRO' || { echo "package: $name lacks read-only relocations"; exit 1; }
+  imports+="$(nm -D --undefined-only "$elf")"$'\n'
+done < <(find "$fresh/usr" -type f -exec sh -c 'head -c4 "$1" | grep -q ELF' _ {} \; -print)
+grep -q '__stack_chk_fail' <<<"$imports" || { echo "package: no stack protector in the binaries"; exit 1; }
+grep -q '_chk@' <<<"$imports" || { echo "package: no fortified C library calls in the binaries"; exit 1; }
+echo "package: hardened (PIE, RELRO, BIND_NOW, stack protector, fortified calls)"
+
 # Every dependency names a package of this Debian release.
 depends="$(dpkg-deb -f "$deb" Depends)"
 for name in $(echo "$depends" | tr ',' '\n' | sed -e 's/(.*)//' -e 's/[[:space:]]//g'); do
