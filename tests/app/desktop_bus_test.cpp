@@ -154,6 +154,11 @@ TEST(Mpris, TransportFromABusClient)
     EXPECT_EQ(trackIdIn(client.metadata()), "/org/mpris/MediaPlayer2/TrackList/NoTrack");
     EXPECT_EQ(client.property("Identity", "org.mpris.MediaPlayer2").toString(), "Zoriz Edevi Redoz Avediz");
     EXPECT_EQ(client.property("DesktopEntry", "org.mpris.MediaPlayer2").toString(), "zoriz_edevi_redoz_avediz");
+    // The types offered are those the menu entry opens: songs, playlists and videos.
+    const QStringList types = client.property("SupportedMimeTypes", "org.mpris.MediaPlayer2").toStringList();
+    for (const char* type : {"audio/mpeg", "audio/flac", "audio/x-mpegurl", "video/mp4", "video/webm"})
+        EXPECT_TRUE(types.contains(QLatin1String(type))) << type;
+    EXPECT_FALSE(types.contains(QString())) << types.join(u' ').toStdString();
 
     const QList<Song> songs = harness.longSongs({"Artist One - First", "Artist Two - Second", "Third"});
     ASSERT_TRUE(awaitVoid(player.playQueue(songs)));

@@ -48,13 +48,8 @@ QString idHash(const QString& id)
 
 QStringList supportedMimeTypes()
 {
-    return {QStringLiteral("audio/mpeg"),   QStringLiteral("audio/mp4"),      QStringLiteral("audio/aac"),
-            QStringLiteral("audio/flac"),   QStringLiteral("audio/x-flac"),   QStringLiteral("audio/ogg"),
-            QStringLiteral("audio/x-vorbis+ogg"), QStringLiteral("audio/x-opus+ogg"), QStringLiteral("audio/opus"),
-            QStringLiteral("audio/x-wav"),  QStringLiteral("audio/wav"),      QStringLiteral("audio/x-ms-wma"),
-            QStringLiteral("audio/x-m4a"),  QStringLiteral("audio/x-mpegurl"), QStringLiteral("audio/mpegurl"),
-            QStringLiteral("application/vnd.apple.mpegurl"), QStringLiteral("audio/x-scpls"),
-            QStringLiteral("application/xspf+xml")};
+    // The menu entry's MimeType list, taken in by the build.
+    return QStringLiteral(ZEDAZ_MIME_TYPES).split(u',');
 }
 
 // What the bus needs of a metadata map: a fingerprint to tell a change.
