@@ -935,7 +935,10 @@ TEST(Program, AStoppedPlayerKeepsTheLockAndASecondStartSaysItDoesNotAnswer)
         run = runProgram(home, {"--pause"});
         return run.code == 0;
     }, 15000)) << run.error.toStdString();
+    // The file of the start that was told no player answered is not opened late.
     BusClient client(service);
+    QTest::qWait(1000);
+    EXPECT_EQ(trackIdIn(client.metadata()), "/org/mpris/MediaPlayer2/TrackList/NoTrack");
     client.call("Quit", {}, "org.mpris.MediaPlayer2");
     ASSERT_TRUE(first.waitForFinished(30000));
     EXPECT_EQ(first.exitCode(), 0);

@@ -227,8 +227,17 @@ void SingleInstance::readFrom(QLocalSocket* connection)
         connection->deleteLater();
         return;
     }
-    connection->write("ok\n");
-    connection->flush();
+    // A later start that stopped waiting (this player did not run for a while) has told the
+    // user that its message was not taken: acting on it now would be a late surprise.
+    if (connection->state() == QLocalSocket::ConnectedState) {
+        connection->write("ok\n");
+        connection->flush();
+    }
+    if (connection->state() != QLocalSocket::ConnectedState) {
+        qDebug().noquote() << "zedaz: a later start stopped waiting for this player; its message is dropped";
+        connection->deleteLater();
+        return;
+    }
     connection->disconnectFromServer();
     if (request->control)
         emit controlled(*request->control);
