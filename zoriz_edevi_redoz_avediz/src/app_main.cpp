@@ -13,6 +13,7 @@
 #include "single_instance.h"
 #include "song_notifier.h"
 #include "store_banner.h"
+#include "timing_trace.h"
 #include "window_placement.h"
 #include "windows_host.h"
 #include "zoriz_edevi_redoz_avediz_app.h"
@@ -74,6 +75,7 @@ int appMain(const QStringList& files, SingleInstance* instance)
     if (mediaNeedsRuntimePermissions())
         installAppPermissionsCard();
     CleanExit cleanExit;
+    TimingTrace::installWhenAsked();
     DesktopSession::addMenuRows();
     ZorizEdeviRedozAvedizApp root;
     WindowPlacement placement(KeyValueStore::instance());
