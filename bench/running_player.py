@@ -145,8 +145,14 @@ class Player:
         raise RuntimeError(f"no line {prefix!r} in {self.log_path}")
 
     def end(self):
+        """Ends the player as a session's end would and waits until it has gone."""
+        pid = self.player_pid()
+        os.kill(pid, signal.SIGTERM)
+        deadline = time.monotonic() + 120
+        while os.path.exists(f"/proc/{pid}") and time.monotonic() < deadline:
+            time.sleep(0.1)
         os.killpg(self.process.pid, signal.SIGTERM)
-        self.process.wait(timeout=120)
+        self.process.wait(timeout=30)
         self.log.close()
 
 
@@ -167,10 +173,19 @@ def songs_tab(pid):
 def measure(program, base, count, body):
     home = os.path.join(base, f"home{count}")
     music = os.path.join(home, "Music")
-    shutil.rmtree(home, ignore_errors=True)
-    t = time.monotonic()
-    write_tree(music, count, body)
-    figures = {"tree written (s)": time.monotonic() - t}
+    # A tree kept from an earlier run (--keep) is used again; the player's own files are not.
+    written = os.path.join(home, f"tree-of-{count}")
+    figures = {}
+    if os.path.exists(written):
+        for name in os.listdir(home):
+            if name not in ("Music", os.path.basename(written)):
+                shutil.rmtree(os.path.join(home, name), ignore_errors=True)
+    else:
+        shutil.rmtree(home, ignore_errors=True)
+        t = time.monotonic()
+        write_tree(music, count, body)
+        open(written, "w").close()
+        figures["tree written (s)"] = time.monotonic() - t
 
     first = Player(program, home, os.path.join(base, f"first{count}.log"))
     pid = first.player_pid()
@@ -238,12 +253,14 @@ def main():
     finally:
         if not args.keep:
             shutil.rmtree(base, ignore_errors=True)
-    names = list(next(iter(results.values())).keys())
+    names = []
+    for figures in results.values():
+        names += [name for name in figures if name not in names]
     print(f"{'':48}" + "".join(f"{count:>14,}" for count in sizes) + ("       ratio" if len(sizes) == 2 else ""))
     for name in names:
-        values = [results[count][name] for count in sizes]
+        values = [results[count].get(name, float("nan")) for count in sizes]
         row = f"{name:48}" + "".join(f"{v:14.1f}" for v in values)
-        if len(sizes) == 2 and values[0]:
+        if len(sizes) == 2 and values[0] and values[0] == values[0]:
             row += f"{values[1] / values[0]:12.1f}"
         print(row)
 
