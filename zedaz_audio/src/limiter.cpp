@@ -115,17 +115,17 @@ void Limiter::reset()
 void Limiter::finishGroup(double required) noexcept
 {
     const int holdSize = m_window + 1;
-    auto at = [](std::vector<Held>& ring, int i) -> Held& {
-        return ring[static_cast<std::size_t>(i) % ring.size()];
+    auto at = [&](int i) -> Held& { // i < 2 holdSize
+        return m_held[static_cast<std::size_t>(i < holdSize ? i : i - holdSize)];
     };
-    if (m_heldCount > 0 && m_groups - at(m_held, m_heldFirst).group >= holdSize) { // it left the hold
-        m_heldFirst = (m_heldFirst + 1) % holdSize;
+    if (m_heldCount > 0 && m_groups - at(m_heldFirst).group >= holdSize) { // it left the hold
+        m_heldFirst = m_heldFirst + 1 == holdSize ? 0 : m_heldFirst + 1;
         --m_heldCount;
     }
-    while (m_heldCount > 0 && at(m_held, m_heldFirst + m_heldCount - 1).required >= required)
+    while (m_heldCount > 0 && at(m_heldFirst + m_heldCount - 1).required >= required)
         --m_heldCount;
-    at(m_held, m_heldFirst + m_heldCount++) = Held{required, m_groups};
-    const double held = std::min(1.0, at(m_held, m_heldFirst).required);
+    at(m_heldFirst + m_heldCount++) = Held{required, m_groups};
+    const double held = std::min(1.0, at(m_heldFirst).required);
 
     if (held < m_envelopeNow)
         m_envelopeNow = held;
