@@ -241,10 +241,6 @@ namespace {
 typedef float Quad __attribute__((vector_size(16)));
 typedef int QuadMask __attribute__((vector_size(16)));
 
-} // namespace
-
-namespace {
-
 // Up to 2 * Vectors bands in series over stereo frames, all in one pass: band k works one frame
 // behind band k - 1, so every band's recursion advances in the same step, side by side in the
 // vectors' lanes (band k in lanes 2 (k % 2) and 2 (k % 2) + 1 of vector k / 2), and a frame
