@@ -1,4 +1,4 @@
-// The audio engine's speed. Two modes, both driven by bench/engine_vs_ffmpeg.sh:
+// The audio engine's speed. Two modes, both driven by bench/engine_vs_ffmpeg.py:
 //   engine_render_bench render FILE   renders FILE offline through amplify (+6 dB), the 8-band
 //                                     equaliser and the limiter as fast as possible; prints
 //                                     wall and CPU seconds (decoder worker included).
@@ -135,6 +135,6 @@ int main(int argc, char** argv)
         return render(QString::fromLocal8Bit(argv[2]));
     if (argc >= 3 && std::string(argv[1]) == "callback")
         return callback(argc, argv, QString::fromLocal8Bit(argv[2]), argc >= 4 ? std::atoi(argv[3]) : 20);
-    std::fprintf(stderr, "usage: %s render FILE | callback FILE [SECONDS]\n(see bench/engine_vs_ffmpeg.sh)\n", argv[0]);
+    std::fprintf(stderr, "usage: %s render FILE | callback FILE [SECONDS]\n(see bench/engine_vs_ffmpeg.py)\n", argv[0]);
     return 2;
 }

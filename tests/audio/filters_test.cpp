@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -101,6 +102,82 @@ TEST_F(Equalizer, AGainChangeGlidesWithoutAStep)
     const double limit = 4 * 0.1 * 2 * std::numbers::pi * 1000 / kRate * 1.05;
     for (std::size_t i = 1; i < signal.size() / 2; ++i)
         ASSERT_LT(std::abs(signal[2 * i] - signal[2 * (i - 1)]), limit) << "at frame " << i;
+}
+
+// The cookbook's peaking biquad in double, direct form: the reference the equaliser's float
+// filters are held to.
+struct ReferenceBand
+{
+    double b0, b1, b2, a1, a2;
+    std::array<double, 2> x1{}, x2{}, y1{}, y2{};
+
+    ReferenceBand(double hz, double gain, double octaves)
+    {
+        const double w0 = 2 * std::numbers::pi * hz / kRate;
+        const double alpha = std::sin(w0) * std::sinh(std::numbers::ln2 / 2 * octaves * w0 / std::sin(w0));
+        const double a = std::sqrt(gain);
+        const double a0 = 1 + alpha / a;
+        b0 = (1 + alpha * a) / a0;
+        b1 = a1 = -2 * std::cos(w0) / a0;
+        b2 = (1 - alpha * a) / a0;
+        a2 = (1 - alpha / a) / a0;
+    }
+
+    double step(double x, int c)
+    {
+        const double y = b0 * x + b1 * x1[c] + b2 * x2[c] - a1 * y1[c] - a2 * y2[c];
+        x2[c] = x1[c];
+        x1[c] = x;
+        y2[c] = y1[c];
+        y1[c] = y;
+        return y;
+    }
+};
+
+// The player's levels over noise with a strong low tone (where float filters lose precision
+// first): within float rounding of the double reference, and the same to the bit however the
+// signal is cut into calls (each call fills and drains the bands' pipeline exactly).
+TEST_F(Equalizer, MatchesTheDoubleCookbookFilterAndAnyBlockingGivesTheSameBits)
+{
+    const int levelsMb[] = {300, 200, 0, -200, 100, 1200, 400, -1200};
+    std::vector<ReferenceBand> reference;
+    std::array<float, 8> gains{};
+    for (int b = 0; b < 8; ++b) {
+        gains[static_cast<std::size_t>(b)] = std::pow(10.0f, levelsMb[b] / 2000.0f);
+        if (levelsMb[b] != 0)
+            reference.emplace_back(kCentres[b], double(gains[static_cast<std::size_t>(b)]), 1.0);
+    }
+    eq.snapGains(gains.data(), 8);
+    auto input = noise(2.0, 0.4);
+    const auto low = sine(50, 2.0, 0.4);
+    for (std::size_t i = 0; i < input.size(); ++i)
+        input[i] += low[i];
+
+    auto whole = input;
+    eq.process(whole.data(), static_cast<int>(whole.size() / 2));
+    double error = 0, energy = 0;
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        double y = input[i];
+        for (ReferenceBand& band : reference)
+            y = band.step(y, static_cast<int>(i % 2));
+        error += (whole[i] - y) * (whole[i] - y);
+        energy += y * y;
+    }
+    EXPECT_LT(10 * std::log10(error / energy), -100.0);
+
+    ParametricEqualizer cut;
+    cut.prepare(kRate, 2);
+    cut.setBandCount(8);
+    for (int b = 0; b < 8; ++b)
+        cut.setBandFrequency(b, kCentres[b]);
+    cut.snapGains(gains.data(), 8);
+    auto pieces = input;
+    for (std::size_t at = 0, k = 0; at < pieces.size() / 2; ++k) {
+        const auto n = std::min<std::size_t>(pieces.size() / 2 - at, 1 + k * 37 % 700); // 1, 38, 75, ...
+        cut.process(pieces.data() + 2 * at, static_cast<int>(n));
+        at += n;
+    }
+    EXPECT_EQ(pieces, whole);
 }
 
 TEST_F(Equalizer, ValuesOutsideTheirRangeAreIgnored)

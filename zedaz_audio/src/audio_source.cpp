@@ -180,7 +180,10 @@ void Source::drainResampler()
 bool Source::push(const float* frames, std::size_t count)
 {
     const bool fed = pushFrames(frames, count);
-    if (m_hungry.exchange(false)) { // an offline render waits for these frames
+    // An offline render waits for a good part of the ring, so the two threads take turns a few
+    // times a second of audio rather than once a chunk.
+    if (m_hungry.load() && (m_ring.availableFrames() >= m_fedAt.load() || m_ring.freeFrames() < m_maxChunkOut)
+        && m_hungry.exchange(false)) {
         std::lock_guard lock(m_wakeMutex);
         m_fed.notify_all();
     }
@@ -266,6 +269,8 @@ void Source::seek(double seconds)
 bool Source::waitForFrames(std::size_t frames, int timeoutMs) const
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    // Once it has to wait, it waits for a quarter of the ring (or the end), not just `frames`.
+    m_fedAt.store(std::max(frames, std::min(m_ring.capacity() / 4, m_ring.capacity() - m_maxChunkOut)));
     while (seekPending() || (m_ring.availableFrames() < frames && !m_done.load(std::memory_order_acquire))) {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;

@@ -123,6 +123,7 @@ private:
     std::size_t m_maxChunkOut = 0; // frames one decoded chunk can become
     std::atomic<bool> m_quit{false};
     mutable std::atomic<bool> m_hungry{false}; // offline renders ask the worker to hurry
+    mutable std::atomic<std::size_t> m_fedAt{0}; // and to tell them once this many frames wait
     mutable std::mutex m_wakeMutex;
     mutable std::condition_variable m_wake; // the worker waits here
     mutable std::condition_variable m_fed;  // offline renders wait here

@@ -116,12 +116,20 @@ public:
 
     std::size_t read(float* out, std::size_t frames) override
     {
+        const auto ch = static_cast<std::size_t>(m_channels);
         std::size_t done = 0;
         while (done < frames) {
-            if (m_pendingAt == m_pendingFrames && !refill())
-                break;
+            if (m_pendingAt == m_pendingFrames) {
+                // A decoded frame that fits goes straight to `out`; the rest waits in m_pending.
+                if (!refill(out + done * ch, frames - done))
+                    break;
+                if (m_direct > 0) {
+                    done += m_direct;
+                    m_direct = 0;
+                    continue;
+                }
+            }
             const std::size_t n = std::min(frames - done, m_pendingFrames - m_pendingAt);
-            const auto ch = static_cast<std::size_t>(m_channels);
             std::copy(m_pending.begin() + static_cast<std::ptrdiff_t>(m_pendingAt * ch),
                       m_pending.begin() + static_cast<std::ptrdiff_t>((m_pendingAt + n) * ch), out + done * ch);
             m_pendingAt += n;
@@ -296,22 +304,23 @@ private:
         }
     }
 
-    // Decodes frames until one holds frames to give; false at the end.
-    bool refill()
+    // Decodes frames until one holds frames to give, converted into `out` when they fit in
+    // `room` frames (m_direct says how many), else into m_pending; false at the end.
+    bool refill(float* out, std::size_t room)
     {
         for (;;) {
             if (m_placed && m_endFrame >= 0 && m_decoded - m_skipStart >= m_endFrame)
                 return false;
             if (!decodeFrame())
                 return false;
-            if (take())
+            if (take(out, room))
                 return true;
         }
     }
 
-    // Converts m_frame into m_pending, dropping what lies before the target or the start and
-    // after the end; true when frames remain.
-    bool take()
+    // Converts m_frame, dropping what lies before the target or the start and after the end;
+    // true when frames remain.
+    bool take(float* out = nullptr, std::size_t room = 0)
     {
         const AVFrame& f = *m_frame;
         const int frames = f.nb_samples;
@@ -334,52 +343,74 @@ private:
         if (from >= to)
             return false;
         m_target = 0;
-        convert(f, static_cast<int>(from), static_cast<int>(to));
+        const int n = static_cast<int>(to - from);
+        if (out && static_cast<std::size_t>(n) <= room) {
+            convert(f, static_cast<int>(from), n, out);
+            m_direct = static_cast<std::size_t>(n);
+            return true;
+        }
+        m_pending.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(m_channels));
+        convert(f, static_cast<int>(from), n, m_pending.data());
+        m_pendingAt = 0;
+        m_pendingFrames = static_cast<std::size_t>(n);
         return true;
     }
 
-    // Frames [from, to) of `f` as interleaved floats of m_channels.
-    void convert(const AVFrame& f, int from, int to)
+    // `n` frames of `f` from `from` on, as interleaved floats of m_channels, into `out`.
+    void convert(const AVFrame& f, int from, int n, float* out) const
     {
-        const int n = to - from;
         const int ch = m_channels;
         const int have = std::min(ch, f.ch_layout.nb_channels > 0 ? f.ch_layout.nb_channels : ch);
-        m_pending.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(ch), 0.0f);
         const auto format = static_cast<AVSampleFormat>(f.format);
         const bool planar = av_sample_fmt_is_planar(format);
         const int stride = planar ? 1 : (f.ch_layout.nb_channels > 0 ? f.ch_layout.nb_channels : ch);
-        for (int c = 0; c < have; ++c) {
-            const std::uint8_t* plane = planar ? f.extended_data[c] : f.extended_data[0];
-            const int offset = planar ? 0 : c;
-            float* out = m_pending.data() + c;
-            for (int i = 0; i < n; ++i) {
-                const int at = (from + i) * stride + offset;
-                float v = 0;
-                switch (format) {
-                case AV_SAMPLE_FMT_FLT:
-                case AV_SAMPLE_FMT_FLTP: v = reinterpret_cast<const float*>(plane)[at]; break;
-                case AV_SAMPLE_FMT_DBL:
-                case AV_SAMPLE_FMT_DBLP: v = static_cast<float>(reinterpret_cast<const double*>(plane)[at]); break;
-                case AV_SAMPLE_FMT_S16:
-                case AV_SAMPLE_FMT_S16P: v = reinterpret_cast<const std::int16_t*>(plane)[at] * (1.0f / 32768.0f); break;
-                case AV_SAMPLE_FMT_S32:
-                case AV_SAMPLE_FMT_S32P:
-                    v = static_cast<float>(reinterpret_cast<const std::int32_t*>(plane)[at] * (1.0 / 2147483648.0));
-                    break;
-                case AV_SAMPLE_FMT_S64:
-                case AV_SAMPLE_FMT_S64P:
-                    v = static_cast<float>(static_cast<double>(reinterpret_cast<const std::int64_t*>(plane)[at])
-                                           * (1.0 / 9223372036854775808.0));
-                    break;
-                case AV_SAMPLE_FMT_U8:
-                case AV_SAMPLE_FMT_U8P: v = (plane[at] - 128) * (1.0f / 128.0f); break;
-                default: break;
-                }
-                out[static_cast<std::size_t>(i) * static_cast<std::size_t>(ch)] = v;
+        if (have < ch)
+            std::fill(out, out + static_cast<std::ptrdiff_t>(n) * ch, 0.0f);
+        // One loop per sample type, each channel of `f` into its place in `out`.
+        auto each = [&](auto sampleType, auto toFloat) {
+            using Sample = decltype(sampleType);
+            for (int c = 0; c < have; ++c) {
+                const auto* in = reinterpret_cast<const Sample*>(planar ? f.extended_data[c] : f.extended_data[0])
+                    + static_cast<std::ptrdiff_t>(from) * stride + (planar ? 0 : c);
+                float* o = out + c;
+                for (int i = 0; i < n; ++i)
+                    o[static_cast<std::ptrdiff_t>(i) * ch] = toFloat(in[static_cast<std::ptrdiff_t>(i) * stride]);
             }
+        };
+        if ((format == AV_SAMPLE_FMT_FLTP || format == AV_SAMPLE_FMT_FLT) && ch == 2 && have == 2) {
+            // The common case (AAC, Opus, MP3, Vorbis): two float channels, two loops fewer.
+            const auto* left = reinterpret_cast<const float*>(f.extended_data[0]);
+            const auto* right = planar ? reinterpret_cast<const float*>(f.extended_data[1]) : left + 1;
+            const int step = planar ? 1 : 2;
+            left += static_cast<std::ptrdiff_t>(from) * step;
+            right += static_cast<std::ptrdiff_t>(from) * step;
+            for (int i = 0; i < n; ++i) {
+                out[2 * i] = left[static_cast<std::ptrdiff_t>(i) * step];
+                out[2 * i + 1] = right[static_cast<std::ptrdiff_t>(i) * step];
+            }
+            return;
         }
-        m_pendingAt = 0;
-        m_pendingFrames = static_cast<std::size_t>(n);
+        switch (format) {
+        case AV_SAMPLE_FMT_FLT:
+        case AV_SAMPLE_FMT_FLTP: each(float{}, [](float v) { return v; }); break;
+        case AV_SAMPLE_FMT_DBL:
+        case AV_SAMPLE_FMT_DBLP: each(double{}, [](double v) { return static_cast<float>(v); }); break;
+        case AV_SAMPLE_FMT_S16:
+        case AV_SAMPLE_FMT_S16P: each(std::int16_t{}, [](std::int16_t v) { return v * (1.0f / 32768.0f); }); break;
+        case AV_SAMPLE_FMT_S32:
+        case AV_SAMPLE_FMT_S32P:
+            each(std::int32_t{}, [](std::int32_t v) { return static_cast<float>(v * (1.0 / 2147483648.0)); });
+            break;
+        case AV_SAMPLE_FMT_S64:
+        case AV_SAMPLE_FMT_S64P:
+            each(std::int64_t{}, [](std::int64_t v) {
+                return static_cast<float>(static_cast<double>(v) * (1.0 / 9223372036854775808.0));
+            });
+            break;
+        case AV_SAMPLE_FMT_U8:
+        case AV_SAMPLE_FMT_U8P: each(std::uint8_t{}, [](std::uint8_t v) { return (v - 128) * (1.0f / 128.0f); }); break;
+        default: std::fill(out, out + static_cast<std::ptrdiff_t>(n) * ch, 0.0f); break;
+        }
     }
 
     const std::string m_path;
@@ -399,9 +430,10 @@ private:
     std::int64_t m_target = 0;     // a seek's target: frames before it are dropped
     bool m_placed = true;          // m_decoded is known (false right after a seek)
 
-    std::vector<float> m_pending;
+    std::vector<float> m_pending; // converted frames that did not fit into a read
     std::size_t m_pendingAt = 0;
     std::size_t m_pendingFrames = 0;
+    std::size_t m_direct = 0;     // frames the last refill() converted straight into its buffer
 };
 
 } // namespace

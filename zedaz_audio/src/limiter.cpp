@@ -3,7 +3,9 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 namespace zedaz::audio {
 
@@ -30,6 +32,26 @@ double requiredGain(double peak, double threshold, double ceiling)
         return ceiling / peak;
     const double x = (peak - threshold) / span;
     return (threshold + span * x / (1.0 + x)) / peak;
+}
+
+typedef float Quad __attribute__((vector_size(16)));
+typedef int QuadBits __attribute__((vector_size(16)));
+
+// The highest magnitude among `count` samples and `peak`, four samples at a time.
+float peakOf(const float* x, int count, float peak)
+{
+    Quad highest = {peak, peak, peak, peak};
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        Quad v;
+        std::memcpy(&v, x + i, sizeof v);
+        v = reinterpret_cast<Quad>(reinterpret_cast<QuadBits>(v) & 0x7fffffff);
+        highest = v > highest ? v : highest; // a NaN is passed over, as std::max does
+    }
+    peak = std::max({highest[0], highest[1], highest[2], highest[3]});
+    for (; i < count; ++i)
+        peak = std::max(peak, std::abs(x[i]));
+    return peak;
 }
 
 } // namespace
@@ -63,7 +85,7 @@ void Limiter::prepare(double sampleRate, int channels)
     m_delayFrames = (m_window + 1) * kGroup;
     m_release = 1.0 - std::exp(-kGroup / (kReleaseSeconds * sampleRate));
     m_delay.assign(static_cast<std::size_t>(m_delayFrames * m_channels), 0.0f);
-    m_required.assign(static_cast<std::size_t>(m_window + 1), 1.0);
+    m_held.assign(static_cast<std::size_t>(m_window + 1), Held{});
     m_envelope.assign(static_cast<std::size_t>(m_window), 1.0);
     reset();
 }
@@ -71,11 +93,13 @@ void Limiter::prepare(double sampleRate, int channels)
 void Limiter::reset()
 {
     std::fill(m_delay.begin(), m_delay.end(), 0.0f);
-    std::fill(m_required.begin(), m_required.end(), 1.0);
+    m_heldFirst = 0;
+    m_heldCount = 0;
     std::fill(m_envelope.begin(), m_envelope.end(), 1.0);
+    m_envelopeSum = m_window;
+    m_belowOne = 0;
     m_average.fill(1.0);
     m_delayAt = 0;
-    m_groupAt = 0;
     m_envelopeNow = 1;
     m_groupPeak = 0;
     m_groupFill = 0;
@@ -85,15 +109,24 @@ void Limiter::reset()
 }
 
 // Group g's minimum joins the hold; the average that results is at most what groups g - window
-// and g - window + 1 need, because every envelope value in it holds both.
+// and g - window + 1 need, because every envelope value in it holds both. The hold's minimum
+// comes from a queue of the groups that can still be it (rising values, oldest first), the
+// average from a running sum: constant time per group.
 void Limiter::finishGroup(double required) noexcept
 {
     const int holdSize = m_window + 1;
-    m_groupAt = m_groupAt + 1 == holdSize ? 0 : m_groupAt + 1;
-    m_required[static_cast<std::size_t>(m_groupAt)] = required;
-    double held = 1.0;
-    for (double r : m_required)
-        held = std::min(held, r);
+    auto at = [&](int i) -> Held& { // i < 2 holdSize
+        return m_held[static_cast<std::size_t>(i < holdSize ? i : i - holdSize)];
+    };
+    if (m_heldCount > 0 && m_groups - at(m_heldFirst).group >= holdSize) { // it left the hold
+        m_heldFirst = m_heldFirst + 1 == holdSize ? 0 : m_heldFirst + 1;
+        --m_heldCount;
+    }
+    while (m_heldCount > 0 && at(m_heldFirst + m_heldCount - 1).required >= required)
+        --m_heldCount;
+    at(m_heldFirst + m_heldCount++) = Held{required, m_groups};
+    const double held = std::min(1.0, at(m_heldFirst).required);
+
     if (held < m_envelopeNow)
         m_envelopeNow = held;
     else if (m_envelopeNow < held) {
@@ -101,12 +134,17 @@ void Limiter::finishGroup(double required) noexcept
         if (held - m_envelopeNow < 1e-7)
             m_envelopeNow = held;
     }
-    m_envelope[static_cast<std::size_t>(m_envelopeAt)] = m_envelopeNow;
+    double& oldest = m_envelope[static_cast<std::size_t>(m_envelopeAt)];
+    m_belowOne += (m_envelopeNow < 1.0) - (oldest < 1.0);
+    m_envelopeSum += m_envelopeNow - oldest;
+    oldest = m_envelopeNow;
     m_envelopeAt = m_envelopeAt + 1 == m_window ? 0 : m_envelopeAt + 1;
-    double sum = 0;
-    for (double e : m_envelope)
-        sum += e;
-    m_average[static_cast<std::size_t>(m_groups & 3)] = sum == m_window ? 1.0 : sum / m_window;
+    if (m_envelopeAt == 0) { // once a window, the sum afresh, so rounding never piles up
+        m_envelopeSum = 0;
+        for (double e : m_envelope)
+            m_envelopeSum += e;
+    }
+    m_average[static_cast<std::size_t>(m_groups & 3)] = m_belowOne == 0 ? 1.0 : m_envelopeSum / m_window;
     ++m_groups;
 }
 
@@ -127,10 +165,7 @@ void Limiter::process(float* interleaved, int frames) noexcept
         const int count = n * channels;
 
         // The lowest gain a group needs is the one its highest peak needs.
-        float peak = m_groupPeak;
-        for (int i = 0; i < count; ++i)
-            peak = std::max(peak, std::abs(block[i]));
-        m_groupPeak = peak;
+        m_groupPeak = peakOf(block, count, m_groupPeak);
 
         float* delayed = &m_delay[static_cast<std::size_t>(m_delayAt * channels)];
         const long long leaving = m_frames - m_delayFrames;
@@ -146,13 +181,38 @@ void Limiter::process(float* interleaved, int frames) noexcept
         } else {
             const double step = (to - from) / kGroup;
             double gain = from + step * m_groupFill;
-            for (int i = 0; i < n; ++i, gain += step) {
-                for (int c = 0; c < channels; ++c) {
-                    const int at = i * channels + c;
-                    const float in = block[at];
-                    block[at] = std::clamp(delayed[at] * static_cast<float>(gain), -ceilingLin, ceilingLin);
-                    delayed[at] = in;
+            auto limit = [&](int at, float g) {
+                const float in = block[at];
+                block[at] = std::min(std::max(delayed[at] * g, -ceilingLin), ceilingLin);
+                delayed[at] = in;
+            };
+            if (channels == 2) {
+                // Two frames at a time; the gains as the scalar loop below steps them.
+                std::array<float, kGroup> gains;
+                for (int i = 0; i < n; ++i, gain += step)
+                    gains[static_cast<std::size_t>(i)] = static_cast<float>(gain);
+                const Quad low = {-ceilingLin, -ceilingLin, -ceilingLin, -ceilingLin};
+                const Quad high = -low;
+                int i = 0;
+                for (; i + 2 <= n; i += 2) {
+                    const float g0 = gains[static_cast<std::size_t>(i)], g1 = gains[static_cast<std::size_t>(i) + 1];
+                    Quad in, out;
+                    std::memcpy(&in, block + 2 * i, sizeof in);
+                    std::memcpy(&out, delayed + 2 * i, sizeof out);
+                    out *= Quad{g0, g0, g1, g1};
+                    out = out < low ? low : out; // as std::max(out, low) and std::min(out, high), NaN too
+                    out = high < out ? high : out;
+                    std::memcpy(block + 2 * i, &out, sizeof out);
+                    std::memcpy(delayed + 2 * i, &in, sizeof in);
                 }
+                for (; i < n; ++i) {
+                    limit(2 * i, gains[static_cast<std::size_t>(i)]);
+                    limit(2 * i + 1, gains[static_cast<std::size_t>(i)]);
+                }
+            } else {
+                for (int i = 0; i < n; ++i, gain += step)
+                    for (int c = 0; c < channels; ++c)
+                        limit(i * channels + c, static_cast<float>(gain));
             }
         }
 

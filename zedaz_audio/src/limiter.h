@@ -48,10 +48,18 @@ private:
     // Audio thread state, sized in prepare().
     std::vector<float> m_delay;      // m_delayFrames frames of input
     int m_delayAt = 0;
-    std::vector<double> m_required;  // the last window + 1 group minima
+    struct Held
+    {
+        double required = 1;
+        long long group = 0;
+    };
+    std::vector<Held> m_held;        // ring: the groups of the last window + 1 that can be their minimum
+    int m_heldFirst = 0;
+    int m_heldCount = 0;
     std::vector<double> m_envelope;  // the last window envelope values
     int m_envelopeAt = 0;
-    int m_groupAt = 0;               // ring position of the newest group
+    double m_envelopeSum = 0;        // of m_envelope
+    int m_belowOne = 0;              // values in m_envelope below 1
     double m_envelopeNow = 1;
     float m_groupPeak = 0;           // the highest peak of the group being filled
     int m_groupFill = 0;

@@ -113,7 +113,7 @@ void ParametricEqualizer::reset()
         band.octaves = band.width.load();
         band.designed = false;
         band.seenGain = band.seenFrequency = -1;
-        band.x1 = band.x2 = band.y1 = band.y2 = {};
+        band.ic1 = band.ic2 = {};
     }
     m_mixNow = m_mix.load();
 }
@@ -168,7 +168,11 @@ bool ParametricEqualizer::glide(Band& band, bool inChain, double amount) noexcep
 }
 
 // Peaking EQ from Robert Bristow-Johnson, "Cookbook formulae for audio EQ biquad filter
-// coefficients" (the Audio EQ Cookbook), with the bandwidth given in octaves.
+// coefficients" (the Audio EQ Cookbook), with the bandwidth given in octaves, run as Andrew
+// Simper's trapezoidal state-variable filter ("Linear Trap Integrated SVF"): the same transfer
+// function as the cookbook's biquad, H(s) = (s^2 + s A/Q + 1) / (s^2 + s / (A Q) + 1) through the
+// bilinear transform warped at the centre, but its rounding stays near float's own precision
+// (below -100 dB) where a direct-form biquad in float loses 60 dB at low centres.
 void ParametricEqualizer::design(Band& band) noexcept
 {
     band.designed = true;
@@ -176,178 +180,193 @@ void ParametricEqualizer::design(Band& band) noexcept
     const double f0 = std::min(std::exp2(band.logFrequency), nyquistGuard);
     const double w0 = 2.0 * std::numbers::pi * f0 / m_sampleRate;
     const double sinW0 = std::sin(w0);
-    const double cosW0 = std::cos(w0);
     const double alpha = sinW0 * std::sinh(std::numbers::ln2 / 2.0 * band.octaves * w0 / sinW0);
     const double a = std::pow(10.0, band.gainDb / 40.0);
-    const double a0 = 1.0 + alpha / a;
-    band.b0 = (1.0 + alpha * a) / a0;
-    band.b1 = (-2.0 * cosW0) / a0;
-    band.b2 = (1.0 - alpha * a) / a0;
-    band.a1 = (-2.0 * cosW0) / a0;
-    band.a2 = (1.0 - alpha / a) / a0;
+    const double q = sinW0 / (2.0 * alpha);
+    const double g = std::tan(w0 / 2.0);
+    const double k = 1.0 / (q * a);
+    band.a1 = 1.0 / (1.0 + g * (g + k));
+    band.a2 = g * band.a1;
+    band.a3 = g * band.a2;
+    band.m1 = k * (a * a - 1.0);
 }
 
 namespace {
 
-// Both channels of a stereo frame in one register pair.
-typedef double Pair __attribute__((vector_size(16)));
+// One step of a band's filter: `in` is the input, and the result its output. T is float or a
+// vector of floats (one band and channel per lane). The coefficients are design()'s, a1 and a2
+// doubled (exactly) as `a1x2` and `a2x2`, a3 doubled as `a3x2`, m1 halved as `m1h`: with
+// v3 = in - ic2 and v1 = a1 ic1 + a2 v3, the state moves to 2 v1 - ic1 and
+// ic2 + 2 (a2 ic1 + a3 v3), and the output is in + m1 v1.
+template<typename T>
+T filterStep(T in, T& ic1, T& ic2, T a1x2, T a2x2, T a3x2, T m1h)
+{
+    const T v3 = in - ic2;
+    const T v1x2 = a1x2 * ic1 + a2x2 * v3;
+    ic2 = ic2 + (a2x2 * ic1 + a3x2 * v3);
+    ic1 = v1x2 - ic1;
+    return in + m1h * v1x2;
+}
+
+// Keeps denormals out of the recursion once the signal has died away.
+float flushTiny(float v) { return std::abs(v) < 1e-25f ? 0.0f : v; }
 
 } // namespace
 
 void ParametricEqualizer::run(Band& band, float* interleaved, int frames) noexcept
 {
     const int channels = m_channels;
-    if (channels == 2) {
-        // Direct form I with the feedback of y[n-1] last, so the recursion's critical path is
-        // one multiply and one subtraction per frame.
-        const Pair b0 = {band.b0, band.b0}, b1 = {band.b1, band.b1}, b2 = {band.b2, band.b2};
-        const Pair a1 = {band.a1, band.a1}, a2 = {band.a2, band.a2};
-        Pair x1 = {band.x1[0], band.x1[1]}, x2 = {band.x2[0], band.x2[1]};
-        Pair y1 = {band.y1[0], band.y1[1]}, y2 = {band.y2[0], band.y2[1]};
-        float* p = interleaved;
-        for (int i = 0; i < frames; ++i, p += 2) {
-            const Pair x = {p[0], p[1]};
-            const Pair feedForward = b0 * x + b1 * x1 + b2 * x2 - a2 * y2;
-            const Pair y = feedForward - a1 * y1;
-            x2 = x1;
-            x1 = x;
-            y2 = y1;
-            y1 = y;
-            p[0] = static_cast<float>(y[0]);
-            p[1] = static_cast<float>(y[1]);
-        }
-        for (int c = 0; c < 2; ++c) {
-            band.x1[c] = x1[c];
-            band.x2[c] = x2[c];
-            band.y1[c] = std::abs(y1[c]) < 1e-25 ? 0.0 : y1[c];
-            band.y2[c] = std::abs(y2[c]) < 1e-25 ? 0.0 : y2[c];
-        }
-        return;
-    }
+    const auto a1 = static_cast<float>(2 * band.a1), a2 = static_cast<float>(2 * band.a2);
+    const auto a3 = static_cast<float>(2 * band.a3), m1 = static_cast<float>(band.m1 / 2);
     for (int c = 0; c < channels; ++c) {
-        double x1 = band.x1[c], x2 = band.x2[c], y1 = band.y1[c], y2 = band.y2[c];
-        const double b0 = band.b0, b1 = band.b1, b2 = band.b2, a1 = band.a1, a2 = band.a2;
+        float ic1 = band.ic1[c], ic2 = band.ic2[c];
         float* p = interleaved + c;
-        for (int i = 0; i < frames; ++i, p += channels) {
-            const double x = *p;
-            const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-            x2 = x1;
-            x1 = x;
-            y2 = y1;
-            y1 = y;
-            *p = static_cast<float>(y);
-        }
-        // Keep denormals out of the recursion once the signal has died away.
-        auto tiny = [](double& v) { if (std::abs(v) < 1e-25) v = 0; };
-        tiny(y1);
-        tiny(y2);
-        band.x1[c] = x1;
-        band.x2[c] = x2;
-        band.y1[c] = y1;
-        band.y2[c] = y2;
+        for (int i = 0; i < frames; ++i, p += channels)
+            *p = filterStep(*p, ic1, ic2, a1, a2, a3, m1);
+        band.ic1[c] = flushTiny(ic1);
+        band.ic2[c] = flushTiny(ic2);
     }
 }
 
-// A skipped band is flat. Any history whose inputs equal its outputs makes a flat biquad pass
-// its input exactly (b1 = a1 and b2 = a2), so it can resume from a zero history without a step.
+// A skipped band is flat (m1 = 0): it passes its input exactly whatever its state, and resumes
+// from a zero state, whose transient is scaled by its still tiny m1 as it glides away from flat.
 void ParametricEqualizer::bypass(Band& band) noexcept
 {
-    band.x1 = band.x2 = band.y1 = band.y2 = {};
+    band.ic1 = band.ic2 = {};
 }
 
 namespace {
 
-struct StereoBiquad
-{
-    Pair b0, b1, b2, a1, a2, x1, x2, y1, y2;
+// Four floats: the left and right channel of two bands.
+typedef float Quad __attribute__((vector_size(16)));
+typedef int QuadMask __attribute__((vector_size(16)));
 
-    Pair step(Pair x)
+// Up to 2 * Vectors bands in series over stereo frames, all in one pass: band k works one frame
+// behind band k - 1, so every band's recursion advances in the same step, side by side in the
+// vectors' lanes (band k in lanes 2 (k % 2) and 2 (k % 2) + 1 of vector k / 2), and a frame
+// waits for one filter per step instead of for the whole chain. The first and last steps of a
+// call run only the bands that hold a frame of it, so each call is exact at its edges and the
+// next one goes on from the same state. Slots beyond the bands pass their input unchanged.
+template<int Vectors>
+struct StereoChain
+{
+    static constexpr int kSlots = 2 * Vectors;
+    Quad a1[Vectors], a2[Vectors], a3[Vectors], m1[Vectors]; // as filterStep() takes them
+    Quad ic1[Vectors], ic2[Vectors];
+    Quad out[Vectors]; // each band's output of the previous step
+
+    // One step: each band's input is the previous step's output of the band before it, and
+    // the frame `in` for the first band.
+    [[gnu::always_inline]] inline void step(Quad in)
     {
-        const Pair feedForward = b0 * x + b1 * x1 + b2 * x2 - a2 * y2;
-        const Pair y = feedForward - a1 * y1;
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        return y;
+        Quad input[Vectors];
+        input[0] = __builtin_shufflevector(in, out[0], 0, 1, 4, 5);
+#pragma GCC unroll 4
+        for (int v = 1; v < Vectors; ++v)
+            input[v] = __builtin_shufflevector(out[v - 1], out[v], 2, 3, 4, 5);
+#pragma GCC unroll 4
+        for (int v = 0; v < Vectors; ++v)
+            out[v] = filterStep(input[v], ic1[v], ic2[v], a1[v], a2[v], a3[v], m1[v]);
+    }
+
+    // A step at the edge of a call of `frames` frames: band k holds frame t - k, when that is
+    // one of the call's; the other bands keep their state.
+    void edgeStep(Quad in, int t, int frames)
+    {
+        Quad s1[Vectors], s2[Vectors];
+        std::copy(ic1, ic1 + Vectors, s1);
+        std::copy(ic2, ic2 + Vectors, s2);
+        step(in);
+        for (int v = 0; v < Vectors; ++v) {
+            const int first = t - 2 * v; // the frame the vector's first band holds
+            const QuadMask on = {first >= 0 && first < frames ? -1 : 0, first >= 0 && first < frames ? -1 : 0,
+                                 first >= 1 && first <= frames ? -1 : 0, first >= 1 && first <= frames ? -1 : 0};
+            ic1[v] = on ? ic1[v] : s1[v];
+            ic2[v] = on ? ic2[v] : s2[v];
+        }
+    }
+
+    // The last band's output, frame t - (kSlots - 1), at step t.
+    void put(float* p, int t) const
+    {
+        if (t >= kSlots - 1) {
+            p[2 * (t - kSlots + 1)] = out[Vectors - 1][2];
+            p[2 * (t - kSlots + 1) + 1] = out[Vectors - 1][3];
+        }
     }
 };
 
-} // namespace
-
-namespace {
-
-template<typename Band>
-StereoBiquad loadBiquad(const Band& b)
-{
-    return StereoBiquad{{b.b0, b.b0}, {b.b1, b.b1}, {b.b2, b.b2}, {b.a1, b.a1}, {b.a2, b.a2},
-                        {b.x1[0], b.x1[1]}, {b.x2[0], b.x2[1]}, {b.y1[0], b.y1[1]}, {b.y2[0], b.y2[1]}};
-}
-
-template<typename Band>
-void saveBiquad(const StereoBiquad& s, Band& b)
-{
-    for (int c = 0; c < 2; ++c) {
-        b.x1[c] = s.x1[c];
-        b.x2[c] = s.x2[c];
-        b.y1[c] = std::abs(s.y1[c]) < 1e-25 ? 0.0 : s.y1[c];
-        b.y2[c] = std::abs(s.y2[c]) < 1e-25 ? 0.0 : s.y2[c];
-    }
-}
-
-void store(float* p, Pair y)
-{
-    p[0] = static_cast<float>(y[0]);
-    p[1] = static_cast<float>(y[1]);
-}
+Quad frameAt(const float* p, int t) { return Quad{p[2 * t], p[2 * t + 1], 0, 0}; }
 
 } // namespace
 
-// Two or three bands in one pass, each one frame behind the one before: their recursions are
-// independent, so they run side by side instead of one after the other.
-void ParametricEqualizer::runPair(Band& first, Band& second, float* p, int frames) noexcept
+template<int Vectors>
+void ParametricEqualizer::runStereo(Band* const* bands, int count, float* p, int frames) noexcept
 {
-    if (frames <= 0)
-        return;
-    StereoBiquad a = loadBiquad(first);
-    StereoBiquad b = loadBiquad(second);
-    Pair carried = a.step(Pair{p[0], p[1]});
-    for (int i = 1; i < frames; ++i, p += 2) {
-        const Pair fromFirst = a.step(Pair{p[2], p[3]});
-        store(p, b.step(carried));
-        carried = fromFirst;
+    StereoChain<Vectors> chain;
+    for (int v = 0; v < Vectors; ++v) {
+        for (int lane = 0; lane < 4; ++lane) {
+            const int k = 2 * v + lane / 2, c = lane % 2;
+            chain.out[v][lane] = 0;
+            if (k >= count) {
+                chain.a1[v][lane] = chain.a2[v][lane] = chain.a3[v][lane] = chain.m1[v][lane] = 0;
+                chain.ic1[v][lane] = chain.ic2[v][lane] = 0;
+                continue;
+            }
+            const Band& band = *bands[k];
+            chain.a1[v][lane] = static_cast<float>(2 * band.a1);
+            chain.a2[v][lane] = static_cast<float>(2 * band.a2);
+            chain.a3[v][lane] = static_cast<float>(2 * band.a3);
+            chain.m1[v][lane] = static_cast<float>(band.m1 / 2);
+            chain.ic1[v][lane] = band.ic1[c];
+            chain.ic2[v][lane] = band.ic2[c];
+        }
     }
-    store(p, b.step(carried));
-    saveBiquad(a, first);
-    saveBiquad(b, second);
+
+    constexpr int kSlots = StereoChain<Vectors>::kSlots;
+    int t = 0;
+    for (const int ramp = std::min(frames, kSlots - 1); t < ramp; ++t) {
+        chain.edgeStep(frameAt(p, t), t, frames);
+        chain.put(p, t);
+    }
+    if (t < frames) {
+        // The steady part, where every band holds a frame: its state stays in registers.
+        StereoChain<Vectors> fast = chain;
+        for (; t < frames; ++t) {
+            fast.step(frameAt(p, t));
+            p[2 * (t - kSlots + 1)] = fast.out[Vectors - 1][2];
+            p[2 * (t - kSlots + 1) + 1] = fast.out[Vectors - 1][3];
+        }
+        chain = fast;
+    }
+    for (; t < frames + kSlots - 1; ++t) {
+        chain.edgeStep(t < frames ? frameAt(p, t) : Quad{}, t, frames);
+        chain.put(p, t);
+    }
+
+    for (int k = 0; k < std::min(count, kSlots); ++k) {
+        Band& band = *bands[k];
+        const int v = k / 2, lane = 2 * (k % 2);
+        for (int c = 0; c < 2; ++c) {
+            band.ic1[c] = flushTiny(chain.ic1[v][lane + c]);
+            band.ic2[c] = flushTiny(chain.ic2[v][lane + c]);
+        }
+    }
 }
 
-void ParametricEqualizer::runTriple(Band& first, Band& second, Band& third, float* p, int frames) noexcept
+// Eight bands at a time, in as few vectors as they need.
+void ParametricEqualizer::runStereoBands(Band* const* bands, int count, float* p, int frames) noexcept
 {
-    if (frames < 2) {
-        run(first, p, frames);
-        run(second, p, frames);
-        run(third, p, frames);
-        return;
+    for (int next = 0; next < count; next += 8) {
+        Band* const* group = bands + next;
+        const int size = std::min(8, count - next);
+        switch ((size + 1) / 2) {
+        case 1: runStereo<1>(group, size, p, frames); break;
+        case 2: runStereo<2>(group, size, p, frames); break;
+        case 3: runStereo<3>(group, size, p, frames); break;
+        default: runStereo<4>(group, size, p, frames); break;
+        }
     }
-    StereoBiquad a = loadBiquad(first);
-    StereoBiquad b = loadBiquad(second);
-    StereoBiquad c = loadBiquad(third);
-    Pair fromA = a.step(Pair{p[0], p[1]});
-    Pair fromB = b.step(fromA);
-    fromA = a.step(Pair{p[2], p[3]});
-    for (int i = 2; i < frames; ++i, p += 2) {
-        const Pair nextA = a.step(Pair{p[4], p[5]});
-        const Pair nextB = b.step(fromA);
-        store(p, c.step(fromB));
-        fromA = nextA;
-        fromB = nextB;
-    }
-    store(p, c.step(fromB));
-    store(p + 2, c.step(b.step(fromA)));
-    saveBiquad(a, first);
-    saveBiquad(b, second);
-    saveBiquad(c, third);
 }
 
 void ParametricEqualizer::process(float* interleaved, int frames) noexcept
@@ -386,16 +405,12 @@ void ParametricEqualizer::process(float* interleaved, int frames) noexcept
             else
                 running[static_cast<std::size_t>(runs++)] = &band;
         }
-        int next = 0;
         if (channels == 2) {
-            auto band = [&](int k) -> Band& { return *running[static_cast<std::size_t>(k)]; };
-            for (; runs - next >= 2 && runs - next != 3; next += 2)
-                runPair(band(next), band(next + 1), block, n);
-            if (runs - next == 3)
-                runTriple(band(next), band(next + 1), band(next + 2), block, n), next += 3;
+            runStereoBands(running.data(), runs, block, n);
+        } else {
+            for (int next = 0; next < runs; ++next)
+                run(*running[static_cast<std::size_t>(next)], block, n);
         }
-        for (; next < runs; ++next)
-            run(*running[static_cast<std::size_t>(next)], block, n);
 
         if (blend) {
             const float wet = static_cast<float>(m_mixNow);

@@ -1,5 +1,5 @@
 #pragma once
-// A parametric equaliser of peaking biquads in series, one per band, for interleaved float
+// A parametric equaliser of peaking filters in series, one per band, for interleaved float
 // audio. Parameters are set from any thread (atomics); the audio thread picks them up at the
 // start of each block and glides to them (gain in dB, centre on a log scale, width), so no
 // change clicks. A band at exactly 0 dB is skipped, so a flat equaliser is bit-exact.
@@ -52,16 +52,17 @@ private:
         bool designed = false;
         float seenGain = -1, seenFrequency = -1; // the targets' raw values last converted
         double gainTarget = 0, frequencyTarget = 0;
-        double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-        std::array<double, kMaxChannels> x1{}, x2{}, y1{}, y2{};
+        double a1 = 0, a2 = 0, a3 = 0, m1 = 0; // state-variable form (design())
+        std::array<float, kMaxChannels> ic1{}, ic2{}; // the two integrators' state, per channel
     };
 
     bool settled(Band& band, bool inChain) noexcept;
     bool glide(Band& band, bool inChain, double amount) noexcept;
     void design(Band& band) noexcept;
     void run(Band& band, float* interleaved, int frames) noexcept;
-    void runPair(Band& first, Band& second, float* interleaved, int frames) noexcept;
-    void runTriple(Band& first, Band& second, Band& third, float* interleaved, int frames) noexcept;
+    template<int Vectors>
+    static void runStereo(Band* const* bands, int count, float* interleaved, int frames) noexcept;
+    static void runStereoBands(Band* const* bands, int count, float* interleaved, int frames) noexcept;
     static void bypass(Band& band) noexcept;
 
     std::array<Band, kMaxBands> m_bands;
