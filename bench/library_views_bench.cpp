@@ -1,6 +1,7 @@
 // Views of a library of 100,000 and 1,000,000 songs (bench_sizes.h; `--songs N` for one
 // size): arranged() for every ordering with and without a search text, called again with
 // nothing changed and called after a change of the library (one song removed or put back),
+// and arrangedPlaces() after a change (the rows as places, without a list of songs),
 // and songs()/musicSongs() with 1,000 excluded folders, after a change and unchanged, each
 // against the one-frame goal (16 ms; 10 ms for a call with nothing changed); then the
 // resident memory per song against its goal (300 bytes).
@@ -140,9 +141,20 @@ int runSize(int songCount)
             shown = player->songs();
             player->arranged(shown, order, query);
             const double same = medianMs(runs, nothing, [&] { kept = player->arranged(shown, order, query).size(); });
-            std::printf("arranged %s: %lld songs kept\n", qPrintable(what), static_cast<long long>(kept));
+            // The same rows as places in the list, which a list of rows reads without a copy of
+            // every song.
+            size_t places = 0;
+            const double placesChanged = medianMs(runs, [&] { change(); shown = player->songs(); },
+                                                  [&] { places = player->arrangedPlaces(shown, order, query).size(); });
+            if (out)
+                change();
+            shown = player->songs();
+            std::printf("arranged %s: %lld songs kept (places: %zu)\n", qPrintable(what), static_cast<long long>(kept),
+                        places);
             bench::printFigure(qPrintable(QStringLiteral("arranged %1, after a change (goal < 16 ms)").arg(what)), changed, "ms");
             bench::printFigure(qPrintable(QStringLiteral("arranged %1, nothing changed (goal < 10 ms)").arg(what)), same, "ms");
+            bench::printFigure(qPrintable(QStringLiteral("arrangedPlaces %1, after a change (goal < 16 ms)").arg(what)),
+                               placesChanged, "ms");
         }
     }
 

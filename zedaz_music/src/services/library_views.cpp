@@ -138,6 +138,7 @@ struct LibraryViews::Cache {
         quint64 generation = 0;
         QHash<QString, qint64> counts;
         std::vector<quint32> places;
+        std::optional<QList<Song>> rows; // once asked for
     };
     std::array<std::optional<Arranged>, 4> arranged;
     size_t nextArranged = 0;
@@ -194,34 +195,25 @@ void LibraryViews::rebuildVisible(Cache& cache) const
     const qsizetype total = m_library.scanned().size() + m_library.added().size() + m_library.catalogSongs().size();
     songs.reserve(total);
     songSlots.reserve(size_t(total));
+    // Scanned songs (0) may be in an excluded folder; a hidden catalog song (2) is listed
+    // nowhere.
     FolderVerdict lastFolder;
-    const QList<Song>& scanned = m_library.scanned();
-    for (qsizetype i = 0; i < scanned.size(); ++i) {
-        const Song& song = scanned[i];
-        if (leftOut(excluded, *song.data(), lastFolder))
-            continue;
-        const quint32 slot = index.librarySlots[size_t(i)];
-        const bool out = isHidden(song, slot);
-        (out ? hidden : songs).append(song);
-        (out ? hiddenSlots : songSlots).push_back(slot);
-    }
-    const QList<Song>& added = m_library.added();
-    for (qsizetype i = 0; i < added.size(); ++i) {
-        const Song& song = added[i];
-        const quint32 slot = index.addedSlots[size_t(i)];
-        const bool out = isHidden(song, slot);
-        (out ? hidden : songs).append(song);
-        (out ? hiddenSlots : songSlots).push_back(slot);
-    }
-    const QList<Song>& catalog = m_library.catalogSongs();
-    for (qsizetype i = 0; i < catalog.size(); ++i) {
-        const Song& song = catalog[i];
-        const quint32 slot = index.catalogSlots[size_t(i)];
-        if (!isHidden(song, slot)) {
-            songs.append(song);
-            songSlots.push_back(slot);
+    const auto take = [&](const QList<Song>& list, const std::vector<quint32>& listSlots, int which) {
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const Song& song = list[i];
+            if (which == 0 && leftOut(excluded, *song.data(), lastFolder))
+                continue;
+            const quint32 slot = listSlots[size_t(i)];
+            const bool out = isHidden(song, slot);
+            if (out && which == 2)
+                continue;
+            (out ? hidden : songs).append(song);
+            (out ? hiddenSlots : songSlots).push_back(slot);
         }
-    }
+    };
+    take(m_library.scanned(), index.librarySlots, 0);
+    take(m_library.added(), index.addedSlots, 1);
+    take(m_library.catalogSongs(), index.catalogSlots, 2);
     dropInBackground(std::exchange(visible.songs, std::move(songs)));
     dropInBackground(std::exchange(visible.hiddenSongs, std::move(hidden)));
     visible.songSlots = std::move(songSlots);
@@ -687,7 +679,7 @@ ArrangedRows LibraryViews::arrangedRows(const QList<Song>& songs, SongOrder orde
 
 std::vector<quint32> LibraryViews::arrangedPlaces(const QList<Song>& songs, SongOrder order, const QString& query) const
 {
-    return arrange(songs, order, query, true).at;
+    return arrange(songs, order, query, true, false).at;
 }
 
 void LibraryViews::syncIndex(Cache& cache) const
@@ -905,7 +897,8 @@ std::vector<quint32> LibraryViews::placesBySorting(const QList<Song>& songs, Son
     return places;
 }
 
-ArrangedRows LibraryViews::arrange(const QList<Song>& songs, SongOrder order, const QString& query, bool places) const
+ArrangedRows LibraryViews::arrange(const QList<Song>& songs, SongOrder order, const QString& query, bool places,
+                                   bool rows) const
 {
     views();
     Cache& cache = *m_cache;
@@ -930,20 +923,33 @@ ArrangedRows LibraryViews::arrange(const QList<Song>& songs, SongOrder order, co
             at = placesBySorting(songs, order, q);
         hit = &cache.arranged[cache.nextArranged];
         cache.nextArranged = (cache.nextArranged + 1) % cache.arranged.size();
-        *hit = Cache::Arranged{songs, order, q, cache.index.generation, counts, std::move(at)};
+        if (*hit) { // letting go of a long list visits every song
+            dropInBackground(std::move((*hit)->songs));
+            if ((*hit)->rows)
+                dropInBackground(std::move(*(*hit)->rows));
+        }
+        *hit = Cache::Arranged{songs, order, q, cache.index.generation, counts, std::move(at), std::nullopt};
     }
-    const std::vector<quint32>& at = (*hit)->places;
+    Cache::Arranged& arranged = **hit;
+    const std::vector<quint32>& at = arranged.places;
     ArrangedRows result;
-    result.rows.reserve(qsizetype(at.size()));
-    // The songs' records lie all over memory: each is asked for a while before its turn.
-    constexpr size_t ahead = 16;
-    for (size_t k = 0; k < at.size(); ++k) {
-        if (k + ahead < at.size())
-            __builtin_prefetch(songs[qsizetype(at[k + ahead])].data(), 1);
-        result.rows.append(songs[qsizetype(at[k])]);
-    }
     if (places)
         result.at = at;
+    if (!rows)
+        return result;
+    if (!arranged.rows) {
+        QList<Song> list;
+        list.reserve(qsizetype(at.size()));
+        // The songs' records lie all over memory: each is asked for a while before its turn.
+        constexpr size_t ahead = 16;
+        for (size_t k = 0; k < at.size(); ++k) {
+            if (k + ahead < at.size())
+                __builtin_prefetch(songs[qsizetype(at[k + ahead])].data(), 1);
+            list.append(songs[qsizetype(at[k])]);
+        }
+        arranged.rows = std::move(list);
+    }
+    result.rows = *arranged.rows;
     return result;
 }
 

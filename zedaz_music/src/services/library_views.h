@@ -109,8 +109,9 @@ private:
     void rebuildVisible(Cache& cache) const;
     // Brings the views up to date by the noted change; false when they must be built again.
     bool followChange(Cache& cache) const;
-    // arrangedRows(), with the rows' places only when asked for.
-    ArrangedRows arrange(const QList<Song>& songs, SongOrder order, const QString& query, bool places) const;
+    // arrangedRows(), with the rows' places and the rows only when asked for.
+    ArrangedRows arrange(const QList<Song>& songs, SongOrder order, const QString& query, bool places,
+                         bool rows = true) const;
     // The places of the rows read from the kept orders, when `songs` is one of the views; none
     // for any other list.
     std::optional<std::vector<quint32>> placesFromOrders(const QList<Song>& songs, SongOrder order,
