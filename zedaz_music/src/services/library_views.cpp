@@ -841,14 +841,16 @@ std::optional<std::vector<quint32>> LibraryViews::placesFromOrders(const QList<S
     }
     unmark();
 
-    // Songs that tie keep their order in the list.
+    // Songs that tie keep their order in the list. The order keeps songs that tie in the order
+    // of the library's lists, which a view keeps too, so most runs are in order already.
+    const auto byPlace = [](const Row& a, const Row& b) { return a.at < b.at; };
     for (size_t start = 0; start < rows.size();) {
         size_t end = start + 1;
-        while (end < rows.size() && rows[end].group == rows[start].group)
-            ++end;
-        if (end - start > 1)
-            std::sort(rows.begin() + qsizetype(start), rows.begin() + qsizetype(end),
-                      [](const Row& a, const Row& b) { return a.at < b.at; });
+        bool inOrder = true;
+        for (; end < rows.size() && rows[end].group == rows[start].group; ++end)
+            inOrder = inOrder && rows[end - 1].at < rows[end].at;
+        if (!inOrder)
+            std::sort(rows.begin() + qsizetype(start), rows.begin() + qsizetype(end), byPlace);
         start = end;
     }
     const auto byCount = [](const Counted& a, const Counted& b) {
