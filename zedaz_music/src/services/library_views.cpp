@@ -127,7 +127,6 @@ struct LibraryViews::Cache {
         QString query;
         quint64 foundGeneration = 0;
         std::vector<bool> found;
-        std::vector<quint32> marks; // by slot, during an arrangement: its place + 1 in the list
     } index;
 
     // The last arrangements asked for, given again while nothing they read has changed.
@@ -137,7 +136,8 @@ struct LibraryViews::Cache {
         QString query;
         quint64 generation = 0;
         QHash<QString, qint64> counts;
-        std::vector<quint32> places;
+        std::vector<quint32> places; // emptied when only the rows were asked for
+        bool hasPlaces = true;
         std::optional<QList<Song>> rows; // once asked for
     };
     std::array<std::optional<Arranged>, 4> arranged;
@@ -731,8 +731,6 @@ void LibraryViews::syncIndex(Cache& cache) const
         number(m_library.scanned(), index.librarySlots);
         number(m_library.added(), index.addedSlots);
         number(m_library.catalogSongs(), index.catalogSlots);
-        index.marks.clear();
-        index.marks.shrink_to_fit();
     }
     index.library = m_library.scanned();
     index.added = m_library.added();
@@ -766,21 +764,16 @@ std::optional<std::vector<quint32>> LibraryViews::placesFromOrders(const QList<S
         index.foundGeneration = index.generation;
     }
     // Each kept song's place in the list, by its slot.
-    std::vector<quint32>& marks = index.marks;
-    marks.resize(index.songs.slotCount(), 0);
-    const auto unmark = [&] {
-        for (const quint32 slot : *viewSlots)
-            marks[slot] = 0;
-    };
+    // Each kept song's place in the list + 1, by its slot: made for the call (zeroed memory
+    // comes cheap), so it takes no memory between calls.
+    std::vector<quint32> marks(index.songs.slotCount(), 0);
     size_t kept = 0;
     for (size_t i = 0; i < viewSlots->size(); ++i) {
         const quint32 slot = (*viewSlots)[i];
         if (!q.isEmpty() && !index.found[slot])
             continue;
-        if (marks[slot] != 0) { // a song twice in the list
-            unmark();
+        if (marks[slot] != 0) // a song twice in the list
             return std::nullopt;
-        }
         marks[slot] = quint32(i + 1);
         ++kept;
     }
@@ -839,7 +832,7 @@ std::optional<std::vector<quint32>> LibraryViews::placesFromOrders(const QList<S
         }
         rows.push_back({group, mark - 1});
     }
-    unmark();
+    marks = {};
 
     // Songs that tie keep their order in the list. The order keeps songs that tie in the order
     // of the library's lists, which a view keeps too, so most runs are in order already.
@@ -914,7 +907,7 @@ ArrangedRows LibraryViews::arrange(const QList<Song>& songs, SongOrder order, co
     for (auto& entry : cache.arranged) {
         if (entry && entry->songs.constData() == songs.constData() && entry->songs.size() == songs.size()
             && entry->order == order && entry->query == q && entry->generation == cache.index.generation
-            && (!counted || entry->counts == counts))
+            && (!counted || entry->counts == counts) && (entry->hasPlaces || !places))
             hit = &entry;
     }
     if (!hit) {
@@ -930,7 +923,7 @@ ArrangedRows LibraryViews::arrange(const QList<Song>& songs, SongOrder order, co
             if ((*hit)->rows)
                 dropInBackground(std::move(*(*hit)->rows));
         }
-        *hit = Cache::Arranged{songs, order, q, cache.index.generation, counts, std::move(at), std::nullopt};
+        *hit = Cache::Arranged{songs, order, q, cache.index.generation, counts, std::move(at), true, std::nullopt};
     }
     Cache::Arranged& arranged = **hit;
     const std::vector<quint32>& at = arranged.places;
@@ -950,6 +943,10 @@ ArrangedRows LibraryViews::arrange(const QList<Song>& songs, SongOrder order, co
             list.append(songs[qsizetype(at[k])]);
         }
         arranged.rows = std::move(list);
+        if (!places) {
+            arranged.places = {};
+            arranged.hasPlaces = false;
+        }
     }
     result.rows = *arranged.rows;
     return result;
