@@ -814,7 +814,12 @@ std::optional<std::vector<quint32>> LibraryViews::placesFromOrders(const QList<S
     quint32 group = 0;
     const std::vector<quint32>& sorted = permutation.sorted;
     const std::vector<bool>& ties = permutation.tiesWithBefore;
+    // The order visits the slots out of their order: each mark is asked for a while before its
+    // turn.
+    constexpr size_t ahead = 32;
     for (size_t p = 0; p < sorted.size(); ++p) {
+        if (p + ahead < sorted.size())
+            __builtin_prefetch(&marks[sorted[p + ahead]]);
         if (!ties[p])
             ++group;
         const quint32 slot = sorted[p];
