@@ -458,6 +458,8 @@ const LibraryViews::Cache& LibraryViews::views() const
             case MusicKind::video: videos.append(song); videoSlots.push_back(slot); break;
             }
         }
+        for (std::vector<quint32>* list : {&musicSlots, &soundSlots, &videoSlots})
+            list->shrink_to_fit();
         kinds.musicSlots = std::move(musicSlots);
         kinds.soundSlots = std::move(soundSlots);
         kinds.videoSlots = std::move(videoSlots);
@@ -722,6 +724,8 @@ void LibraryViews::syncIndex(Cache& cache) const
         // Every song takes a new slot.
         ++index.numbering;
         index.songs.clear();
+        index.songs.reserve(size_t(m_library.scanned().size() + m_library.added().size()
+                                   + m_library.catalogSongs().size()));
         const auto number = [&](const QList<Song>& list, std::vector<quint32>& places) {
             places.clear();
             places.reserve(size_t(list.size()));

@@ -31,6 +31,8 @@ public:
 
     // The songs leave; every slot is free.
     void clear();
+    // Room for this many slots in all.
+    void reserve(size_t count) { m_songs.reserve(count); }
     // Gives the song a slot of its own.
     quint32 add(const Song& song);
     // The song in the slot leaves it.
