@@ -1,10 +1,12 @@
 #pragma once
-// The benchmark library: 250 artists x 20 albums x 20 files, written as empty files below a
-// folder (plain open/close, so 100,000 files take seconds). Shared by the library benchmarks.
+// The benchmark library: 250 artists (or as many as asked for) x 20 albums x 20 files,
+// written as empty files below a folder (plain open/close, so 100,000 files take seconds). Shared by the library benchmarks.
 
 #include <QByteArray>
 #include <QDir>
 #include <QString>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,12 +28,14 @@ inline const char* extensionOf(int file, bool mixed)
     return mixed ? withOthers[file] : mediaOnly[file];
 }
 
-// Writes the tree below root; gives the number of media files.
-inline int writeTree(const QString& root, bool mixed)
+// Writes the tree below root, `artistCount` artists of albums x files each; gives the number
+// of media files.
+inline int writeTree(const QString& root, bool mixed, int artistCount = artists)
 {
     int media = 0;
-    for (int a = 0; a < artists; ++a) {
-        const QString artist = QStringLiteral("Artist %1").arg(a, 3, 10, QLatin1Char('0'));
+    const int width = std::max(3, int(QString::number(artistCount - 1).size()));
+    for (int a = 0; a < artistCount; ++a) {
+        const QString artist = QStringLiteral("Artist %1").arg(a, width, 10, QLatin1Char('0'));
         for (int b = 0; b < albums; ++b) {
             const QString album = QStringLiteral("%1/%2/Album %3").arg(root, artist).arg(b, 2, 10, QLatin1Char('0'));
             QDir().mkpath(album);

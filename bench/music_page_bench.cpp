@@ -1,7 +1,8 @@
-// The music page with 100,000 songs, driven offscreen: the page's UI-thread work for one
-// position tick while a song of a 100,000-song queue plays, with the Songs tab and with the
-// Queue tab shown (goal under 2 ms), and the time from one typed character in the search
-// field to the Songs list holding its new rows, painted (goal under 30 ms). Then the full
+// The music page with 100,000 and with 1,000,000 songs (bench_sizes.h; `--songs N` for one
+// size), driven offscreen: the page's UI-thread work for one position tick while a song of a
+// queue of every song plays, with the Songs tab and with the Queue tab shown (goal under
+// 2 ms), and the time from one typed character in the search field to the Songs list holding
+// its new rows, painted (goal under 16 ms). Then the full
 // player over it: the time from opening it to its first painted frame for a song with a
 // 3000x3000 cover (goal under 100 ms; the blur may come later), its UI-thread work for one
 // position tick (goal under 2 ms), and the time from a move of a band slider to the audio
@@ -10,6 +11,7 @@
 // shared machine disturb less.
 #include "art_tile.h"
 #include "audio_engine.h"
+#include "bench_sizes.h"
 #include "file_picker.h"
 #include "full_player.h"
 #include "key_value_store.h"
@@ -50,7 +52,7 @@ using namespace zedaz;
 
 namespace {
 
-constexpr int songCount = 100000;
+int songCount = 100000;
 
 class ListPicker final : public FilePicker {
 public:
@@ -184,6 +186,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
         qputenv("SDL_AUDIODRIVER", "dummy");
     QApplication app(argc, argv);
+    const std::optional<int> songs = bench::songsArgument(argc, argv);
+    if (!songs)
+        return bench::runDefaultSizes(argc, argv);
+    songCount = *songs;
 
     QTemporaryDir folder;
     const QString tone = folder.filePath(QStringLiteral("Bench Band - Tone.mp3"));
@@ -202,7 +208,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // 100,000 songs as picked files: 800 artists, 2,000 albums (folders), three real files.
+    // The songs as picked files: 800 artists, 2,000 albums (folders), three real files.
     QStringList paths;
     paths.reserve(songCount);
     for (int i = 0; i < songCount - 3; ++i) {
@@ -281,6 +287,8 @@ int main(int argc, char** argv)
         const Figures tick = figures(ticks);
         std::printf("position tick, page work, %s (%zu ticks): median %.3f ms, worst %.3f ms (goal: under 2 ms)\n",
                     what, ticks.size(), tick.median, tick.worst);
+        bench::printFigure(qPrintable(QStringLiteral("position tick, page work, %1, median").arg(QLatin1String(what))),
+                           tick.median, "ms");
         return true;
     };
     if (!measureTicks("Songs tab"))
@@ -317,8 +325,10 @@ int main(int argc, char** argv)
     }
     const Figures typing = figures(typed);
     std::printf("typed character to new Songs rows, painted (%zu keys): median %.2f ms, worst %.2f ms "
-                "(goal: under 30 ms)\n",
+                "(goal: under 16 ms)\n",
                 typed.size(), typing.median, typing.worst);
+    bench::printFigure("typed character to new Songs rows, painted, median", typing.median, "ms");
+    bench::printFigure("typed character to new Songs rows, painted, worst", typing.worst, "ms");
     std::printf("rows after the last key: %lld of %d\n", static_cast<long long>(list->songs().size()), songCount);
     field->clear();
     QCoreApplication::processEvents();
@@ -398,6 +408,7 @@ int main(int argc, char** argv)
                 "(goal: under 100 ms):\n", coverA.size() / 1048576.0);
     std::printf("  cover not read yet (placeholder first): %.1f ms (UI-thread CPU %.1f ms); blur shown after %.0f ms\n",
                 cold.wallMs, cold.cpuMs, blurMs);
+    bench::printFigure("full player opened, cover not read yet", cold.wallMs, "ms");
     std::printf("  cover read, decoded for the first frame: %.1f ms (UI-thread CPU %.1f ms), picture in that frame: %s\n",
                 warm.wallMs, warm.cpuMs, warm.picture ? "yes" : "no");
     std::printf("  opened again, all cached: %.1f ms (UI-thread CPU %.1f ms), picture in that frame: %s\n",
@@ -441,6 +452,7 @@ int main(int argc, char** argv)
         std::printf("position tick, page and full player work, Queue tab of every song (%zu ticks): median %.3f ms, "
                     "worst %.3f ms (goal: under 2 ms); its repaint alone, UI-thread CPU: median %.3f ms\n",
                     ticks.size(), tick.median, tick.worst, paintCpu.median);
+        bench::printFigure("position tick, page and full player work, median", tick.median, "ms");
     }
 
     // A band slider moved by the mouse, to the engine's equaliser holding the level.
@@ -474,6 +486,7 @@ int main(int argc, char** argv)
         std::printf("band slider move to the engine holding the level (%zu moves, %d not yet held): median %.3f ms, "
                     "worst %.3f ms, UI-thread CPU median %.3f ms (goal: under one 10 ms audio block)\n",
                     wall.size(), misses, moved.median, moved.worst, movedCpu.median);
+        bench::printFigure("band slider move to the engine holding the level, median", moved.median, "ms");
     }
     closePlayer();
     return 0;

@@ -3,6 +3,7 @@
 #include "excluded_folders.h"
 #include "library.h"
 #include "song_data.h"
+#include "song_index.h"
 #include "song_ranks.h"
 #include "song_search.h"
 
@@ -10,6 +11,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -87,27 +89,59 @@ int most(qint64 a, qint64 b, const Song& s, const Song& t)
 
 // Each entry keeps shallow copies of the collections it was built from; it is reused only
 // while the library still holds those very collections (or equal ones).
+// Every view keeps the slots of its songs (song_index.h) beside them.
 struct LibraryViews::Cache {
     struct Visible {
         bool valid = false;
+        quint64 numbering = 0; // of the index's slots
         QList<Song> library, added, catalog;
         QStringList excluded;
         QSet<QString> hidden;
         QList<Song> songs;
         QList<Song> hiddenSongs;
+        std::vector<quint32> songSlots, hiddenSlots;
     } visible;
 
     struct Kinds {
         bool valid = false;
         QSet<QString> soundIds, songIds, videoIds;
         QList<Song> music, sounds, videos;
+        std::vector<quint32> musicSlots, soundSlots, videoSlots;
     } kinds;
 
     struct Favourites {
         bool valid = false;
         OrderedIds favourites;
         QList<Song> list;
+        std::vector<quint32> songSlots;
     } favourites;
+
+    // The slot of every song of the library's lists, by its place in its list.
+    struct Index {
+        SongIndex songs;
+        QList<Song> library, added, catalog;
+        std::vector<quint32> librarySlots, addedSlots, catalogSlots;
+        quint64 numbering = 0;  // counts the times every song took a new slot
+        quint64 generation = 0; // counts every change of the songs
+        // The songs the last search found, by slot.
+        QString query;
+        quint64 foundGeneration = 0;
+        std::vector<bool> found;
+    } index;
+
+    // The last arrangements asked for, given again while nothing they read has changed.
+    struct Arranged {
+        QList<Song> songs; // holds the list, so no other list takes its place in memory
+        SongOrder order = SongOrder::title;
+        QString query;
+        quint64 generation = 0;
+        QHash<QString, qint64> counts;
+        std::vector<quint32> places; // emptied when only the rows were asked for
+        bool hasPlaces = true;
+        std::optional<QList<Song>> rows; // once asked for
+    };
+    std::array<std::optional<Arranged>, 4> arranged;
+    size_t nextArranged = 0;
 
     struct Excluded {
         QStringList excluded;
@@ -144,30 +178,47 @@ void LibraryViews::rebuildVisible(Cache& cache) const
     visible.excluded = m_library.excluded();
     const ExcludedFolders& excluded = cache.excluded.folders;
     const bool anyHidden = !m_library.hidden().isEmpty();
+    Cache::Index& index = cache.index;
+    // Few songs are hidden: most fail the filter without their ids being looked up.
+    std::optional<SongIndex::IdFilter> hiddenFilter;
+    const std::vector<quint32>* hashes = nullptr;
+    if (anyHidden) {
+        hiddenFilter.emplace(m_library.hidden());
+        hashes = &index.songs.idHashes();
+    }
+    const auto isHidden = [&](const Song& song, quint32 slot) {
+        return anyHidden && hiddenFilter->mayHold((*hashes)[slot]) && m_library.hidden().contains(song.id());
+    };
     QList<Song> songs;
     QList<Song> hidden;
-    songs.reserve(m_library.scanned().size() + m_library.added().size() + m_library.catalogSongs().size());
+    std::vector<quint32> songSlots, hiddenSlots;
+    const qsizetype total = m_library.scanned().size() + m_library.added().size() + m_library.catalogSongs().size();
+    songs.reserve(total);
+    songSlots.reserve(size_t(total));
+    // Scanned songs (0) may be in an excluded folder; a hidden catalog song (2) is listed
+    // nowhere.
     FolderVerdict lastFolder;
-    for (const Song& song : m_library.scanned()) {
-        if (leftOut(excluded, *song.data(), lastFolder))
-            continue;
-        if (anyHidden && m_library.hidden().contains(song.id()))
-            hidden.append(song);
-        else
-            songs.append(song);
-    }
-    for (const Song& song : m_library.added()) {
-        if (anyHidden && m_library.hidden().contains(song.id()))
-            hidden.append(song);
-        else
-            songs.append(song);
-    }
-    for (const Song& song : m_library.catalogSongs()) {
-        if (!anyHidden || !m_library.hidden().contains(song.id()))
-            songs.append(song);
-    }
+    const auto take = [&](const QList<Song>& list, const std::vector<quint32>& listSlots, int which) {
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const Song& song = list[i];
+            if (which == 0 && leftOut(excluded, *song.data(), lastFolder))
+                continue;
+            const quint32 slot = listSlots[size_t(i)];
+            const bool out = isHidden(song, slot);
+            if (out && which == 2)
+                continue;
+            (out ? hidden : songs).append(song);
+            (out ? hiddenSlots : songSlots).push_back(slot);
+        }
+    };
+    take(m_library.scanned(), index.librarySlots, 0);
+    take(m_library.added(), index.addedSlots, 1);
+    take(m_library.catalogSongs(), index.catalogSlots, 2);
     dropInBackground(std::exchange(visible.songs, std::move(songs)));
     dropInBackground(std::exchange(visible.hiddenSongs, std::move(hidden)));
+    visible.songSlots = std::move(songSlots);
+    visible.hiddenSlots = std::move(hiddenSlots);
+    visible.numbering = index.numbering;
     visible.valid = true;
     cache.kinds.valid = false;
     cache.favourites.valid = false;
@@ -201,7 +252,8 @@ bool LibraryViews::followChange(Cache& cache) const
     auto& visible = cache.visible;
     auto& kinds = cache.kinds;
     auto& favourites = cache.favourites;
-    if (!visible.valid || !kinds.valid || !favourites.valid || !sameSongs(visible.library, pending.scanned)
+    if (!visible.valid || !kinds.valid || !favourites.valid || visible.numbering != cache.index.numbering
+        || !sameSongs(visible.library, pending.scanned)
         || !sameSongs(visible.added, pending.added) || !sameSongs(visible.catalog, m_library.catalogSongs())
         || visible.hidden != m_library.hidden() || visible.excluded != m_library.excluded()
         || kinds.soundIds != m_library.soundIds() || kinds.songIds != m_library.songIds()
@@ -253,8 +305,11 @@ bool LibraryViews::followChange(Cache& cache) const
 
     // One walk over the new lists gives every view, so each song's record is visited once.
     QList<Song> songs, hidden, music, sounds, videos, favouriteList;
+    std::vector<quint32> songSlots, hiddenSlots, musicSlots, soundSlots, videoSlots, favouriteSlots;
     songs.reserve(visible.songs.size() + pending.put.size());
     music.reserve(kinds.music.size() + pending.put.size());
+    songSlots.reserve(size_t(songs.capacity()));
+    musicSlots.reserve(size_t(music.capacity()));
     Reader shownBefore{visible.songs, pending.removed};
     Reader hiddenBefore{visible.hiddenSongs, pending.removed};
     Reader musicBefore{kinds.music, pending.removed};
@@ -263,34 +318,42 @@ bool LibraryViews::followChange(Cache& cache) const
     Reader favouritesBefore{favourites.list, pending.removed};
     const bool anyFavourites = !m_library.favourites().isEmpty();
     // A shown song into its kind and the favourites: as it was when it was shown before.
-    const auto show = [&](const Song& song, bool known) {
+    const auto show = [&](const Song& song, quint32 slot, bool known) {
         songs.append(song);
+        songSlots.push_back(slot);
         if (!known) {
             switch (m_library.kindOf(song)) {
-            case MusicKind::song: music.append(song); break;
-            case MusicKind::sound: sounds.append(song); break;
-            case MusicKind::video: videos.append(song); break;
+            case MusicKind::song: music.append(song); musicSlots.push_back(slot); break;
+            case MusicKind::sound: sounds.append(song); soundSlots.push_back(slot); break;
+            case MusicKind::video: videos.append(song); videoSlots.push_back(slot); break;
             }
-            if (anyFavourites && m_library.favourites().contains(song.id()))
+            if (anyFavourites && m_library.favourites().contains(song.id())) {
                 favouriteList.append(song);
+                favouriteSlots.push_back(slot);
+            }
             return true;
         }
         for (;;) {
-            if (musicBefore.takes(song))
+            if (musicBefore.takes(song)) {
                 music.append(song);
-            else if (soundsBefore.takes(song))
+                musicSlots.push_back(slot);
+            } else if (soundsBefore.takes(song)) {
                 sounds.append(song);
-            else if (videosBefore.takes(song))
+                soundSlots.push_back(slot);
+            } else if (videosBefore.takes(song)) {
                 videos.append(song);
-            else if (musicBefore.skipRemoved() || soundsBefore.skipRemoved() || videosBefore.skipRemoved())
+                videoSlots.push_back(slot);
+            } else if (musicBefore.skipRemoved() || soundsBefore.skipRemoved() || videosBefore.skipRemoved()) {
                 continue;
-            else
+            } else {
                 return false;
+            }
             break;
         }
         for (;;) {
             if (favouritesBefore.takes(song)) {
                 favouriteList.append(song);
+                favouriteSlots.push_back(slot);
                 break;
             }
             if (!favouritesBefore.skipRemoved())
@@ -299,16 +362,21 @@ bool LibraryViews::followChange(Cache& cache) const
         return true;
     };
     const QList<Song>* lists[] = {&m_library.scanned(), &m_library.added(), &m_library.catalogSongs()};
+    const std::vector<quint32>* listSlots[] = {&cache.index.librarySlots, &cache.index.addedSlots,
+                                               &cache.index.catalogSlots};
     for (int list = 0; list < 3; ++list) {
-        for (const Song& song : *lists[list]) {
+        for (qsizetype at = 0; at < lists[list]->size(); ++at) {
+            const Song& song = (*lists[list])[at];
+            const quint32 slot = (*listSlots[list])[size_t(at)];
             for (;;) {
                 if (shownBefore.takes(song)) {
-                    if (!show(song, true))
+                    if (!show(song, slot, true))
                         return false;
                     break;
                 }
                 if (hiddenBefore.takes(song)) {
                     hidden.append(song);
+                    hiddenSlots.push_back(slot);
                     break;
                 }
                 if (shownBefore.skipRemoved() || hiddenBefore.skipRemoved())
@@ -316,10 +384,12 @@ bool LibraryViews::followChange(Cache& cache) const
                 const Place place = placeOf(song, list);
                 if (place != Place::none && !pending.put.contains(song.data()))
                     return false; // a known song the views left out would now be in
-                if (place == Place::shown)
-                    show(song, false);
-                else if (place == Place::hidden)
+                if (place == Place::shown) {
+                    show(song, slot, false);
+                } else if (place == Place::hidden) {
                     hidden.append(song);
+                    hiddenSlots.push_back(slot);
+                }
                 break;
             }
         }
@@ -336,6 +406,12 @@ bool LibraryViews::followChange(Cache& cache) const
     dropInBackground(std::exchange(kinds.sounds, std::move(sounds)));
     dropInBackground(std::exchange(kinds.videos, std::move(videos)));
     dropInBackground(std::exchange(favourites.list, std::move(favouriteList)));
+    visible.songSlots = std::move(songSlots);
+    visible.hiddenSlots = std::move(hiddenSlots);
+    kinds.musicSlots = std::move(musicSlots);
+    kinds.soundSlots = std::move(soundSlots);
+    kinds.videoSlots = std::move(videoSlots);
+    favourites.songSlots = std::move(favouriteSlots);
     return true;
 }
 
@@ -351,9 +427,11 @@ const LibraryViews::Cache& LibraryViews::views() const
         cache.visible.valid = false;
     }
 
+    syncIndex(cache);
     auto& visible = cache.visible;
-    if (!visible.valid || !sameSongs(visible.library, m_library.scanned()) || !sameSongs(visible.added, m_library.added())
-        || !sameSongs(visible.catalog, m_library.catalogSongs()) || visible.hidden != m_library.hidden()) {
+    if (!visible.valid || visible.numbering != cache.index.numbering || !sameSongs(visible.library, m_library.scanned())
+        || !sameSongs(visible.added, m_library.added()) || !sameSongs(visible.catalog, m_library.catalogSongs())
+        || visible.hidden != m_library.hidden()) {
         if (!followChange(cache))
             rebuildVisible(cache);
         if (cache.pending) {
@@ -370,13 +448,21 @@ const LibraryViews::Cache& LibraryViews::views() const
         kinds.songIds = m_library.songIds();
         kinds.videoIds = m_library.videoIds();
         QList<Song> music, sounds, videos;
-        for (const Song& song : visible.songs) {
+        std::vector<quint32> musicSlots, soundSlots, videoSlots;
+        for (qsizetype i = 0; i < visible.songs.size(); ++i) {
+            const Song& song = visible.songs[i];
+            const quint32 slot = visible.songSlots[size_t(i)];
             switch (m_library.kindOf(song)) {
-            case MusicKind::song: music.append(song); break;
-            case MusicKind::sound: sounds.append(song); break;
-            case MusicKind::video: videos.append(song); break;
+            case MusicKind::song: music.append(song); musicSlots.push_back(slot); break;
+            case MusicKind::sound: sounds.append(song); soundSlots.push_back(slot); break;
+            case MusicKind::video: videos.append(song); videoSlots.push_back(slot); break;
             }
         }
+        for (std::vector<quint32>* list : {&musicSlots, &soundSlots, &videoSlots})
+            list->shrink_to_fit();
+        kinds.musicSlots = std::move(musicSlots);
+        kinds.soundSlots = std::move(soundSlots);
+        kinds.videoSlots = std::move(videoSlots);
         dropInBackground(std::exchange(kinds.music, std::move(music)));
         dropInBackground(std::exchange(kinds.sounds, std::move(sounds)));
         dropInBackground(std::exchange(kinds.videos, std::move(videos)));
@@ -387,12 +473,19 @@ const LibraryViews::Cache& LibraryViews::views() const
     if (!favourites.valid || favourites.favourites != m_library.favourites()) {
         favourites.favourites = m_library.favourites();
         QList<Song> list;
+        std::vector<quint32> listSlots;
         if (!m_library.favourites().isEmpty()) {
-            for (const Song& song : visible.songs) {
-                if (m_library.favourites().contains(song.id()))
-                    list.append(song);
+            const SongIndex::IdFilter marked(m_library.favourites().list());
+            const std::vector<quint32>& hashes = cache.index.songs.idHashes();
+            for (qsizetype i = 0; i < visible.songs.size(); ++i) {
+                const quint32 slot = visible.songSlots[size_t(i)];
+                if (marked.mayHold(hashes[slot]) && m_library.favourites().contains(visible.songs[i].id())) {
+                    list.append(visible.songs[i]);
+                    listSlots.push_back(slot);
+                }
             }
         }
+        favourites.songSlots = std::move(listSlots);
         dropInBackground(std::exchange(favourites.list, std::move(list)));
         favourites.valid = true;
     }
@@ -586,7 +679,199 @@ ArrangedRows LibraryViews::arrangedRows(const QList<Song>& songs, SongOrder orde
     return arrange(songs, order, query, true);
 }
 
-ArrangedRows LibraryViews::arrange(const QList<Song>& songs, SongOrder order, const QString& query, bool places) const
+std::vector<quint32> LibraryViews::arrangedPlaces(const QList<Song>& songs, SongOrder order, const QString& query) const
+{
+    return arrange(songs, order, query, true, false).at;
+}
+
+void LibraryViews::syncIndex(Cache& cache) const
+{
+    Cache::Index& index = cache.index;
+    if (index.numbering != 0 && sameSongs(index.library, m_library.scanned()) && sameSongs(index.added, m_library.added())
+        && sameSongs(index.catalog, m_library.catalogSongs()))
+        return;
+    ++index.generation;
+    // The lists before the noted change become those after it: a song that kept its record
+    // keeps its slot, a song taken out gives its slot up, a song put in takes one.
+    const auto follow = [&](const QList<Song>& before, std::vector<quint32>& places, const QList<Song>& after) {
+        const Cache::Pending& pending = *cache.pending;
+        std::vector<quint32> now;
+        now.reserve(size_t(after.size()));
+        std::vector<quint32> gone;
+        for (qsizetype i = 0, j = 0; i < before.size() || j < after.size();) {
+            if (i < before.size() && j < after.size() && before[i].isSameObject(after[j])) {
+                now.push_back(places[size_t(i++)]);
+                ++j;
+            } else if (i < before.size() && pending.removed.contains(before[i].data())) {
+                gone.push_back(places[size_t(i++)]);
+            } else if (j < after.size() && pending.put.contains(after[j].data())) {
+                now.push_back(index.songs.add(after[j++]));
+            } else {
+                return false;
+            }
+        }
+        for (const quint32 slot : gone)
+            index.songs.remove(slot);
+        places = std::move(now);
+        return true;
+    };
+    const bool followed = index.numbering != 0 && cache.pending && sameSongs(index.library, cache.pending->scanned)
+        && sameSongs(index.added, cache.pending->added) && sameSongs(index.catalog, m_library.catalogSongs())
+        && follow(index.library, index.librarySlots, m_library.scanned())
+        && follow(index.added, index.addedSlots, m_library.added())
+        && index.songs.freedSlots() <= index.songs.songCount() / 2 + largestFollowedChange;
+    if (!followed) {
+        // Every song takes a new slot.
+        ++index.numbering;
+        index.songs.clear();
+        index.songs.reserve(size_t(m_library.scanned().size() + m_library.added().size()
+                                   + m_library.catalogSongs().size()));
+        const auto number = [&](const QList<Song>& list, std::vector<quint32>& places) {
+            places.clear();
+            places.reserve(size_t(list.size()));
+            for (const Song& song : list)
+                places.push_back(index.songs.add(song));
+        };
+        number(m_library.scanned(), index.librarySlots);
+        number(m_library.added(), index.addedSlots);
+        number(m_library.catalogSongs(), index.catalogSlots);
+    }
+    index.library = m_library.scanned();
+    index.added = m_library.added();
+    index.catalog = m_library.catalogSongs();
+}
+
+std::optional<std::vector<quint32>> LibraryViews::placesFromOrders(const QList<Song>& songs, SongOrder order,
+                                                                   const QString& query) const
+{
+    views();
+    Cache& cache = *m_cache;
+    // Which view the list is: the caller's copy shares the view's songs.
+    const std::pair<const QList<Song>*, const std::vector<quint32>*> known[] = {
+        {&cache.visible.songs, &cache.visible.songSlots},   {&cache.kinds.music, &cache.kinds.musicSlots},
+        {&cache.kinds.sounds, &cache.kinds.soundSlots},     {&cache.kinds.videos, &cache.kinds.videoSlots},
+        {&cache.favourites.list, &cache.favourites.songSlots},  {&cache.visible.hiddenSongs, &cache.visible.hiddenSlots}};
+    const std::vector<quint32>* viewSlots = nullptr;
+    for (const auto& [list, listSlots] : known) {
+        if (list->constData() == songs.constData() && list->size() == songs.size()
+            && listSlots->size() == size_t(songs.size()))
+            viewSlots = listSlots;
+    }
+    if (!viewSlots || songs.isEmpty())
+        return std::nullopt;
+
+    Cache::Index& index = cache.index;
+    const QString q = searchQuery(query);
+    if (!q.isEmpty() && (index.query != q || index.foundGeneration != index.generation)) {
+        index.songs.search(q, index.found);
+        index.query = q;
+        index.foundGeneration = index.generation;
+    }
+    // Each kept song's place in the list, by its slot.
+    // Each kept song's place in the list + 1, by its slot: made for the call (zeroed memory
+    // comes cheap), so it takes no memory between calls.
+    std::vector<quint32> marks(index.songs.slotCount(), 0);
+    size_t kept = 0;
+    for (size_t i = 0; i < viewSlots->size(); ++i) {
+        const quint32 slot = (*viewSlots)[i];
+        if (!q.isEmpty() && !index.found[slot])
+            continue;
+        if (marks[slot] != 0) // a song twice in the list
+            return std::nullopt;
+        marks[slot] = quint32(i + 1);
+        ++kept;
+    }
+
+    // The plays and last played orders: the counted songs by their counts, then the others
+    // in title order.
+    const QHash<QString, qint64>* counts = order == SongOrder::plays        ? &m_library.plays()
+                                          : order == SongOrder::lastPlayed ? &m_library.lastPlayed()
+                                                                           : nullptr;
+    const SongOrder read = counts ? SongOrder::title : order;
+    const SongIndex::Permutation& permutation = index.songs.permutation(
+        read, [this] { ensureRanks({}); },
+        [&](const SongData& d) {
+            const SortEntry e = entryOf(d, read, m_library, false);
+            return std::pair(e.key, e.low);
+        },
+        comparer(read));
+
+    // Songs whose ids a count may name.
+    std::optional<SongIndex::IdFilter> named;
+    const std::vector<quint32>* hashes = nullptr;
+    if (counts && !counts->isEmpty()) {
+        named.emplace(QStringList(counts->keyBegin(), counts->keyEnd()));
+        hashes = &index.songs.idHashes();
+    }
+    struct Row {
+        quint32 group; // songs of one group tie in the order
+        quint32 at;
+    };
+    struct Counted {
+        qint64 count;
+        quint32 group;
+        quint32 at;
+    };
+    std::vector<Row> rows;
+    rows.reserve(kept);
+    std::vector<Counted> above, below;
+    quint32 group = 0;
+    const std::vector<quint32>& sorted = permutation.sorted;
+    const std::vector<bool>& ties = permutation.tiesWithBefore;
+    // The order visits the slots out of their order: each mark is asked for a while before its
+    // turn.
+    constexpr size_t ahead = 32;
+    for (size_t p = 0; p < sorted.size(); ++p) {
+        if (p + ahead < sorted.size())
+            __builtin_prefetch(&marks[sorted[p + ahead]]);
+        if (!ties[p])
+            ++group;
+        const quint32 slot = sorted[p];
+        const quint32 mark = marks[slot];
+        if (mark == 0)
+            continue;
+        if (hashes) {
+            if (named->mayHold((*hashes)[slot])) {
+                const qint64 count = counts->value(index.songs.song(slot).id());
+                if (count != 0) {
+                    (count > 0 ? above : below).push_back({count, group, mark - 1});
+                    continue;
+                }
+            }
+        }
+        rows.push_back({group, mark - 1});
+    }
+    marks = {};
+
+    // Songs that tie keep their order in the list. The order keeps songs that tie in the order
+    // of the library's lists, which a view keeps too, so most runs are in order already.
+    const auto byPlace = [](const Row& a, const Row& b) { return a.at < b.at; };
+    for (size_t start = 0; start < rows.size();) {
+        size_t end = start + 1;
+        bool inOrder = true;
+        for (; end < rows.size() && rows[end].group == rows[start].group; ++end)
+            inOrder = inOrder && rows[end - 1].at < rows[end].at;
+        if (!inOrder)
+            std::sort(rows.begin() + qsizetype(start), rows.begin() + qsizetype(end), byPlace);
+        start = end;
+    }
+    const auto byCount = [](const Counted& a, const Counted& b) {
+        return a.count != b.count ? a.count > b.count : a.group != b.group ? a.group < b.group : a.at < b.at;
+    };
+    std::sort(above.begin(), above.end(), byCount);
+    std::sort(below.begin(), below.end(), byCount);
+    std::vector<quint32> places;
+    places.reserve(kept);
+    for (const Counted& c : above)
+        places.push_back(c.at);
+    for (const Row& r : rows)
+        places.push_back(r.at);
+    for (const Counted& c : below)
+        places.push_back(c.at);
+    return places;
+}
+
+std::vector<quint32> LibraryViews::placesBySorting(const QList<Song>& songs, SongOrder order, const QString& query) const
 {
     const QString q = searchQuery(query);
     std::vector<const SongData*> kept;
@@ -609,15 +894,70 @@ ArrangedRows LibraryViews::arrange(const QList<Song>& songs, SongOrder order, co
         entries[i].at = keptAt[i];
     }
     sortEntries(entries);
-    ArrangedRows result;
-    result.rows.reserve(static_cast<qsizetype>(entries.size()));
+    std::vector<quint32> places;
+    places.reserve(entries.size());
     for (const SortEntry& e : entries)
-        result.rows.append(songs[e.at]);
-    if (places) {
-        result.at.reserve(entries.size());
-        for (const SortEntry& e : entries)
-            result.at.push_back(e.at);
+        places.push_back(e.at);
+    return places;
+}
+
+ArrangedRows LibraryViews::arrange(const QList<Song>& songs, SongOrder order, const QString& query, bool places,
+                                   bool rows) const
+{
+    views();
+    Cache& cache = *m_cache;
+    const QString q = searchQuery(query);
+    const bool counted = order == SongOrder::plays || order == SongOrder::lastPlayed;
+    const QHash<QString, qint64> counts = order == SongOrder::plays        ? m_library.plays()
+                                        : order == SongOrder::lastPlayed ? m_library.lastPlayed()
+                                                                         : QHash<QString, qint64>();
+    // The same list, order and search as a recent call, with nothing changed since.
+    std::optional<Cache::Arranged>* hit = nullptr;
+    for (auto& entry : cache.arranged) {
+        if (entry && entry->songs.constData() == songs.constData() && entry->songs.size() == songs.size()
+            && entry->order == order && entry->query == q && entry->generation == cache.index.generation
+            && (!counted || entry->counts == counts) && (entry->hasPlaces || !places))
+            hit = &entry;
     }
+    if (!hit) {
+        std::vector<quint32> at;
+        if (std::optional<std::vector<quint32>> read = placesFromOrders(songs, order, q))
+            at = std::move(*read);
+        else
+            at = placesBySorting(songs, order, q);
+        hit = &cache.arranged[cache.nextArranged];
+        cache.nextArranged = (cache.nextArranged + 1) % cache.arranged.size();
+        if (*hit) { // letting go of a long list visits every song
+            dropInBackground(std::move((*hit)->songs));
+            if ((*hit)->rows)
+                dropInBackground(std::move(*(*hit)->rows));
+        }
+        *hit = Cache::Arranged{songs, order, q, cache.index.generation, counts, std::move(at), true, std::nullopt};
+    }
+    Cache::Arranged& arranged = **hit;
+    const std::vector<quint32>& at = arranged.places;
+    ArrangedRows result;
+    if (places)
+        result.at = at;
+    if (!rows)
+        return result;
+    if (!arranged.rows) {
+        QList<Song> list;
+        list.reserve(qsizetype(at.size()));
+        // The songs' records lie all over memory: each is asked for a while before its turn.
+        constexpr size_t ahead = 16;
+        for (size_t k = 0; k < at.size(); ++k) {
+            if (k + ahead < at.size())
+                __builtin_prefetch(songs[qsizetype(at[k + ahead])].data(), 1);
+            list.append(songs[qsizetype(at[k])]);
+        }
+        arranged.rows = std::move(list);
+        if (!places) {
+            arranged.places = {};
+            arranged.hasPlaces = false;
+        }
+    }
+    result.rows = *arranged.rows;
     return result;
 }
 

@@ -4,7 +4,9 @@
 // playlist; and any list arranged by an order and a search. Views are built on demand and kept
 // until what they depend on changes, so a view is always what computing it afresh would give;
 // a small noted change of the song lists is followed in place instead of building them again.
-// UI thread only; the ranking of songs for sorting runs on a background worker.
+// Each order of the library's songs is kept sorted across changes (song_index.h), so arranging
+// a view reads its order instead of sorting. UI thread only; the ranking of songs for sorting
+// runs on a background worker.
 
 #include "song.h"
 
@@ -70,6 +72,9 @@ public:
     // The same rows, each with its place in `songs`. Songs that tie in the order keep their
     // order in `songs`.
     ArrangedRows arrangedRows(const QList<Song>& songs, SongOrder order, const QString& query) const;
+    // Only the places in `songs` of the rows of arranged(songs, order, query), in row order: for
+    // a list of a million rows, which need not copy every song.
+    std::vector<quint32> arrangedPlaces(const QList<Song>& songs, SongOrder order, const QString& query) const;
     // The rows of arranged(songs, order, query) worked out from `rows`, those of `before` (with
     // the same order, query and play counts), without sorting again: when `songs` is `before`
     // with some songs of the change taken out and some put in, the rest in the same relative
@@ -104,8 +109,17 @@ private:
     void rebuildVisible(Cache& cache) const;
     // Brings the views up to date by the noted change; false when they must be built again.
     bool followChange(Cache& cache) const;
-    // arrangedRows(), with the rows' places only when asked for.
-    ArrangedRows arrange(const QList<Song>& songs, SongOrder order, const QString& query, bool places) const;
+    // arrangedRows(), with the rows' places and the rows only when asked for.
+    ArrangedRows arrange(const QList<Song>& songs, SongOrder order, const QString& query, bool places,
+                         bool rows = true) const;
+    // The places of the rows read from the kept orders, when `songs` is one of the views; none
+    // for any other list.
+    std::optional<std::vector<quint32>> placesFromOrders(const QList<Song>& songs, SongOrder order,
+                                                         const QString& query) const;
+    // The same by sorting, for any list.
+    std::vector<quint32> placesBySorting(const QList<Song>& songs, SongOrder order, const QString& query) const;
+    // Gives every song of the library's lists a slot of the index, following a noted change.
+    void syncIndex(Cache& cache) const;
     // Makes sure every known song carries ranks of one epoch, for the songs to be sorted too.
     void ensureRanks(const std::vector<const SongData*>& kept) const;
 

@@ -147,6 +147,11 @@ public:
     {
         return m_views.arrangedRows(songs, order, query);
     }
+    // Only the rows' places in `songs`, for a list that reads its rows from `songs`.
+    std::vector<quint32> arrangedPlaces(const QList<Song>& songs, SongOrder order, const QString& query) const
+    {
+        return m_views.arrangedPlaces(songs, order, query);
+    }
     // The rows of arranged(songs, order, query) worked out in place from `rows`, those of
     // `before`, after a small change of the song lists (songsChanged()); none when a full
     // arrange is needed (library_views.h).
