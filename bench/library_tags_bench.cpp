@@ -429,7 +429,10 @@ int main(int argc, char** argv)
     QDir().mkpath(tree + QStringLiteral("/Burst"));
     for (int i = 0; i < 1000; ++i) {
         const QString name = tree + QStringLiteral("/Burst/Burst - Song %1.mp3").arg(i, 4, 10, QLatin1Char('0'));
-        ::link(ZEDAZ_BENCH_TAGS "/tagged.mp3", QFile::encodeName(name).constData());
+        if (::link(ZEDAZ_BENCH_TAGS "/tagged.mp3", QFile::encodeName(name).constData()) != 0) {
+            std::perror("link");
+            return 1;
+        }
         if (i % 100 == 0)
             QCoreApplication::processEvents();
     }
