@@ -192,7 +192,8 @@ FullPlayer::FullPlayer(MusicPlayer& music, std::function<void()> onShowQueue, QW
             refreshBackdrop();
     });
     refresh();
-    connect(&m_music, &MusicPlayer::changed, this, &FullPlayer::refresh);
+    for (const auto changed : {&MusicPlayer::libraryChanged, &MusicPlayer::queueChanged, &MusicPlayer::playbackChanged})
+        connect(&m_music, changed, this, &FullPlayer::refresh);
 }
 
 QWidget* FullPlayer::buildColumn()

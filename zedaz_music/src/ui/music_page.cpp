@@ -49,8 +49,10 @@ MusicPage::MusicPage(MusicPlayer& music, QWidget* parent)
     build();
     m_stale.fill(true);
     rebuild();
+    // The change of the song lists comes before the lists' notification.
     connect(&m_music, &MusicPlayer::songsChanged, this, &MusicPage::noteSongsChange);
-    connect(&m_music, &MusicPlayer::changed, this, &MusicPage::rebuild);
+    for (const auto changed : {&MusicPlayer::libraryChanged, &MusicPlayer::loadChanged})
+        connect(&m_music, changed, this, &MusicPage::rebuild);
 }
 
 MusicPage::~MusicPage() = default;

@@ -1,10 +1,10 @@
 #pragma once
 // The home screen: the app bar with the strip of six tabs (Queue, Favorites, Songs, Playlists,
 // Sounds, Videos), the search field, the chosen tab and, while a song is current, the
-// now-playing bar. It holds no library data: every list comes from MusicPlayer. On each
-// notification and each change of the search text the page works out what every tab shows,
-// but it hands a list new rows only when its inputs changed, so a position tick costs nothing
-// here; tabs out of sight are brought up to date when they are shown.
+// now-playing bar. It holds no library data: every list comes from MusicPlayer. On each change
+// of the library or the load and each change of the search text the page works out what every
+// tab shows, but it hands a list new rows only when its inputs changed; tabs out of sight are
+// brought up to date when they are shown. Playing on does not wake it.
 
 #include "library_views.h"
 #include "song.h"

@@ -151,7 +151,9 @@ MusicSettingsPage::MusicSettingsPage(MusicPlayer& music, QWidget* parent)
     m_amplifyWrites = new PacedWrite(storeInterval, this);
     build();
     rebuild();
-    connect(&m_music, &MusicPlayer::changed, this, &MusicSettingsPage::rebuild);
+    for (const auto changed : {&MusicPlayer::libraryChanged, &MusicPlayer::soundChanged, &MusicPlayer::loadChanged,
+                               &MusicPlayer::catalogChanged})
+        connect(&m_music, changed, this, &MusicSettingsPage::rebuild);
 }
 
 MusicSettingsPage::~MusicSettingsPage()

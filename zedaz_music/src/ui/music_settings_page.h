@@ -2,8 +2,8 @@
 // The music settings screen: a column of fold cards for the library (refresh and the catalog
 // songs switch), the removed songs, the music folders, the excluded folders, the global
 // equaliser, the global amplify level and the evening out of loudness. It reads MusicPlayer and writes through its
-// operations; on each notification it brings the cards up to date, touching only what
-// changed, so a position tick while music plays costs nothing here. Its own state is whether
+// operations; on each change of what it shows it brings the cards up to date, touching only
+// what changed; playing on does not wake it. Its own state is whether
 // a refresh runs and the equaliser description.
 
 #include <QCoro/QCoroTask>

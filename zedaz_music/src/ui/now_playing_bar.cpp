@@ -215,7 +215,8 @@ NowPlayingBar::NowPlayingBar(MusicPlayer& music, QWidget* parent)
     column->addLayout(row);
 
     refresh();
-    connect(&m_music, &MusicPlayer::changed, this, &NowPlayingBar::refresh);
+    for (const auto changed : {&MusicPlayer::libraryChanged, &MusicPlayer::queueChanged, &MusicPlayer::playbackChanged})
+        connect(&m_music, changed, this, &NowPlayingBar::refresh);
 }
 
 QString NowPlayingBar::shownTitle() const

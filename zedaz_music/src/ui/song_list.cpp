@@ -72,7 +72,8 @@ SongList::SongList(MusicPlayer& music, QWidget* parent)
 
     connect(m_delegate, &SongRowDelegate::rowTapped, this, &SongList::play);
     connect(m_delegate, &SongRowDelegate::partClicked, this, [this](int row, int part) { press(row, SongButton(part)); });
-    connect(&music, &MusicPlayer::changed, this, &SongList::refresh);
+    for (const auto changed : {&MusicPlayer::libraryChanged, &MusicPlayer::queueChanged, &MusicPlayer::playbackChanged})
+        connect(&music, changed, this, &SongList::refresh);
     connect(&ArtImages::instance(), &ArtImages::ready, this, &SongList::repaintSong);
     connect(&AppTheme::instance(), &AppTheme::changed, m_view->viewport(), qOverload<>(&QWidget::update));
     refresh();

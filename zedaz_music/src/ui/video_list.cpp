@@ -136,7 +136,8 @@ VideoList::VideoList(MusicPlayer& music, QWidget* parent)
     connect(m_delegate, &VideoRowDelegate::rowTapped, this, &VideoList::open);
     connect(m_delegate, &VideoRowDelegate::partClicked, this, &VideoList::pressMinus);
     // Titles the user gives videos show on the next notification.
-    connect(&music, &MusicPlayer::changed, m_view->viewport(), qOverload<>(&QWidget::update));
+    for (const auto changed : {&MusicPlayer::libraryChanged, &MusicPlayer::queueChanged, &MusicPlayer::playbackChanged})
+        connect(&music, changed, m_view->viewport(), qOverload<>(&QWidget::update));
     connect(&AppTheme::instance(), &AppTheme::changed, m_view->viewport(), qOverload<>(&QWidget::update));
 }
 
