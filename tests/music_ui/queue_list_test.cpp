@@ -9,7 +9,7 @@
 #include "queue_list.h"
 #include "zedaz_hints.h"
 #include "queue_list_model.h"
-#include "queue_sheets.h"
+#include "queue_sheet.h"
 #include "zedaz_menu_sheet.h"
 #include "zedaz_modal_route.h"
 

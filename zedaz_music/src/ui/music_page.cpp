@@ -131,6 +131,7 @@ void MusicPage::build()
     column->addWidget(m_pages, 1);
 
     m_bar = new NowPlayingBar(m_music, this);
+    connect(m_bar, &NowPlayingBar::queueAsked, this, [this] { setCurrentTab(queueTab); });
     column->addWidget(m_bar);
 
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int tab) {

@@ -8,7 +8,7 @@
 #include "music_player.h"
 #include "queue_list_model.h"
 #include "queue_row_delegate.h"
-#include "queue_sheets.h"
+#include "queue_sort_sheet.h"
 #include "queue_view.h"
 #include "row_focus.h"
 #include "shuffle_queue_button.h"
