@@ -151,6 +151,14 @@ void VideoList::setVideos(const QList<Song>& videos, const QString& emptyText)
     m_stack->setCurrentIndex(videos.isEmpty() ? 0 : 1);
 }
 
+void VideoList::arrange(const QList<Song>& source, SongOrder order, const QString& query, const QString& emptyText)
+{
+    m_emptyText = emptyText;
+    m_empty->setText(emptyText);
+    m_model->arrange(source, order, query);
+    m_stack->setCurrentIndex(m_model->songs().isEmpty() ? 0 : 1);
+}
+
 const QList<Song>& VideoList::videos() const
 {
     return m_model->songs();
