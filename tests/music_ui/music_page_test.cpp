@@ -5,12 +5,19 @@
 #include "empty_state.h"
 #include "music_page.h"
 #include "order_chips.h"
+#include "queue_list.h"
 #include "song_list.h"
 #include "video_list.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QLineEdit>
+#include <QListView>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <memory>
+#include <vector>
 
 using namespace zedaz;
 using namespace zedaz::test;
@@ -185,4 +192,52 @@ TEST_F(MusicPageTest, AddingFilesReportsHowManyWereAdded)
         ASSERT_TRUE(awaitVoid(page->add()));
         EXPECT_EQ(banner(), c.banner.isEmpty() ? QStringLiteral("-") : c.banner);
     }
+}
+
+TEST_F(MusicPageTest, PlayingOnWakesNoList)
+{
+    addSong(QStringLiteral("tone440-40s.mp3"), QStringLiteral("Band - Long.mp3"));
+    addSong(QStringLiteral("tone440-2s-44k-stereo.mp3"), QStringLiteral("Band - Short.mp3"));
+    MusicPlayer& player = loadedPlayer();
+    open(player);
+    ASSERT_TRUE(awaitVoid(player.toggleFavourite(player.musicSongs().at(0))));
+    QList<Song> longSong;
+    for (const Song& song : player.musicSongs())
+        if (song.title() == QStringLiteral("Long"))
+            longSong.append(song);
+    ASSERT_EQ(longSong.size(), 1);
+    ASSERT_TRUE(awaitVoid(player.playQueue(longSong)));
+    ASSERT_TRUE(waitUntil([&] { return player.playing() && player.position().count() > 0; }, 5000));
+    // Every tab has been shown, so none waits to be brought up to date.
+    for (int tab = 0; tab < MusicPage::tabCount; ++tab)
+        page->setCurrentTab(tab);
+    page->setCurrentTab(MusicPage::songsTab);
+    spin(50);
+
+    // Whatever a list or the page does for a change, it does on one of these.
+    std::vector<std::unique_ptr<QSignalSpy>> wakes;
+    for (auto signal : {&MusicPlayer::libraryChanged, &MusicPlayer::queueChanged, &MusicPlayer::playbackChanged,
+                        &MusicPlayer::loadChanged, &MusicPlayer::soundChanged, &MusicPlayer::catalogChanged,
+                        &MusicPlayer::changed})
+        wakes.push_back(std::make_unique<QSignalSpy>(&player, signal));
+    std::vector<std::unique_ptr<QSignalSpy>> rowChanges;
+    const QList<QAbstractItemModel*> models = {
+        page->songList(MusicPage::songsTab)->view()->model(), page->songList(MusicPage::favouritesTab)->view()->model(),
+        page->songList(MusicPage::soundsTab)->view()->model(), page->queue()->view()->model(),
+        page->videoList()->view()->model()};
+    for (QAbstractItemModel* model : models) {
+        rowChanges.push_back(std::make_unique<QSignalSpy>(model, &QAbstractItemModel::dataChanged));
+        rowChanges.push_back(std::make_unique<QSignalSpy>(model, &QAbstractItemModel::modelReset));
+        rowChanges.push_back(std::make_unique<QSignalSpy>(model, &QAbstractItemModel::layoutChanged));
+        rowChanges.push_back(std::make_unique<QSignalSpy>(model, &QAbstractItemModel::rowsInserted));
+        rowChanges.push_back(std::make_unique<QSignalSpy>(model, &QAbstractItemModel::rowsRemoved));
+    }
+
+    QSignalSpy ticks(&player, &MusicPlayer::positionChanged);
+    ASSERT_TRUE(waitUntil([&] { return ticks.count() >= 3; }, 5000)) << "the position is polled";
+    ASSERT_TRUE(player.playing());
+    for (const auto& spy : wakes)
+        EXPECT_EQ(spy->count(), 0) << spy->signal().constData();
+    for (const auto& spy : rowChanges)
+        EXPECT_EQ(spy->count(), 0) << spy->signal().constData();
 }

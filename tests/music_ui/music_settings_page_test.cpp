@@ -429,7 +429,8 @@ TEST_F(SettingsPageTest, loudnessCardAfterTheAmplifyCard)
     LoudnessCard* loudness = page->loudnessCard();
     ASSERT_NE(loudness, nullptr);
     QLayout* list = page->scrollArea()->widget()->layout();
-    EXPECT_EQ(list->indexOf(loudness), list->indexOf(page->amplifyCard()) + 1);
+    // The amplify card's fold card sits in the card's own widget.
+    EXPECT_EQ(list->indexOf(loudness), list->indexOf(page->amplifyCard()->parentWidget()) + 1);
     EXPECT_EQ(MusicSettingsPage::foldIds().last(), QStringLiteral("music.settings.loudness"));
     openCard(loudness->card());
     EXPECT_EQ(loudness->card()->panel()->title(), QStringLiteral("Loudness"));

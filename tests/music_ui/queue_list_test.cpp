@@ -9,7 +9,7 @@
 #include "queue_list.h"
 #include "zedaz_hints.h"
 #include "queue_list_model.h"
-#include "queue_sheets.h"
+#include "queue_sheet.h"
 #include "zedaz_menu_sheet.h"
 #include "zedaz_modal_route.h"
 
@@ -343,8 +343,8 @@ TEST_F(QueueListTest, PositionTicksDoNotResetTheRows)
     QueueList* list = tabList();
     ASSERT_TRUE(awaitVoid(player->playQueue(songs, 0)));
     QSignalSpy resets(list->model(), &QAbstractItemModel::modelReset);
-    QSignalSpy changed(player, &MusicPlayer::changed);
-    ASSERT_TRUE(waitUntil([&] { return changed.count() >= 3 && player->position() > 0ms; }, 5000));
+    QSignalSpy ticks(player, &MusicPlayer::positionChanged);
+    ASSERT_TRUE(waitUntil([&] { return ticks.count() >= 3 && player->position() > 0ms; }, 5000));
     ASSERT_TRUE(awaitVoid(player->toggle()));
     EXPECT_FALSE(list->rowLook(0).playing);
     EXPECT_TRUE(list->rowLook(0).current);

@@ -236,7 +236,7 @@ TEST_F(SongRowsTest, TheCurrentRowIsHighlightedAndTicksNeverResetTheRows)
     EXPECT_NE(otherBackground(anthemRow == 0 ? 1 : 0), background(1));
 
     // Position ticks, and the page handing the same rows again on every notification.
-    QSignalSpy notifications(music, &MusicPlayer::changed);
+    QSignalSpy notifications(music, &MusicPlayer::positionChanged);
     ASSERT_TRUE(waitUntil([&] { return notifications.count() >= 2; }, 5000)) << "the position is polled";
     list->setSongs(annSongs(), QString());
     EXPECT_EQ(resets.count(), 0);

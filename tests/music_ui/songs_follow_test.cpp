@@ -8,14 +8,19 @@
 #include "folder_watcher.h"
 #include "music_page.h"
 #include "song_list.h"
+#include "song_list_model.h"
 
 #include <QAbstractItemModel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPersistentModelIndex>
 #include <QScrollBar>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QThreadPool>
+
+#include <utility>
+#include <vector>
 
 // Readable failures for texts.
 void PrintTo(const QString& text, std::ostream* out)
@@ -126,6 +131,61 @@ TEST_F(SongsFollow, CopiedAndDeletedFilesMoveTheRowsInPlaceAndTheListKeepsItsPla
     ASSERT_EQ(list->songs().size(), full.size());
     for (qsizetype i = 0; i < full.size(); ++i)
         EXPECT_TRUE(list->songs()[i].isSameObject(full[i])) << i;
+}
+
+// The rows model alone, under a plain view: its row-level notifications carry the view's
+// current row and every row a view holds on to (the rows on screen) to where their songs went.
+TEST_F(SongsFollow, TheRowsModelMovesTheRowsAViewHoldsWithTheirSongs)
+{
+    for (int i = 0; i < 40; ++i)
+        copyBlank(QStringLiteral("Band - Song %1.mp3").arg(i * 10, 3, 10, QLatin1Char('0')));
+    MusicPlayer& player = loadedPlayer();
+    player.folderWatcher().setTiming({100, 400, 300});
+    ASSERT_TRUE(waitUntil([&] { return player.folderWatcher().watchedFolders() > 0; }));
+
+    SongListModel model(player);
+    const QString query = QStringLiteral("band");
+    model.arrange(player.musicSongs(), SongOrder::title, query);
+    QObject::connect(&player, &MusicPlayer::libraryChanged, &model,
+                     [&] { model.arrange(player.musicSongs(), SongOrder::title, query); });
+    QListView view(&window);
+    view.setModel(&model);
+    view.setCurrentIndex(model.index(20));
+    ASSERT_EQ(model.rowCount(), 40);
+    const auto idAt = [&](const QModelIndex& index) { return model.songAt(index.row()).id(); };
+    std::vector<std::pair<QPersistentModelIndex, QString>> held;
+    for (const int row : {0, 10, 19, 20, 21, 39})
+        held.emplace_back(QPersistentModelIndex(model.index(row)), idAt(model.index(row)));
+    const QString current = idAt(view.currentIndex());
+
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    // Put in above, among and below the held rows; one held row (not the current one) goes.
+    for (const char* name : {"Band - Song 005.mp3", "Band - Song 195.mp3", "Band - Song 999.mp3", "Other - Tune.mp3"})
+        copyBlank(QString::fromUtf8(name));
+    ASSERT_TRUE(QFile::remove(QDir(music()).filePath(QStringLiteral("Band - Song 100.mp3"))));
+    ASSERT_TRUE(waitUntil([&] { return model.rowCount() == 42; }, 5000));
+    spin(300);
+
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_GT(inserted.size(), 0);
+    EXPECT_GT(removed.size(), 0);
+    EXPECT_EQ(idAt(view.currentIndex()), current);
+    for (const auto& [index, id] : held) {
+        SCOPED_TRACE(id.toStdString());
+        if (id.endsWith(QStringLiteral("Song 100.mp3"))) {
+            EXPECT_FALSE(index.isValid()) << "its row went";
+            continue;
+        }
+        ASSERT_TRUE(index.isValid());
+        EXPECT_EQ(idAt(index), id);
+    }
+    // The rows a full arrange gives.
+    const QList<Song> full = player.arranged(player.musicSongs(), SongOrder::title, query);
+    ASSERT_EQ(model.songs().size(), full.size());
+    for (qsizetype i = 0; i < full.size(); ++i)
+        EXPECT_TRUE(model.songs()[i].isSameObject(full[i])) << i;
 }
 
 // A first start while every worker of the shared pool is busy (cover reads, a digest): the

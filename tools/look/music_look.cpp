@@ -5,7 +5,8 @@
 #include "music_player.h"
 #include "playlist_page.h"
 #include "queue_list.h"
-#include "queue_sheets.h"
+#include "queue_sheet.h"
+#include "queue_sort_sheet.h"
 #include "zedaz_overlay.h"
 
 #include <QDir>

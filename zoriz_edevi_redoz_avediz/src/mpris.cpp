@@ -220,7 +220,9 @@ MprisService::MprisService(MusicPlayer& music, Hooks hooks, const QString& busAd
     }
     m_service = name;
     publish();
-    connect(&m_music, &MusicPlayer::changed, this, &MprisService::publish);
+    for (const auto changed : {&MusicPlayer::libraryChanged, &MusicPlayer::queueChanged, &MusicPlayer::playbackChanged,
+                               &MusicPlayer::soundChanged})
+        connect(&m_music, changed, this, &MprisService::publish);
     connect(&m_music, &MusicPlayer::seeked, this, &MprisService::emitSeeked);
 #else
     Q_UNUSED(busAddress);

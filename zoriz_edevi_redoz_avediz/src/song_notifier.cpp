@@ -64,7 +64,8 @@ SongNotifier::SongNotifier(MusicPlayer& music, KeyValueStore& store, QWidget* wi
     // The song that is current when the player starts was not started by a change.
     if (const std::optional<Song> song = m_music.current())
         m_shownFor = song->id();
-    connect(&m_music, &MusicPlayer::changed, this, &SongNotifier::followMusic);
+    for (const auto changed : {&MusicPlayer::queueChanged, &MusicPlayer::playbackChanged})
+        connect(&m_music, changed, this, &SongNotifier::followMusic);
 }
 
 SongNotifier::~SongNotifier()

@@ -31,30 +31,41 @@ MusicPlayer::MusicPlayer(KeyValueStore& store, EngineMusic& engine, PlaybackBack
     : QObject(parent)
     , m_store(store)
     , m_ownPlatform(platform ? nullptr : std::make_unique<PlatformPlayback>())
-    , m_volume(store, {&engine, platform ? platform : m_ownPlatform.get()}, [this] { notify(); })
-    , m_library(store, [this] { notify(); })
+    , m_volume(store, {&engine, platform ? platform : m_ownPlatform.get()},
+               [this] { report(&MusicPlayer::soundChanged); })
+    , m_library(store, [this] { report(&MusicPlayer::libraryChanged); })
     , m_views(m_library)
-    , m_sound(store, engine, [this] { notify(); }, [this](const Song& song) { return m_levelling.levelOf(song).gainMb; },
+    , m_sound(store, engine, [this] { report(&MusicPlayer::soundChanged); },
+              [this](const Song& song) { return m_levelling.levelOf(song).gainMb; },
               [this] { return m_queue.current(); })
     , m_queue(store, [this] { return m_playback.savedPosition(); },
               [this] {
                   m_playback.queueEdited(); // the next song is prepared anew
-                  notify();
+                  report(&MusicPlayer::queueChanged);
               },
               this)
     , m_playback(m_queue, engine, platform ? *platform : *m_ownPlatform, store,
-                 [this](const Song& song, bool counted) { songStarting(song, counted); }, [this] { notify(); },
+                 [this](const Song& song, bool counted) { songStarting(song, counted); },
+                 [this] { report(&MusicPlayer::playbackChanged); },
                  [this](const Song& song) { return m_sound.playedSound(song); }, this)
-    , m_catalog(store, m_library, [this] { return m_views.rankInBackground(); }, [this] { notify(); })
+    , m_catalog(store, m_library, [this] { return m_views.rankInBackground(); },
+                [this] {
+                    emit catalogChanged();
+                    report(&MusicPlayer::libraryChanged);
+                })
     , m_follower(store, m_library, m_views, m_queue,
                  [this] {
                      levelsMoved(); // songs may have taken their loudness
-                     notify();
+                     report(&MusicPlayer::libraryChanged);
                  },
                  this)
-    , m_levelling(store, m_library, m_follower, [this] { notify(); }, [this] { levelsMoved(); }, this)
+    , m_levelling(store, m_library, m_follower, [this] { report(&MusicPlayer::soundChanged); },
+                  [this] { levelsMoved(); }, this)
 {
+    // The queue's record keeps the position too.
     connect(this, &MusicPlayer::changed, &m_queue, &PlayQueue::keepSoon, Qt::DirectConnection);
+    connect(this, &MusicPlayer::positionChanged, &m_queue, &PlayQueue::keepSoon, Qt::DirectConnection);
+    connect(&m_playback, &Playback::positionChanged, this, &MusicPlayer::positionChanged);
     connect(&m_follower, &LibraryFollower::songsChanged, this, &MusicPlayer::songsChanged);
 }
 
@@ -99,7 +110,7 @@ QCoro::Task<void> MusicPlayer::load()
     if (m_loading)
         co_return;
     m_loading = true;
-    notify();
+    report(&MusicPlayer::loadChanged);
 
     if (const auto failure = readSettings()) {
         qDebug().noquote() << "music: " + *failure;
@@ -141,7 +152,8 @@ QCoro::Task<void> MusicPlayer::load()
                 m_queue.restore({&m_library.scanned(), &m_library.added(), &m_library.catalogSongs()});
             if (resumeAt) {
                 m_playback.restoredAt(*resumeAt);
-                notify();
+                emit queueChanged();
+                report(&MusicPlayer::playbackChanged);
             }
             if (m_catalog.enabled())
                 syncDevovEzezoSongs(); // runs on by itself; the load does not wait for it
@@ -149,7 +161,7 @@ QCoro::Task<void> MusicPlayer::load()
     }
 
     m_loading = false;
-    notify();
+    report(&MusicPlayer::loadChanged);
 }
 
 QCoro::Task<void> MusicPlayer::loadFirst()
@@ -185,7 +197,7 @@ QCoro::Task<int> MusicPlayer::addFiles()
     m_library.addFiles(added);
     QCoro::Task<void> ranking = m_views.rankInBackground();
     co_await std::move(ranking);
-    notify();
+    report(&MusicPlayer::libraryChanged);
     m_follower.added(added);
     co_return static_cast<int>(picked.size());
 }
@@ -318,7 +330,7 @@ QCoro::Task<MusicPlayer::OpenedFiles> MusicPlayer::takeInPaths(QStringList paths
         m_library.addFiles(found.added);
         QCoro::Task<void> ranking = m_views.rankInBackground();
         co_await std::move(ranking);
-        notify();
+        report(&MusicPlayer::libraryChanged);
         m_follower.added(found.added);
     }
     co_return OpenedFiles{std::move(found.songs), std::move(found.playlists), std::move(found.notOpened)};
@@ -454,8 +466,11 @@ void MusicPlayer::levelsMoved()
 
 void MusicPlayer::songStarting(const Song& song, bool counted)
 {
-    if (counted)
+    if (counted) {
         m_library.countPlay(song);
+        // The orders by plays move; changed() follows with the start itself.
+        emit libraryChanged();
+    }
     m_sound.songStarted(song);
 }
 
@@ -513,7 +528,8 @@ QCoro::Task<void> MusicPlayer::stop()
 {
     co_await m_playback.stop();
     m_queue.clear();
-    notify();
+    emit queueChanged();
+    report(&MusicPlayer::playbackChanged);
 }
 
 QCoro::Task<void> MusicPlayer::jumpTo(int i)
@@ -561,7 +577,7 @@ QCoro::Task<void> MusicPlayer::removeFromQueue(int i)
         co_return;
     case PlayQueue::Removal::other:
         m_playback.queueEdited();
-        notify();
+        report(&MusicPlayer::queueChanged);
         co_return;
     case PlayQueue::Removal::current:
         if (m_queue.isEmpty())

@@ -11,8 +11,10 @@
 //   LibraryFollower  the songs' details from their tags, and following the folders
 //                  (library_follower.h)
 //   Levelling      even loudness: the songs' loudness found and their gains (levelling.h)
-// Every operation that changes what a screen shows ends by emitting changed(), which listeners
-// receive synchronously (direct connections) in the order they connected. UI thread only;
+// Every operation that changes what a screen shows ends by emitting the signal of what it
+// changed (the library, the queue, playback, the position, the sound, the load, the catalog),
+// which listeners receive synchronously (direct connections) in the order they connected; a
+// screen connects to what it shows, so playing on wakes only what shows the position. UI thread only;
 // blocking work (the scan, ranking, MD5s) runs on background workers that share no state with
 // the service.
 
@@ -337,15 +339,38 @@ public:
     QString downloadFolder() const { return m_catalog.downloadFolder(); }
 
 signals:
-    void changed();
-    // Emitted just before changed() when the folders' follower changed the song lists by a
-    // few records: the records it took out and put in. A list of songs may follow it in place.
+    // Emitted just before libraryChanged() when the folders' follower changed the song lists by
+    // a few records: the records it took out and put in. A list of songs may follow it in place.
     void songsChanged(const zedaz::SongsChange& change);
+    // The songs, their details, kinds, titles, favourites, playlists, play counts, the
+    // folders, or the progress of reading the songs' details.
+    void libraryChanged();
+    // The queue's songs, its play order or its current entry.
+    void queueChanged();
+    // Playing or paused, a song started (the current entry may have moved) or ended, its
+    // length, the play mode.
+    void playbackChanged();
+    // The position moved: by playing on (the tick) or by a seek. Sent alone.
+    void positionChanged(std::chrono::milliseconds position);
+    // Equaliser, amplify, volume, a song's own sound, even loudness.
+    void soundChanged();
+    // A load started or ended (loading(), loaded(), accessDenied()).
+    void loadChanged();
+    // The catalog switch, or the downloaded catalog songs (libraryChanged() follows those).
+    void catalogChanged();
+    // Follows every one of the signals above but positionChanged(), for a listener that
+    // follows everything the service holds.
+    void changed();
     // The position jumped to `position` by a seek (from any caller), not by playing on.
     void seeked(std::chrono::milliseconds position);
 
 private:
-    void notify() { emit changed(); }
+    // Sends the part's signal, then changed().
+    void report(void (MusicPlayer::*what)())
+    {
+        emit(this->*what)();
+        emit changed();
+    }
     // Reads every part's stored settings once per run; a failure text when a key held a
     // value of the wrong type (the fields read before it keep their values).
     std::optional<QString> readSettings();

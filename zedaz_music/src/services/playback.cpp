@@ -249,7 +249,7 @@ QCoro::Task<void> Playback::use(PlaybackBackend& backend)
         connect(&backend, &PlaybackBackend::positionChanged, this,
                 [this](std::chrono::milliseconds position) {
                     m_position = position;
-                    m_changed();
+                    emit positionChanged(position);
                 }),
         connect(&backend, &PlaybackBackend::lengthChanged, this,
                 [this](std::chrono::milliseconds length) {
@@ -346,10 +346,10 @@ QCoro::Task<void> Playback::seek(std::chrono::milliseconds position)
     if (m_resumeAt) {
         // Nothing is loaded yet: only the point where Play will start moves.
         m_resumeAt = position;
-        m_changed();
+        emit positionChanged(position);
         co_return;
     }
-    m_changed();
+    emit positionChanged(position);
     if (m_backend)
         m_backend->seek(position);
 }

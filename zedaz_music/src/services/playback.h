@@ -28,7 +28,8 @@ class Playback : public QObject {
     Q_OBJECT
 public:
     // `starting` is called as a song starts (with whether its play counts), before the change
-    // is reported, also at a gapless joint; `changed` after every change of state; `soundFor`
+    // is reported, also at a gapless joint; `changed` after every change of state but the
+    // position, which positionChanged() reports alone; `soundFor`
     // gives the sound a song plays with (handed to the engine with a prepared next song).
     Playback(PlayQueue& queue, PlaybackBackend& engine, PlaybackBackend& platform, KeyValueStore& store,
              std::function<void(const Song& song, bool counted)> starting, std::function<void()> changed,
@@ -78,6 +79,10 @@ public:
     // Whether the song's file was handed to the platform player because our engine could not
     // open it (this run).
     bool engineRefused(const Song& song) const { return m_engineRefused.contains(song.id()); }
+
+signals:
+    // The position moved, by playing on or by a seek.
+    void positionChanged(std::chrono::milliseconds position);
 
 private:
     // Makes `backend` the one that speaks for the current song, stopping the one before.

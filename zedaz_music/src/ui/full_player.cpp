@@ -8,9 +8,7 @@
 #include "mode_button.h"
 #include "music_button.h"
 #include "music_colors.h"
-#include "music_page.h"
 #include "music_player.h"
-#include "queue_sheets.h"
 #include "seek_bar.h"
 #include "shared_list.h"
 #include "share_song.h"
@@ -192,7 +190,8 @@ FullPlayer::FullPlayer(MusicPlayer& music, std::function<void()> onShowQueue, QW
             refreshBackdrop();
     });
     refresh();
-    connect(&m_music, &MusicPlayer::changed, this, &FullPlayer::refresh);
+    for (const auto changed : {&MusicPlayer::libraryChanged, &MusicPlayer::queueChanged, &MusicPlayer::playbackChanged})
+        connect(&m_music, changed, this, &FullPlayer::refresh);
 }
 
 QWidget* FullPlayer::buildColumn()
@@ -431,20 +430,13 @@ void FullPlayer::paintEvent(QPaintEvent* event)
     painter.drawPixmap(area, m_background, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio).toRect());
 }
 
-void openFullPlayer(QWidget* context, MusicPlayer& music)
+void openFullPlayer(QWidget* context, MusicPlayer& music, std::function<void()> showQueue)
 {
     QPointer<QWidget> opener(context);
     MusicPlayer* service = &music;
-    auto onShowQueue = [opener, service] {
-        if (!opener)
-            return;
-        for (QWidget* w = opener; w; w = w->parentWidget()) {
-            if (auto* page = qobject_cast<MusicPage*>(w)) {
-                page->setCurrentTab(MusicPage::queueTab);
-                return;
-            }
-        }
-        zedaz::showQueue(opener, *service);
+    auto onShowQueue = [opener, showQueue = std::move(showQueue)] {
+        if (opener && showQueue)
+            showQueue();
     };
     zedazSheetValue(context, [service, onShowQueue] { return new FullPlayer(*service, onShowQueue); },
                     {.backgroundColor = QColor(Qt::transparent), .dragHandle = false});

@@ -99,8 +99,7 @@ private:
 };
 
 // Opens the full player in a sheet over `context` (the now-playing bar); does not wait for it.
-// "Show queue" switches the music page to its Queue tab when `context` lies on the music page,
-// and opens the queue sheet anywhere else.
-void openFullPlayer(QWidget* context, MusicPlayer& music);
+// "Show queue" closes the sheet and calls `showQueue` while `context` is still there.
+void openFullPlayer(QWidget* context, MusicPlayer& music, std::function<void()> showQueue);
 
 } // namespace zedaz

@@ -121,6 +121,7 @@ LoudnessCard::LoudnessCard(MusicPlayer& music, QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_card);
     refresh();
+    connect(&m_music, &MusicPlayer::soundChanged, this, &LoudnessCard::refresh);
 }
 
 void LoudnessCard::refresh()

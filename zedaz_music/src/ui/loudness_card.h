@@ -2,7 +2,7 @@
 // The "Loudness" fold card of the music settings screen: the switch that evens out the songs'
 // loudness, and while it is on, the choice between levelling each song or each album, the
 // target loudness and, while songs are measured, how many are done. It reads MusicPlayer and
-// writes through its levelling operations; refresh() brings it up to date, touching only what
+// writes through its levelling operations; it follows the sound settings, touching only what
 // changed. UI thread only.
 
 #include <QWidget>

@@ -15,7 +15,7 @@ ModeButton::ModeButton(MusicPlayer& music, QWidget* parent)
 {
     setRing(AppTheme::withAlpha(Qt::white, 0.18), Qt::white);
     refresh();
-    connect(&m_music, &MusicPlayer::changed, this, &ModeButton::refresh);
+    connect(&m_music, &MusicPlayer::playbackChanged, this, &ModeButton::refresh);
     connect(this, &QAbstractButton::clicked, this, [this] { pick(); });
 }
 

@@ -12,9 +12,7 @@
 #include "playlists_tab.h"
 #include "queue_list.h"
 #include "search_field.h"
-#include "shared_list.h"
 #include "song_list.h"
-#include "song_search.h"
 #include "tab_stops.h"
 #include "top_tab_bar.h"
 #include "video_list.h"
@@ -49,8 +47,8 @@ MusicPage::MusicPage(MusicPlayer& music, QWidget* parent)
     build();
     m_stale.fill(true);
     rebuild();
-    connect(&m_music, &MusicPlayer::songsChanged, this, &MusicPage::noteSongsChange);
-    connect(&m_music, &MusicPlayer::changed, this, &MusicPage::rebuild);
+    for (const auto changed : {&MusicPlayer::libraryChanged, &MusicPlayer::loadChanged})
+        connect(&m_music, changed, this, &MusicPage::rebuild);
 }
 
 MusicPage::~MusicPage() = default;
@@ -129,6 +127,7 @@ void MusicPage::build()
     column->addWidget(m_pages, 1);
 
     m_bar = new NowPlayingBar(m_music, this);
+    connect(m_bar, &NowPlayingBar::queueAsked, this, [this] { setCurrentTab(queueTab); });
     column->addWidget(m_bar);
 
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int tab) {
@@ -207,9 +206,9 @@ void MusicPage::refreshTab(int tab)
         m_queue->setQuery(query);
         break;
     case favouritesTab:
-        refreshSongList(favouritesTab, m_music.favouriteSongs(), SongOrder::title, query,
-                        query.isEmpty() ? QStringLiteral("Tap the star on a song to make it a favorite.")
-                                        : quoted(QStringLiteral("No favorites match "), query));
+        m_favourites->arrange(m_music.favouriteSongs(), SongOrder::title, query,
+                              query.isEmpty() ? QStringLiteral("Tap the star on a song to make it a favorite.")
+                                              : quoted(QStringLiteral("No favorites match "), query));
         break;
     case songsTab:
         refreshSongsTab(query);
@@ -218,119 +217,20 @@ void MusicPage::refreshTab(int tab)
         m_playlists->refresh(query);
         break;
     case soundsTab:
-        refreshSongList(soundsTab, m_music.sounds(), SongOrder::added, query,
-                        query.isEmpty() ? QStringLiteral("Recordings, ringtones, notifications and other sounds "
-                                                         "that are not songs show here.")
-                                        : quoted(QStringLiteral("No sounds match "), query));
+        m_sounds->arrange(m_music.sounds(), SongOrder::added, query,
+                          query.isEmpty() ? QStringLiteral("Recordings, ringtones, notifications and other sounds "
+                                                           "that are not songs show here.")
+                                          : quoted(QStringLiteral("No sounds match "), query));
         break;
     case videosTab:
-        m_videos->setVideos(m_music.arranged(m_music.videos(), SongOrder::added, query),
-                            query.isEmpty() ? QStringLiteral("The videos on this device show here. The \u2212 on "
-                                                             "one moves it to Songs or Sounds, where its sound plays.")
-                                            : quoted(QStringLiteral("No videos match "), query));
+        m_videos->arrange(m_music.videos(), SongOrder::added, query,
+                          query.isEmpty() ? QStringLiteral("The videos on this device show here. The \u2212 on "
+                                                           "one moves it to Songs or Sounds, where its sound plays.")
+                                          : quoted(QStringLiteral("No videos match "), query));
         break;
     default:
         break;
     }
-}
-
-QString MusicPage::playsKey(SongOrder order) const
-{
-    // Play counts and times change only when a song starts, and then for the current song.
-    if (order != SongOrder::plays && order != SongOrder::lastPlayed)
-        return {};
-    const std::optional<Song> current = m_music.current();
-    if (!current)
-        return QStringLiteral("-");
-    return current->id() + u'\n' + QString::number(m_music.timesPlayed(*current));
-}
-
-void MusicPage::noteSongsChange(const SongsChange& change)
-{
-    for (Arrangement& a : m_arranged) {
-        if (!a.valid || !a.changeKept)
-            continue;
-        if (a.change.size() + change.size() > LibraryViews::largestFollowedChange) {
-            a.change = {};
-            a.changeKept = false;
-            continue;
-        }
-        a.change.removed += change.removed;
-        a.change.added += change.added;
-    }
-}
-
-bool MusicPage::followSongList(Tab tab, const QList<Song>& source, SongOrder order, const QString& key,
-                               const QString& query, const QString& emptyText)
-{
-    Arrangement& a = m_arranged[tab];
-    if (!a.valid || !a.changeKept || a.change.size() == 0 || a.order != order || a.playsKey != key
-        || a.query != query)
-        return false;
-    std::optional<RowsChange> sorted = m_music.rearranged(a.sorted, a.source, source, order, QString(), a.change);
-    if (!sorted)
-        return false;
-    std::optional<RowsChange> rows;
-    if (!query.isEmpty()) {
-        rows = m_music.rearranged(a.rows, a.source, source, order, query, a.change);
-        if (!rows)
-            return false;
-    }
-    // The lists before go on a worker: letting go of them visits every song.
-    dropInBackground(std::exchange(a.source, source));
-    dropInBackground(std::exchange(a.sorted, std::move(sorted->rows)).rows);
-    a.change = {};
-    const RowsChange& shown = query.isEmpty() ? *sorted : *rows;
-    dropInBackground(std::exchange(a.rows, query.isEmpty() ? a.sorted : std::move(rows->rows)).rows);
-    songList(tab)->changeSongs(a.rows.rows, shown.removed, shown.inserted, emptyText);
-    return true;
-}
-
-void MusicPage::refreshSongList(Tab tab, const QList<Song>& source, SongOrder order, const QString& query,
-                                const QString& emptyText)
-{
-    // The sorted source is filtered by each query, and a query that extends the last one
-    // filters the last rows: typing never sorts the library again. Filtering keeps the order
-    // (songs that tie keep their order in the source), so the rows are those of arranged()
-    // for the query. A small change of the song lists (files the folders' follower found)
-    // moves the rows in place, neither sorting again nor losing the list's place.
-    Arrangement& a = m_arranged[tab];
-    const QString key = playsKey(order);
-    const QString q = searchQuery(query);
-    if (sharesData(a.source, source))
-        a.change = {}; // nothing it changed shows here
-    else if (followSongList(tab, source, order, key, q, emptyText))
-        return;
-    bool changed = false;
-    if (!a.valid || !sharesData(a.source, source) || a.order != order || a.playsKey != key) {
-        a = Arrangement{source, order, key, true, m_music.arrangedRows(source, order, QString()), QString(), {}, {}, true};
-        a.rows = a.sorted;
-        changed = true;
-    }
-    if (changed || q != a.query) {
-        const bool narrows = !changed && !a.query.isEmpty() && q.contains(a.query);
-        if (q.isEmpty()) {
-            a.rows = a.sorted;
-        } else {
-            const ArrangedRows& from = narrows ? a.rows : a.sorted;
-            // The query is not empty here, so the loop asks the library's fields directly.
-            ArrangedRows rows;
-            rows.at.reserve(from.at.size());
-            for (qsizetype i = 0; i < from.rows.size(); ++i) {
-                const Song& song = from.rows[i];
-                if (!song.isNull() && titleArtistAlbumHold(*song.data(), q)) {
-                    rows.rows.append(song);
-                    rows.at.push_back(from.at[size_t(i)]);
-                }
-            }
-            a.rows = std::move(rows);
-        }
-        a.query = q;
-        changed = true;
-    }
-    SongList* list = songList(tab);
-    if (changed || list->emptyText() != emptyText)
-        list->setSongs(a.rows.rows, emptyText);
 }
 
 void MusicPage::openSettings()

@@ -1,12 +1,12 @@
 #pragma once
 // The home screen: the app bar with the strip of six tabs (Queue, Favorites, Songs, Playlists,
 // Sounds, Videos), the search field, the chosen tab and, while a song is current, the
-// now-playing bar. It holds no library data: every list comes from MusicPlayer. On each
-// notification and each change of the search text the page works out what every tab shows,
-// but it hands a list new rows only when its inputs changed, so a position tick costs nothing
-// here; tabs out of sight are brought up to date when they are shown.
+// now-playing bar. It holds no library data: every list comes from MusicPlayer. On each change
+// of the library or the load and each change of the search text the page works out what every
+// tab shows; each list's model keeps its arrangement and changes its rows only when its inputs
+// changed. Tabs out of sight are brought up to date when they are shown. Playing on does not
+// wake it.
 
-#include "library_views.h"
 #include "song.h"
 
 #include <QCoro/QCoroTask>
@@ -78,23 +78,6 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    // What a song tab shows, kept between notifications: every song of the source in order,
-    // and the rows of the last query, each with its place in the source. The source is kept
-    // (a shallow copy) so that its buffer cannot be reused by another list while the two are
-    // compared by address. The small changes of the song lists since it was taken wait in
-    // `change`, for the rows to follow them in place.
-    struct Arrangement {
-        QList<Song> source;
-        SongOrder order = SongOrder::title;
-        QString playsKey;
-        bool valid = false;
-        ArrangedRows sorted;
-        QString query; // trimmed and lower-cased
-        ArrangedRows rows;
-        SongsChange change;
-        bool changeKept = true; // false once a change was too large to follow
-    };
-
     void build();
     QWidget* buildSongsTab();
     QWidget* buildAllowBar();
@@ -104,14 +87,6 @@ private:
     void rebuild();
     void refreshTab(int tab);
     void refreshSongsTab(const QString& query);
-    void refreshSongList(Tab tab, const QList<Song>& source, SongOrder order, const QString& query,
-                         const QString& emptyText);
-    // The rows of the tab follow the changes of the song lists since they were made, in
-    // place; false when they must be arranged again.
-    bool followSongList(Tab tab, const QList<Song>& source, SongOrder order, const QString& key,
-                        const QString& query, const QString& emptyText);
-    void noteSongsChange(const SongsChange& change);
-    QString playsKey(SongOrder order) const;
 
     MusicPlayer& m_music;
     SongOrder m_order = SongOrder::title;
@@ -140,7 +115,6 @@ private:
     EmptyState* m_noMatch = nullptr;
     EmptyState* m_noMusic = nullptr;
 
-    std::array<Arrangement, tabCount> m_arranged{};
     std::array<bool, tabCount> m_stale{};
 };
 

@@ -6,12 +6,14 @@
 #include "mode_button.h"
 #include "music_colors.h"
 #include "music_player.h"
+#include "queue_sheet.h"
 #include "seek_bar.h"
 #include "share_song.h"
 #include "theme.h"
 #include "transport_controls.h"
 
 #include <QHBoxLayout>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -215,7 +217,8 @@ NowPlayingBar::NowPlayingBar(MusicPlayer& music, QWidget* parent)
     column->addLayout(row);
 
     refresh();
-    connect(&m_music, &MusicPlayer::changed, this, &NowPlayingBar::refresh);
+    for (const auto changed : {&MusicPlayer::libraryChanged, &MusicPlayer::queueChanged, &MusicPlayer::playbackChanged})
+        connect(&m_music, changed, this, &NowPlayingBar::refresh);
 }
 
 QString NowPlayingBar::shownTitle() const
@@ -231,7 +234,12 @@ QString NowPlayingBar::shownSubtitle() const
 void NowPlayingBar::openPlayer()
 {
     emit playerRequested();
-    openFullPlayer(this, m_music);
+    openFullPlayer(this, m_music, [this] {
+        if (isSignalConnected(QMetaMethod::fromSignal(&NowPlayingBar::queueAsked)))
+            emit queueAsked();
+        else
+            showQueue(this, m_music);
+    });
 }
 
 void NowPlayingBar::share()

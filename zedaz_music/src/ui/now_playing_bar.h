@@ -36,6 +36,10 @@ public:
 
 signals:
     void playerRequested();
+    // "Show queue" in the full player this bar opened. The screen that shows the queue itself
+    // (the music page's Queue tab) answers it; with nobody listening the bar opens the queue
+    // sheet.
+    void queueAsked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -42,7 +42,7 @@ PlaylistPage::PlaylistPage(MusicPlayer& music, const QString& name, QWidget* par
     column->addWidget(m_bar);
 
     refresh();
-    connect(&m_music, &MusicPlayer::changed, this, &PlaylistPage::refresh);
+    connect(&m_music, &MusicPlayer::libraryChanged, this, &PlaylistPage::refresh);
 }
 
 QList<QWidget*> PlaylistPage::tabStops() const

@@ -8,7 +8,7 @@
 #include "music_player.h"
 #include "queue_list_model.h"
 #include "queue_row_delegate.h"
-#include "queue_sheets.h"
+#include "queue_sort_sheet.h"
 #include "queue_view.h"
 #include "row_focus.h"
 #include "shuffle_queue_button.h"
@@ -106,7 +106,8 @@ QueueList::QueueList(MusicPlayer& music, bool inSheet, QWidget* parent)
     connect(m_view, &QueueView::playRequested, this, &QueueList::jump);
     connect(m_view, &QueueView::removeRequested, this, &QueueList::remove);
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, m_view, &QueueView::cancelDrag);
-    connect(&music, &MusicPlayer::changed, this, &QueueList::refresh);
+    for (const auto changed : {&MusicPlayer::libraryChanged, &MusicPlayer::queueChanged, &MusicPlayer::playbackChanged})
+        connect(&music, changed, this, &QueueList::refresh);
     connect(&ArtImages::instance(), &ArtImages::ready, this, &QueueList::repaintSong);
     connect(&AppTheme::instance(), &AppTheme::changed, m_view->viewport(), qOverload<>(&QWidget::update));
     refresh();

@@ -54,7 +54,9 @@ Seek::Seek(MusicPlayer& music, QWidget* parent)
     row->addWidget(m_slider, 1);
     row->addWidget(m_length);
     refresh();
-    connect(&m_music, &MusicPlayer::changed, this, &Seek::refresh);
+    for (const auto changed : {&MusicPlayer::queueChanged, &MusicPlayer::playbackChanged})
+        connect(&m_music, changed, this, &Seek::refresh);
+    connect(&m_music, &MusicPlayer::positionChanged, this, &Seek::refresh);
     connect(m_slider, &SeekSlider::moved, this, &Seek::seekTo);
 }
 

@@ -21,7 +21,8 @@ ShuffleQueueButton::ShuffleQueueButton(MusicPlayer& music, QWidget* parent)
     setAccessibleName(toolTip());
     setRing(Qt::transparent, AppTheme::withAlpha(Qt::white, 0.7));
     refresh();
-    connect(&m_music, &MusicPlayer::changed, this, &ShuffleQueueButton::refresh);
+    for (const auto changed : {&MusicPlayer::queueChanged, &MusicPlayer::playbackChanged})
+        connect(&m_music, changed, this, &ShuffleQueueButton::refresh);
     connect(this, &QAbstractButton::clicked, this, [this] { shuffleQueue(this, m_music); });
 }
 

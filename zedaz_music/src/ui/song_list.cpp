@@ -72,7 +72,8 @@ SongList::SongList(MusicPlayer& music, QWidget* parent)
 
     connect(m_delegate, &SongRowDelegate::rowTapped, this, &SongList::play);
     connect(m_delegate, &SongRowDelegate::partClicked, this, [this](int row, int part) { press(row, SongButton(part)); });
-    connect(&music, &MusicPlayer::changed, this, &SongList::refresh);
+    for (const auto changed : {&MusicPlayer::libraryChanged, &MusicPlayer::queueChanged, &MusicPlayer::playbackChanged})
+        connect(&music, changed, this, &SongList::refresh);
     connect(&ArtImages::instance(), &ArtImages::ready, this, &SongList::repaintSong);
     connect(&AppTheme::instance(), &AppTheme::changed, m_view->viewport(), qOverload<>(&QWidget::update));
     refresh();
@@ -83,71 +84,85 @@ SongList::~SongList()
     m_delegate->setRowFocus(nullptr);
 }
 
+void SongList::setEmptyText(const QString& text)
+{
+    if (text != m_emptyText) {
+        m_emptyText = text;
+        m_empty->setText(text);
+    }
+}
+
 void SongList::setSongs(const QList<Song>& songs, const QString& emptyText, std::optional<QString> playlistName)
 {
     m_playlist = std::move(playlistName);
-    if (emptyText != m_emptyText) {
-        m_emptyText = emptyText;
-        m_empty->setText(emptyText);
-    }
+    setEmptyText(emptyText);
     if (m_model->setSongs(songs))
         m_delegate->forgetPainted();
     m_stack->setCurrentWidget(songs.isEmpty() ? static_cast<QWidget*>(m_empty) : m_view);
 }
 
-void SongList::changeSongs(const QList<Song>& songs, const std::vector<int>& removed, const std::vector<int>& inserted,
-                           const QString& emptyText)
+void SongList::arrange(const QList<Song>& source, SongOrder order, const QString& query, const QString& emptyText)
 {
-    if (emptyText != m_emptyText) {
-        m_emptyText = emptyText;
-        m_empty->setText(emptyText);
-    }
-    if (removed.empty() && inserted.empty()) {
-        if (m_model->setSongs(songs))
-            m_delegate->forgetPainted();
-    } else {
-        // The first row on screen keeps its place on screen, unless the list is at its top,
-        // and the current song stays current, also when its row moved.
-        QScrollBar* bar = m_view->verticalScrollBar();
-        const int scrolled = bar->value();
-        const int top = scrolled > 0 ? visibleRows().first : -1;
-        const int current = m_view->currentIndex().row();
-        const QString currentId = current >= 0 ? m_model->songAt(current).id() : QString();
-        const SongListModel::RowSteps steps = m_model->changeRows(songs, removed, inserted);
+    setEmptyText(emptyText);
+    const Place before = place();
+    const SongListModel::Arranged done = m_model->arrange(source, order, query);
+    if (done.steps) {
         m_delegate->forgetPainted();
-        // Where an old row that stayed is now.
-        const auto rowAfter = [&](int row) {
-            row -= int(std::lower_bound(steps.removed.begin(), steps.removed.end(), row) - steps.removed.begin());
-            for (const int put : steps.inserted) {
-                if (put > row)
-                    break;
-                ++row;
-            }
-            return row;
-        };
-        const bool currentOut = current >= 0 && std::binary_search(steps.removed.begin(), steps.removed.end(), current);
-        if (current >= 0 && (steps.reset || currentOut)) {
-            int now = -1;
-            if (currentOut) {
-                for (const int put : steps.inserted) {
-                    if (songs[put].id() == currentId)
-                        now = put;
-                }
-            } else {
-                now = rowAfter(current);
-            }
-            if (now >= 0 && now < songs.size() && songs[now].id() == currentId)
-                m_view->selectionModel()->setCurrentIndex(m_model->index(now), QItemSelectionModel::NoUpdate);
+        keepPlace(before, *done.steps);
+    } else if (done.reset) {
+        m_delegate->forgetPainted();
+    }
+    m_stack->setCurrentWidget(m_model->songs().isEmpty() ? static_cast<QWidget*>(m_empty) : m_view);
+}
+
+SongList::Place SongList::place() const
+{
+    Place place;
+    place.scrolled = m_view->verticalScrollBar()->value();
+    place.top = place.scrolled > 0 ? visibleRows().first : -1;
+    place.current = m_view->currentIndex().row();
+    if (place.current >= 0 && place.current < m_model->rowCount())
+        place.currentId = m_model->songAt(place.current).id();
+    return place;
+}
+
+void SongList::keepPlace(const Place& before, const SongListModel::RowSteps& steps)
+{
+    const QList<Song>& songs = m_model->songs();
+    const int current = before.current;
+    const int top = before.top;
+    // Where an old row that stayed is now.
+    const auto rowAfter = [&](int row) {
+        row -= int(std::lower_bound(steps.removed.begin(), steps.removed.end(), row) - steps.removed.begin());
+        for (const int put : steps.inserted) {
+            if (put > row)
+                break;
+            ++row;
         }
-        if (top >= 0) {
-            const int topAfter = rowAfter(top);
-            if (steps.reset || topAfter != top || bar->value() != scrolled) {
-                m_view->doItemsLayout();
-                bar->setValue(scrolled + (topAfter - top) * RowDelegate::rowHeight);
+        return row;
+    };
+    const bool currentOut = current >= 0 && std::binary_search(steps.removed.begin(), steps.removed.end(), current);
+    if (current >= 0 && (steps.reset || currentOut)) {
+        int now = -1;
+        if (currentOut) {
+            for (const int put : steps.inserted) {
+                if (songs[put].id() == before.currentId)
+                    now = put;
             }
+        } else {
+            now = rowAfter(current);
+        }
+        if (now >= 0 && now < songs.size() && songs[now].id() == before.currentId)
+            m_view->selectionModel()->setCurrentIndex(m_model->index(now), QItemSelectionModel::NoUpdate);
+    }
+    if (top >= 0) {
+        QScrollBar* bar = m_view->verticalScrollBar();
+        const int topAfter = rowAfter(top);
+        if (steps.reset || topAfter != top || bar->value() != before.scrolled) {
+            m_view->doItemsLayout();
+            bar->setValue(before.scrolled + (topAfter - top) * RowDelegate::rowHeight);
         }
     }
-    m_stack->setCurrentWidget(songs.isEmpty() ? static_cast<QWidget*>(m_empty) : m_view);
 }
 
 const QList<Song>& SongList::songs() const

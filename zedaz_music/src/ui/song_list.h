@@ -3,7 +3,8 @@
 // and the star, minus and plus buttons. Tapping a row plays the whole list from that row. Rows
 // are painted by a delegate (no widget per row) with uniform heights, so only visible rows cost
 // anything and the list stays fast with 100,000 songs. A notification of the service repaints
-// only the visible rows whose look changed; the model is reset only when the rows change, and a
+// only the visible rows whose look changed. The rows come from its model (song_list_model.h),
+// which arranges a view of the library; the model is reset only when the rows change, and a
 // small change of the library (files the folders' follower found) puts rows in and takes them
 // out in place, the list keeping its current row and the rows on screen.
 //
@@ -14,6 +15,7 @@
 #include "painted_controls.h"
 #include "row_delegate.h"
 #include "song.h"
+#include "song_list_model.h"
 
 #include <QList>
 #include <QRect>
@@ -34,7 +36,6 @@ namespace zedaz {
 class EmptyState;
 class MusicPlayer;
 class RowFocus;
-class SongListModel;
 class SongRowDelegate;
 
 class SongList : public QWidget, public PaintedControls {
@@ -52,11 +53,11 @@ public:
     void setSongs(const QList<Song>& songs, const QString& emptyText,
                   std::optional<QString> playlistName = std::nullopt);
 
-    // The rows after a small change: `songs` is what they became by taking out the rows
-    // `removed` (numbers before) and putting in `inserted` (numbers after). The current row
-    // and the rows on screen stay where they are.
-    void changeSongs(const QList<Song>& songs, const std::vector<int>& removed, const std::vector<int>& inserted,
-                     const QString& emptyText);
+    // The rows are the songs of `source` that hold the query, in `order`, and follow the
+    // library's changes (SongListModel::arrange()); `emptyText` shows when there are none.
+    // When the rows follow a small change in place, the current row and the rows on screen
+    // stay where they are.
+    void arrange(const QList<Song>& source, SongOrder order, const QString& query, const QString& emptyText);
 
     const QList<Song>& songs() const;
     QString emptyText() const;
@@ -89,7 +90,20 @@ public:
     QList<PaintedControls::Control> paintedControls() const override;
 
 private:
+    // Where the list stood before its rows changed in place.
+    struct Place {
+        int scrolled = 0;
+        int top = -1; // the first row on screen, when the list is not at its top
+        int current = -1;
+        QString currentId;
+    };
+
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void setEmptyText(const QString& text);
+    Place place() const;
+    // After the rows changed by `steps`: the first row on screen keeps its place on screen,
+    // and the current song stays current, also when its row moved.
+    void keepPlace(const Place& before, const SongListModel::RowSteps& steps);
     bool keyPress(const QKeyEvent* key);
 
     void refresh();

@@ -2,6 +2,8 @@
 
 #include "clock_text.h"
 #include "music_player.h"
+#include "shared_list.h"
+#include "song_search.h"
 
 #include <utility>
 
@@ -90,6 +92,19 @@ QVariant SongListModel::data(const QModelIndex& index, int role) const
 
 bool SongListModel::setSongs(const QList<Song>& songs)
 {
+    m_arranged = Arrangement(); // rows of its own: nothing of the library to follow
+    return takeSongs(songs);
+}
+
+void SongListModel::resetSongs(QList<Song> songs)
+{
+    beginResetModel();
+    dropInBackground(std::exchange(m_songs, std::move(songs)));
+    endResetModel();
+}
+
+bool SongListModel::takeSongs(const QList<Song>& songs)
+{
     switch (compare(m_songs, songs)) {
     case Difference::none:
         m_songs = songs;
@@ -170,6 +185,109 @@ SongListModel::RowSteps SongListModel::changeRows(const QList<Song>& songs, cons
     if (!steps.replaced.empty())
         emit dataChanged(index(steps.replaced.front()), index(steps.replaced.back()));
     return steps;
+}
+
+QString SongListModel::playsKey(SongOrder order) const
+{
+    // Play counts and times change only when a song starts, and then for the current song.
+    if (order != SongOrder::plays && order != SongOrder::lastPlayed)
+        return {};
+    const std::optional<Song> current = m_music.current();
+    if (!current)
+        return QStringLiteral("-");
+    return current->id() + u'\n' + QString::number(m_music.timesPlayed(*current));
+}
+
+void SongListModel::noteSongsChange(const SongsChange& change)
+{
+    Arrangement& a = m_arranged;
+    if (!a.valid || !a.changeKept)
+        return;
+    if (a.change.size() + change.size() > LibraryViews::largestFollowedChange) {
+        a.change = {};
+        a.changeKept = false;
+        return;
+    }
+    a.change.removed += change.removed;
+    a.change.added += change.added;
+}
+
+bool SongListModel::follow(const QList<Song>& source, SongOrder order, const QString& key, const QString& query,
+                           Arranged& done)
+{
+    Arrangement& a = m_arranged;
+    if (!a.valid || !a.changeKept || a.change.size() == 0 || a.order != order || a.playsKey != key
+        || a.query != query)
+        return false;
+    std::optional<RowsChange> sorted = m_music.rearranged(a.sorted, a.source, source, order, QString(), a.change);
+    if (!sorted)
+        return false;
+    std::optional<RowsChange> rows;
+    if (!query.isEmpty()) {
+        rows = m_music.rearranged(a.rows, a.source, source, order, query, a.change);
+        if (!rows)
+            return false;
+    }
+    // The lists before go on a worker: letting go of them visits every song.
+    dropInBackground(std::exchange(a.source, source));
+    dropInBackground(std::exchange(a.sorted, std::move(sorted->rows)).rows);
+    a.change = {};
+    const RowsChange& shown = query.isEmpty() ? *sorted : *rows;
+    dropInBackground(std::exchange(a.rows, query.isEmpty() ? a.sorted : std::move(rows->rows)).rows);
+    if (shown.removed.empty() && shown.inserted.empty())
+        done.reset = takeSongs(a.rows.rows);
+    else
+        done.steps = changeRows(a.rows.rows, shown.removed, shown.inserted);
+    return true;
+}
+
+SongListModel::Arranged SongListModel::arrange(const QList<Song>& source, SongOrder order, const QString& query)
+{
+    if (!m_following) {
+        m_following = true;
+        // The change comes before the notification that has the lists arranged again.
+        connect(&m_music, &MusicPlayer::songsChanged, this, &SongListModel::noteSongsChange);
+    }
+    Arranged done;
+    Arrangement& a = m_arranged;
+    const QString key = playsKey(order);
+    const QString q = searchQuery(query);
+    if (sharesData(a.source, source))
+        a.change = {}; // nothing it changed shows here
+    else if (follow(source, order, key, q, done))
+        return done;
+    bool changed = false;
+    if (!a.valid || !sharesData(a.source, source) || a.order != order || a.playsKey != key) {
+        a = Arrangement{source, order, key, true, m_music.arrangedRows(source, order, QString()), QString(), {}, {}, true};
+        a.rows = a.sorted;
+        changed = true;
+    }
+    if (changed || q != a.query) {
+        // Filtering keeps the order (songs that tie keep their order in the source), so the
+        // rows are those of arranged() for the query.
+        const bool narrows = !changed && !a.query.isEmpty() && q.contains(a.query);
+        if (q.isEmpty()) {
+            a.rows = a.sorted;
+        } else {
+            const ArrangedRows& from = narrows ? a.rows : a.sorted;
+            // The query is not empty here, so the loop asks the library's fields directly.
+            ArrangedRows rows;
+            rows.at.reserve(from.at.size());
+            for (qsizetype i = 0; i < from.rows.size(); ++i) {
+                const Song& song = from.rows[i];
+                if (!song.isNull() && titleArtistAlbumHold(*song.data(), q)) {
+                    rows.rows.append(song);
+                    rows.at.push_back(from.at[size_t(i)]);
+                }
+            }
+            a.rows = std::move(rows);
+        }
+        a.query = q;
+        changed = true;
+    }
+    if (changed)
+        done.reset = takeSongs(a.rows.rows);
+    return done;
 }
 
 } // namespace zedaz

@@ -1,15 +1,21 @@
 #pragma once
 // The rows of a song list: the songs in the order shown, with what their rows paint as roles
 // (row_delegate.h): the title as shown, the subtitle, the favourite mark and the song itself.
-// Replacing them resets the model only when the ids differ, so a notification that leaves the
-// rows alone never resets a view.
+// No widgets: a list of the library hands it a view, an order and a query (arrange()), and it
+// keeps the arranging, the filtering and the following of small changes of the library, and
+// says what happened to the rows with row-level notifications; a list of its own rows hands it
+// the rows (setSongs()). Replacing the rows resets the model only when the ids differ, so a
+// notification that leaves the rows alone never resets a view. The queue's rows are a model of
+// this kind too (queue_list_model.h).
 
+#include "library_views.h"
 #include "row_delegate.h"
 #include "song.h"
 
 #include <QAbstractListModel>
 #include <QList>
 
+#include <optional>
 #include <vector>
 
 namespace zedaz {
@@ -50,10 +56,55 @@ public:
     // in many places resets the model instead.
     RowSteps changeRows(const QList<Song>& songs, const std::vector<int>& removed, const std::vector<int>& inserted);
 
+    // What arrange() did to the rows: replaced them all (a reset), followed a small change
+    // in place (the steps), or neither (the same rows, perhaps with new records).
+    struct Arranged {
+        bool reset = false;
+        std::optional<RowSteps> steps;
+    };
+    // The rows become the songs of `source` that hold `query` (trimmed, any case) in their
+    // title, artist or album, sorted by `order` (LibraryViews::arranged()). The sorted source
+    // is kept between calls and filtered by each query, a query that extends the last one
+    // filtering the last rows, so typing never sorts again; a small change of the song lists
+    // (MusicPlayer::songsChanged()) moves the rows in place, neither sorting again nor
+    // losing the view's place. The orders by plays follow the play counts.
+    Arranged arrange(const QList<Song>& source, SongOrder order, const QString& query);
+
+protected:
+    MusicPlayer& music() const { return m_music; }
+    // Replaces every row: a reset.
+    void resetSongs(QList<Song> songs);
+
 private:
+    // What the arranged rows were made of, kept between calls: every song of the source in
+    // order, and the rows of the last query, each with its place in the source. The source is
+    // kept (a shallow copy) so that its buffer cannot be reused by another list while the two
+    // are compared by address. The small changes of the song lists since it was taken wait in
+    // `change`, for the rows to follow them in place.
+    struct Arrangement {
+        QList<Song> source;
+        SongOrder order = SongOrder::title;
+        QString playsKey;
+        bool valid = false;
+        ArrangedRows sorted;
+        QString query; // trimmed and lower-cased
+        ArrangedRows rows;
+        SongsChange change;
+        bool changeKept = true; // false once a change was too large to follow
+    };
+
+    bool takeSongs(const QList<Song>& songs);
+    void noteSongsChange(const SongsChange& change);
+    // The rows follow the changes of the song lists since they were made, in place; false
+    // when they must be arranged again.
+    bool follow(const QList<Song>& source, SongOrder order, const QString& key, const QString& query, Arranged& done);
+    QString playsKey(SongOrder order) const;
+
     MusicPlayer& m_music;
     Subtitle m_subtitle;
     QList<Song> m_songs;
+    Arrangement m_arranged;
+    bool m_following = false;
 };
 
 } // namespace zedaz

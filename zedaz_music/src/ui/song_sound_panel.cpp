@@ -210,7 +210,8 @@ SongSoundPanel::SongSoundPanel(MusicPlayer& music, const Song& song, QWidget* pa
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     build();
     refresh();
-    connect(&m_music, &MusicPlayer::changed, this, &SongSoundPanel::refresh);
+    for (const auto changed : {&MusicPlayer::soundChanged, &MusicPlayer::playbackChanged})
+        connect(&m_music, changed, this, &SongSoundPanel::refresh);
 }
 
 QAbstractButton* SongSoundPanel::header() const

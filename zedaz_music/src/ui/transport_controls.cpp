@@ -137,7 +137,7 @@ TransportControls::TransportControls(MusicPlayer& music, bool big, ShuffleQueueB
 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     refresh();
-    connect(&m_music, &MusicPlayer::changed, this, &TransportControls::refresh);
+    connect(&m_music, &MusicPlayer::playbackChanged, this, &TransportControls::refresh);
 }
 
 QWidget* TransportControls::control(const QString& name) const

@@ -136,7 +136,8 @@ VideoList::VideoList(MusicPlayer& music, QWidget* parent)
     connect(m_delegate, &VideoRowDelegate::rowTapped, this, &VideoList::open);
     connect(m_delegate, &VideoRowDelegate::partClicked, this, &VideoList::pressMinus);
     // Titles the user gives videos show on the next notification.
-    connect(&music, &MusicPlayer::changed, m_view->viewport(), qOverload<>(&QWidget::update));
+    for (const auto changed : {&MusicPlayer::libraryChanged, &MusicPlayer::queueChanged, &MusicPlayer::playbackChanged})
+        connect(&music, changed, m_view->viewport(), qOverload<>(&QWidget::update));
     connect(&AppTheme::instance(), &AppTheme::changed, m_view->viewport(), qOverload<>(&QWidget::update));
 }
 
@@ -148,6 +149,14 @@ void VideoList::setVideos(const QList<Song>& videos, const QString& emptyText)
     m_empty->setText(emptyText);
     m_model->setSongs(videos);
     m_stack->setCurrentIndex(videos.isEmpty() ? 0 : 1);
+}
+
+void VideoList::arrange(const QList<Song>& source, SongOrder order, const QString& query, const QString& emptyText)
+{
+    m_emptyText = emptyText;
+    m_empty->setText(emptyText);
+    m_model->arrange(source, order, query);
+    m_stack->setCurrentIndex(m_model->songs().isEmpty() ? 0 : 1);
 }
 
 const QList<Song>& VideoList::videos() const

@@ -40,6 +40,9 @@ public:
 
     // The rows in the order shown, and the text shown when there are none.
     void setVideos(const QList<Song>& videos, const QString& emptyText);
+    // The rows are the videos of `source` that hold the query, in `order`, and follow the
+    // library's changes (SongListModel::arrange()).
+    void arrange(const QList<Song>& source, SongOrder order, const QString& query, const QString& emptyText);
     const QList<Song>& videos() const;
     QString emptyText() const { return m_emptyText; }
     // The empty text while it is shown; empty while rows are shown.

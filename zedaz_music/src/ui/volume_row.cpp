@@ -68,7 +68,7 @@ VolumeRow::VolumeRow(MusicPlayer& music, QWidget* parent)
     row->addWidget(m_value);
 
     refresh();
-    connect(&m_music, &MusicPlayer::changed, this, &VolumeRow::refresh);
+    connect(&m_music, &MusicPlayer::soundChanged, this, &VolumeRow::refresh);
 }
 
 VolumeRow::~VolumeRow()

@@ -1,13 +1,11 @@
-#include "queue_sheets.h"
+#include "queue_sort_sheet.h"
 
 #include "music_button.h"
 #include "music_colors.h"
 #include "music_player.h"
 #include "notification_bar.h"
 #include "order_chips.h"
-#include "queue_list.h"
 #include "zedaz_menu_sheet.h"
-#include "zedaz_overlay.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -34,27 +32,6 @@ QWidget* directionButtons(SongOrder order)
     }
     return box;
 }
-
-// The queue sheet's content: a box 0.7 of the window's height, whatever its rows would like;
-// it follows the window when that is resized.
-class QueueSheetBox : public QWidget {
-public:
-    QueueSheetBox(MusicPlayer& music, QWidget* host) : m_host(host)
-    {
-        setObjectName(QStringLiteral("queueSheet"));
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(new QueueList(music, true, this));
-    }
-
-    static int heightFor(const QWidget* host) { return host ? qRound(host->height() * 0.7) : 480; }
-
-    bool hasHeightForWidth() const override { return false; }
-    QSize sizeHint() const override { return {480, heightFor(m_host)}; }
-
-private:
-    QPointer<QWidget> m_host;
-};
 
 } // namespace
 
@@ -93,14 +70,6 @@ QCoro::Task<void> sortQueue(QWidget* context, MusicPlayer& music)
     }
     music.sortQueue(*chosen->order, chosen->reversed);
     NotificationBar::show(guard, sortedText(*chosen->order, chosen->reversed));
-}
-
-void showQueue(QWidget* context, MusicPlayer& music)
-{
-    ZedazOverlay* overlay = context ? ZedazOverlay::of(context) : nullptr;
-    QWidget* host = overlay ? overlay->host() : nullptr;
-    auto builder = [&music, host] { return new QueueSheetBox(music, host); };
-    zedazSheetValue(context, builder, {.backgroundColor = {}, .dragHandle = true});
 }
 
 } // namespace zedaz

@@ -1,7 +1,6 @@
 #pragma once
-// The sheets around the queue: the queue sheet, which shows the queue list over the screen
-// that opened it, and the sort sheet, which reverses the queue or sorts it by one of the ten
-// orders, either way round.
+// The sort sheet of the queue: reverses the queue or sorts it by one of the ten orders, either
+// way round, and says so in a banner.
 
 #include "song.h"
 
@@ -20,9 +19,6 @@ struct QueueSortChoice {
     std::optional<SongOrder> order;
     bool reversed = false;
 };
-
-// Opens the queue sheet over the overlay of `context`; does not wait for it to close.
-void showQueue(QWidget* context, MusicPlayer& music);
 
 // Lets the user choose how to reorder the queue, reorders it and reports it in a banner;
 // nothing when the sheet is dismissed or `context` is gone meanwhile.
