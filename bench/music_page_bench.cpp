@@ -239,12 +239,12 @@ int main(int argc, char** argv)
     // Brackets around the page's listeners: the first is connected before the page.
     QElapsedTimer tickClock;
     double tickHandlers = -1;
-    QObject::connect(music, &MusicPlayer::changed, [&] { tickClock.start(); });
+    QObject::connect(music, &MusicPlayer::positionChanged, [&] { tickClock.start(); });
     MusicPage page(*music);
     ZedazOverlay::install(&page);
     page.resize(1280, 720);
     page.show();
-    QObject::connect(music, &MusicPlayer::changed, [&] { tickHandlers = tickClock.nsecsElapsed() / 1e6; });
+    QObject::connect(music, &MusicPlayer::positionChanged, [&] { tickHandlers = tickClock.nsecsElapsed() / 1e6; });
     page.setCurrentTab(MusicPage::songsTab);
     SongList* list = page.songList(MusicPage::songsTab);
     spinUntil([&] { return list->songs().size() == songCount; }, 120000);
@@ -423,7 +423,7 @@ int main(int argc, char** argv)
     spinUntil([&] { return panel->ready(); }, 3000);
     runTask(music->setSongSound(*music->current(), 0, QList<int>(8, 0), true));
     spinUntil([&] { return panel->bandSliders().size() == 8 && panel->bandSliders()[0]->isVisible(); }, 3000);
-    QObject::connect(music, &MusicPlayer::changed, [&] { tickHandlers = tickClock.nsecsElapsed() / 1e6; });
+    QObject::connect(music, &MusicPlayer::positionChanged, [&] { tickHandlers = tickClock.nsecsElapsed() / 1e6; });
     page.setCurrentTab(MusicPage::queueTab);
     QCoreApplication::processEvents();
     {
