@@ -66,8 +66,10 @@ TimingTrace::TimingTrace(QObject* parent)
 
 bool TimingTrace::eventFilter(QObject* watched, QEvent* event)
 {
+    // A typed character, not an editing key such as Backspace.
     if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit*>(watched)
-        && !static_cast<QKeyEvent*>(event)->text().isEmpty()) {
+        && !static_cast<QKeyEvent*>(event)->text().isEmpty()
+        && static_cast<QKeyEvent*>(event)->text().front().isPrint()) {
         m_keyWaiting = true;
         m_paintReported = false;
         m_sinceKey.start();

@@ -3,8 +3,8 @@
 // environment sets ZEDAZ_TIMING=1 (the running-player benchmark reads them):
 //   "timing: first rows painted after <ms> ms (at <epoch ms>)": from the process's start
 //     until a list first painted rows;
-//   "timing: key until rows painted <ms> ms": from a key typed into a text field until the
-//     paint of a list that it changed has ended.
+//   "timing: key until rows painted <ms> ms": from a character typed into a text field until
+//     the paint of a list that it changed has ended.
 // Off, nothing is installed.
 
 #include <QElapsedTimer>
