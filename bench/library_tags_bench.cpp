@@ -19,15 +19,15 @@
 //     the UI thread spent on one event while they came in (its CPU time, and wall time), with
 //     the part the Songs tab's refresh took; then whether the list kept its place.
 //   library_tags_bench [rounds, default 3]
-#include "folder_watcher.h"
+#include "details/folder_watcher.h"
+#include "details/tag_pass.h"
+#include "details/tag_reader.h"
 #include "key_value_store.h"
-#include "library_scan.h"
-#include "library_update.h"
+#include "library/library_scan.h"
+#include "library/library_update.h"
 #include "music_page.h"
 #include "music_player.h"
 #include "song_list.h"
-#include "tag_pass.h"
-#include "tag_reader.h"
 
 #include "library_tree.h"
 

@@ -1,6 +1,6 @@
 // MD5 of a 200 MB file, side by side in the same run: our digest against md5sum.
 // Goal: at least 0.9 x md5sum's speed. Both read the file from the page cache.
-#include "file_digest.h"
+#include "catalog/file_digest.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

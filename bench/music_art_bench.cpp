@@ -1,6 +1,6 @@
 // Cover pictures of 2,000 files, side by side in the same run: our reader against TagLib
 // reading the same APIC frames (first front cover, else the first picture). Goal: 3 x faster.
-#include "music_art.h"
+#include "details/music_art.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,9 +2,9 @@
 // 100,000 songs in the library and a 10,000-song queue: the position poll, the notification
 // and everything it sets off in the service, including the queue save every sixth tick.
 // Goals: under 1 ms per tick on average; the save of the 10,000-entry record under 5 ms.
-#include "engine_music.h"
 #include "key_value_store.h"
 #include "music_player.h"
+#include "playback/engine_music.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -11,8 +11,8 @@
 
 #include "key_value_store.h"
 #include "library_tree.h"
-#include "playlist_file.h"
-#include "playlist_intake.h"
+#include "playlists/playlist_file.h"
+#include "playlists/playlist_intake.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>

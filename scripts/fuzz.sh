@@ -48,11 +48,11 @@ run_target() {
 
 services="$root/zedaz_music/src/services"
 build_target id3_picture_fuzz "$root/tests/data/media" -I"$services" \
-  "$root/tests/fuzz/id3_picture_fuzz.cpp" "$services/id3_picture.cpp"
+  "$root/tests/fuzz/id3_picture_fuzz.cpp" "$services/details/id3_picture.cpp"
 
 qt_core=($(pkg-config --cflags --libs Qt6Core))
 build_target music_json_fuzz "$root/tests/data/settings_json" -I"$services" -fPIC \
-  "$root/tests/fuzz/music_json_fuzz.cpp" "$services/music_json.cpp" "${qt_core[@]}"
+  "$root/tests/fuzz/music_json_fuzz.cpp" "$services/library/music_json.cpp" "${qt_core[@]}"
 
 seeds="$out/tag_reader-seeds"
 rm -rf "$seeds"; mkdir -p "$seeds"
@@ -64,18 +64,18 @@ for folder in media audio tags; do
 done
 # The tag reader files videos by their extension (song.cpp), reads their length with
 # libavformat (video_length.cpp) and a song's loudness values (song_loudness.cpp).
-tag_sources=("$services/tag_reader.cpp" "$services/song.cpp" "$services/music_json.cpp" "$services/video_length.cpp"
-  "$services/song_loudness.cpp")
+tag_sources=("$services/details/tag_reader.cpp" "$services/library/song.cpp" "$services/library/music_json.cpp" "$services/details/video_length.cpp"
+  "$services/sound/song_loudness.cpp")
 qt_tags=($(pkg-config --cflags --libs Qt6Core Qt6Concurrent taglib libavformat libavutil))
 build_target tag_reader_fuzz "$seeds" -I"$services" -fPIC \
   "$root/tests/fuzz/tag_reader_fuzz.cpp" "${tag_sources[@]}" "${qt_tags[@]}"
 
 qt_cache=($(pkg-config --cflags --libs Qt6Core Qt6Concurrent taglib sqlite3 libavformat libavutil))
 build_target tag_cache_row_fuzz "$root/tests/data/cache_rows" -I"$services" -fPIC \
-  "$root/tests/fuzz/tag_cache_row_fuzz.cpp" "$services/tag_cache.cpp" "${tag_sources[@]}" "${qt_cache[@]}"
+  "$root/tests/fuzz/tag_cache_row_fuzz.cpp" "$services/details/tag_cache.cpp" "${tag_sources[@]}" "${qt_cache[@]}"
 
 build_target playlist_file_fuzz "$root/tests/data/playlists" -I"$services" -fPIC \
-  "$root/tests/fuzz/playlist_file_fuzz.cpp" "$services/playlist_file.cpp" "${qt_core[@]}"
+  "$root/tests/fuzz/playlist_file_fuzz.cpp" "$services/playlists/playlist_file.cpp" "${qt_core[@]}"
 
 # Fuzz the targets side by side, as many at a time as there are cores.
 jobs="$(nproc)"

@@ -2,7 +2,7 @@
 // Each input is read twice: as a whole file, the way the cover-art loader reads one, and as a
 // bare tag body whose version and flags come from the first two bytes, to reach every path
 // of the walk without the header's size checks in the way.
-#include "id3_picture.h"
+#include "details/id3_picture.h"
 
 #include <algorithm>
 #include <cstdlib>

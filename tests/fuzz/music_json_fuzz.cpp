@@ -1,6 +1,6 @@
 // Stored settings texts read back in their own key order: any bytes either fail as "not a
 // JSON object" or give members that write back to a text which reads as the same members.
-#include "music_json.h"
+#include "library/music_json.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Playlist files of any bytes, read as each of the formats: the readers keep within their
 // limits, give entries that are whole lines, and what they give, written out again as an
 // M3U8 or an XSPF text, reads back as the same entries.
-#include "playlist_file.h"
+#include "playlists/playlist_file.h"
 
 #include <QDir>
 #include <QUrl>

@@ -3,7 +3,7 @@
 // library keeps,
 // and the scan's decoder (FolderDetails) finds exactly the entries the cache's own reader
 // gives, each with the same details.
-#include "tag_cache.h"
+#include "details/tag_cache.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // and whatever comes back stays within what the library keeps (clean, capped texts; numbers in
 // range). TagLib itself is not instrumented, so the mutations that reach deep into its parsers
 // come from the seeds: the real-world and damaged media files of the tests.
-#include "tag_reader.h"
+#include "details/tag_reader.h"
 
 #include <cstddef>
 #include <cstdint>

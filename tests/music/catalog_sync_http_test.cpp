@@ -1,7 +1,7 @@
 // The HTTP side of the catalog sync against a real HTTPS server on 127.0.0.1: charset rules,
 // catalog bodies, names that must not leave the download folder, certificate checks, time
 // limits, and downloads that replace a file only when they are complete.
-#include "catalog_client.h"
+#include "catalog/catalog_client.h"
 #include "catalog_sync_server.h"
 #include "test_support.h"
 

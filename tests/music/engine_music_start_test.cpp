@@ -1,6 +1,6 @@
 // EngineMusic when the output device cannot start: play() fails with the device's error, and
 // the next play() tries to start it again.
-#include "engine_music.h"
+#include "playback/engine_music.h"
 
 #include "audio_engine.h"
 #include "test_support.h"

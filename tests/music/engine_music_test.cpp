@@ -1,6 +1,6 @@
 // EngineMusic over a real engine: offline renders for what the output sounds like, the
 // default device (SDL's dummy driver under ctest) for timing, end events and start-up.
-#include "engine_music.h"
+#include "playback/engine_music.h"
 
 #include "../audio/audio_test_signals.h"
 #include "audio_engine.h"

@@ -6,10 +6,10 @@
 #include "noise_songs.h"
 
 #include "audio_engine.h"
-#include "engine_music.h"
 #include "key_value_store.h"
 #include "loudness_meter.h"
 #include "music_player.h"
+#include "playback/engine_music.h"
 #include "test_support.h"
 
 #include <QDir>

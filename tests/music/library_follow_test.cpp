@@ -6,8 +6,8 @@
 #include "music_test_support.h"
 #include "playback_harness.h"
 
-#include "folder_watcher.h"
-#include "tag_reader.h"
+#include "details/folder_watcher.h"
+#include "details/tag_reader.h"
 
 using namespace zedaz;
 using namespace zedaz::test;

@@ -2,13 +2,13 @@
 // files: the details of a pass reach the scanned songs, the added ones and the queue's songs in
 // place with one report, and a file copied into a followed folder joins the library with its
 // details in one step.
+#include "details/library_follower.h"
 #include "key_value_store.h"
-#include "library.h"
-#include "library_follower.h"
-#include "library_scan.h"
-#include "library_views.h"
-#include "play_queue.h"
+#include "library/library.h"
+#include "library/library_scan.h"
+#include "queue/play_queue.h"
 #include "test_support.h"
+#include "views/library_views.h"
 
 #include <QDir>
 #include <QFile>

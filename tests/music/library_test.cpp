@@ -1,7 +1,7 @@
 // The library's records on their own: each edit reports itself and is read back by the next
 // run over the same store file, and a key of the wrong type ends the reading there.
 #include "key_value_store.h"
-#include "library.h"
+#include "library/library.h"
 
 #include <QTemporaryDir>
 

@@ -5,12 +5,12 @@
 #include "music_test_support.h"
 #include "noise_songs.h"
 
-#include "library_scan.h"
-#include "loudness_pass.h"
-#include "song_data.h"
-#include "tag_cache.h"
-#include "tag_pass.h"
-#include "tag_reader.h"
+#include "details/tag_cache.h"
+#include "details/tag_pass.h"
+#include "details/tag_reader.h"
+#include "library/library_scan.h"
+#include "library/song_data.h"
+#include "sound/loudness_pass.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 // The cover-picture reader on real files from other tag libraries and on crafted tags, and
 // the cache: sharing of reads, least-recently-used eviction, songs without a file.
-#include "music_art.h"
+#include "details/music_art.h"
 #include "test_support.h"
 
 #include <QCryptographicHash>

@@ -2,7 +2,7 @@
 // removal says which entry went, and the record written by one queue is restored by the next
 // one over the same store file.
 #include "key_value_store.h"
-#include "play_queue.h"
+#include "queue/play_queue.h"
 #include "test_support.h"
 
 #include <QTemporaryDir>

@@ -2,8 +2,8 @@
 // the default device (SDL's dummy driver under ctest) and the platform audio player, each with
 // a file it opens. Every step checks what the interface promises, whichever backend it is.
 #include "audio_engine.h"
-#include "engine_music.h"
-#include "platform_playback.h"
+#include "playback/engine_music.h"
+#include "playback/platform_playback.h"
 #include "test_support.h"
 
 #include <QTemporaryDir>

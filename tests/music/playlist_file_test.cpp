@@ -1,8 +1,8 @@
 // Reading playlist files: each form an entry takes in each format is found or skipped, and
 // files that are no playlist at all end in counts, never in a hang or a crash.
 
-#include "playlist_file.h"
-#include "playlist_intake.h"
+#include "playlists/playlist_file.h"
+#include "playlists/playlist_intake.h"
 
 #include "music_test_support.h"
 

@@ -1,7 +1,7 @@
 // Playlist files through the music service: opened among other files, imported as new
 // playlists, exported as M3U8 or XSPF text, and read back as the same songs.
 
-#include "playlist_file.h"
+#include "playlists/playlist_file.h"
 
 #include "music_test_support.h"
 

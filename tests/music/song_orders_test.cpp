@@ -4,11 +4,11 @@
 // comparer() of the songs the search keeps gives, ties in their order in the view.
 #include "music_test_support.h"
 
-#include "library.h"
-#include "library_views.h"
-#include "song_data.h"
-#include "song_ranks.h"
-#include "song_search.h"
+#include "library/library.h"
+#include "library/song_data.h"
+#include "views/library_views.h"
+#include "views/song_ranks.h"
+#include "views/song_search.h"
 
 #include <QRandomGenerator>
 

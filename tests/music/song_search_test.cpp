@@ -1,10 +1,10 @@
 // The one search of the music screens: the library's fields (title, artist and album as
 // tagged) and the queue rows' fields (title and the artist as shown), asked of the same
 // predicate, with the query as the screens make it from the search field.
-#include "song_search.h"
+#include "views/song_search.h"
 
-#include "song.h"
-#include "tag_reader.h"
+#include "details/tag_reader.h"
+#include "library/song.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 #include "music_test_support.h"
 #include "playback_harness.h"
 
-#include "song_data.h"
-#include "tag_cache.h"
-#include "tag_pass.h"
-#include "tag_reader.h"
+#include "details/tag_cache.h"
+#include "details/tag_pass.h"
+#include "details/tag_reader.h"
+#include "library/song_data.h"
 
 #include <QDirIterator>
 #include <QRandomGenerator>

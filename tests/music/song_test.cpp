@@ -1,8 +1,8 @@
 // The library's records: what a file name says about a song, the kind rules that depend
 // only on the song, the sound-folder rule against its defining expression, and the stored
 // form of per-song sound settings.
-#include "song.h"
-#include "tag_reader.h"
+#include "details/tag_reader.h"
+#include "library/song.h"
 
 #include "test_support.h"
 

@@ -5,12 +5,12 @@
 // a search, ties included; anything else makes them build afresh.
 #include "music_test_support.h"
 
-#include "library.h"
-#include "library_scan.h"
-#include "library_update.h"
-#include "library_views.h"
-#include "song_ranks.h"
-#include "tag_pass.h"
+#include "details/tag_pass.h"
+#include "library/library.h"
+#include "library/library_scan.h"
+#include "library/library_update.h"
+#include "views/library_views.h"
+#include "views/song_ranks.h"
 
 // Readable failures for texts.
 void PrintTo(const QString& text, std::ostream* out)

@@ -2,7 +2,7 @@
 // cover, and one without a tag.
 #include "art_images.h"
 #include "art_tile.h"
-#include "music_art.h"
+#include "details/music_art.h"
 #include "test_support.h"
 
 #include <QFile>

@@ -6,6 +6,7 @@
 
 #include "audio_engine.h"
 #include "collapsible_card.h"
+#include "library/shared_list.h"
 #include "loudness_card.h"
 #include "music_button.h"
 #include "music_settings_page.h"
@@ -13,7 +14,6 @@
 #include "paced_write.h"
 #include "setting_rows.h"
 #include "setting_tile.h"
-#include "shared_list.h"
 #include "zedaz_fold_card.h"
 #include "zedaz_folds.h"
 #include "zedaz_hints.h"

@@ -3,7 +3,7 @@
 // whose song changes keeps its old picture until the new one is ready.
 #include "page_test_support.h"
 
-#include "music_art.h"
+#include "details/music_art.h"
 #include "queue_list.h"
 #include "song_list.h"
 

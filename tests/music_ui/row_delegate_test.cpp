@@ -1,7 +1,7 @@
 // The painted rows read what they show from their model's roles alone: a plain item model with
 // no service behind it drives the song and queue rows' looks, tooltips, painting and taps.
+#include "library/song.h"
 #include "queue_row_delegate.h"
-#include "song.h"
 #include "song_row_delegate.h"
 
 #include <QImage>

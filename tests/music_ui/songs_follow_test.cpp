@@ -5,7 +5,7 @@
 // shared workers are all busy.
 #include "page_test_support.h"
 
-#include "folder_watcher.h"
+#include "details/folder_watcher.h"
 #include "music_page.h"
 #include "song_list.h"
 #include "song_list_model.h"

@@ -1,9 +1,9 @@
 #include "file_drop.h"
 
+#include "library/song.h"
 #include "music_player.h"
 #include "notification_bar.h"
-#include "playlist_file.h"
-#include "song.h"
+#include "playlists/playlist_file.h"
 
 #include <QApplication>
 #include <QDropEvent>

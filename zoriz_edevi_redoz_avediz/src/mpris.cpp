@@ -1,8 +1,8 @@
 #include "mpris.h"
 
 #include "desktop_session.h"
-#include "library_scan.h"
-#include "music_art.h"
+#include "details/music_art.h"
+#include "library/library_scan.h"
 #include "music_player.h"
 
 #include <QCryptographicHash>

@@ -1,14 +1,14 @@
 #include "music_player.h"
 
-#include "engine_music.h"
-#include "excluded_folders.h"
 #include "file_picker.h"
 #include "key_value_store.h"
-#include "library_scan.h"
-#include "platform_playback.h"
-#include "playlist_file.h"
-#include "shared_list.h"
-#include "song_ranks.h"
+#include "library/excluded_folders.h"
+#include "library/library_scan.h"
+#include "library/shared_list.h"
+#include "playback/engine_music.h"
+#include "playback/platform_playback.h"
+#include "playlists/playlist_file.h"
+#include "views/song_ranks.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDateTime>

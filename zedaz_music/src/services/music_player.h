@@ -1,16 +1,16 @@
 #pragma once
 // The one music service the screens call and listen to. It is a front over small widget-free
 // parts, each of which can be used and tested alone:
-//   Library        the songs and the user's organisation of them, play counts (library.h)
-//   LibraryViews   the visible views, orderings and search (library_views.h)
-//   PlayQueue      the queue, its order and current entry, and its record (play_queue.h)
-//   Playback       the transport over one playback backend interface (playback.h)
-//   SoundSettings  equaliser, amplify and notification settings (sound_settings.h)
-//   OutputVolume   the player's own volume on both backends (output_volume.h)
-//   CatalogSync    the download of the maker's catalog songs (catalog_sync.h)
+//   Library        the songs and the user's organisation of them, play counts (library/library.h)
+//   LibraryViews   the visible views, orderings and search (views/library_views.h)
+//   PlayQueue      the queue, its order and current entry, and its record (queue/play_queue.h)
+//   Playback       the transport over one playback backend interface (playback/playback.h)
+//   SoundSettings  equaliser, amplify and notification settings (sound/sound_settings.h)
+//   OutputVolume   the player's own volume on both backends (playback/output_volume.h)
+//   CatalogSync    the download of the maker's catalog songs (catalog/catalog_sync.h)
 //   LibraryFollower  the songs' details from their tags, and following the folders
-//                  (library_follower.h)
-//   Levelling      even loudness: the songs' loudness found and their gains (levelling.h)
+//                  (details/library_follower.h)
+//   Levelling      even loudness: the songs' loudness found and their gains (sound/levelling.h)
 // Every operation that changes what a screen shows ends by emitting the signal of what it
 // changed (the library, the queue, playback, the position, the sound, the load, the catalog),
 // which listeners receive synchronously (direct connections) in the order they connected; a
@@ -18,18 +18,18 @@
 // blocking work (the scan, ranking, MD5s) runs on background workers that share no state with
 // the service.
 
-#include "catalog_sync.h"
-#include "library.h"
-#include "library_follower.h"
-#include "library_scan.h"
-#include "library_views.h"
-#include "levelling.h"
-#include "output_volume.h"
-#include "play_queue.h"
-#include "playback.h"
-#include "playlist_intake.h"
-#include "song.h"
-#include "sound_settings.h"
+#include "catalog/catalog_sync.h"
+#include "details/library_follower.h"
+#include "library/library.h"
+#include "library/library_scan.h"
+#include "library/song.h"
+#include "playback/output_volume.h"
+#include "playback/playback.h"
+#include "playlists/playlist_intake.h"
+#include "queue/play_queue.h"
+#include "sound/levelling.h"
+#include "sound/sound_settings.h"
+#include "views/library_views.h"
 
 #include <QCoro/QCoroTask>
 

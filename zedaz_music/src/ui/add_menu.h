@@ -3,7 +3,7 @@
 // or, on a playlist's page, takes it out of that playlist, and the banner that reports it.
 
 #include "icon_button.h"
-#include "song.h"
+#include "library/song.h"
 
 #include <QCoro/QCoroTask>
 

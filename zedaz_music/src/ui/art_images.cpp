@@ -1,6 +1,6 @@
 #include "art_images.h"
 
-#include "music_art.h"
+#include "details/music_art.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>

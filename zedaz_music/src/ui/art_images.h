@@ -4,7 +4,7 @@
 // painting a tile is one image copy. Large pictures decode on a worker; ready() tells the
 // tiles and lists that a picture became available. UI thread only.
 
-#include "song.h"
+#include "library/song.h"
 
 #include <QCache>
 #include <QSet>

@@ -5,7 +5,7 @@
 // until the new picture is known. Lists paint tiles through paint() without a widget per row.
 
 #include "art_images.h"
-#include "song.h"
+#include "library/song.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "blurred_cover.h"
 
-#include "music_art.h"
+#include "details/music_art.h"
 
 #include <QBuffer>
 #include <QImageReader>

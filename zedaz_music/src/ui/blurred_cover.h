@@ -6,7 +6,7 @@
 // worker; the decoded picture and the results are kept per song and size. UI thread only,
 // except gaussianBlur() and decodeSmall(), which any thread may call.
 
-#include "song.h"
+#include "library/song.h"
 
 #include <QCache>
 #include <QImage>

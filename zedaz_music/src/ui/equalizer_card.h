@@ -4,7 +4,7 @@
 // the screen asks for and hands in; a dragged slider is heard at once and stored a few times a
 // second. It follows the service's sound settings.
 
-#include "song.h"
+#include "library/song.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -6,7 +6,7 @@
 // when they change, so a position tick repaints the seek bar and its labels and nothing else.
 // With no current song it is an empty area 120 pixels high.
 
-#include "song.h"
+#include "library/song.h"
 
 #include <QImage>
 #include <QPixmap>

@@ -2,9 +2,9 @@
 
 #include "focus_ring.h"
 #include "kit_text.h"
-#include "levelling.h"
 #include "music_player.h"
 #include "setting_tile.h"
+#include "sound/levelling.h"
 #include "theme.h"
 #include "wrap_layout.h"
 #include "zedaz_fold_card.h"

@@ -3,7 +3,7 @@
 // from the library or delete its file, and the banner that reports the result.
 
 #include "icon_button.h"
-#include "song.h"
+#include "library/song.h"
 
 #include <QCoro/QCoroTask>
 

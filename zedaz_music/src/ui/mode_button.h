@@ -2,8 +2,8 @@
 // The play-mode button: the mode in force as a ring with its short label; a tap opens the
 // sheet "When a song ends" that marks the mode in force and sets the one chosen.
 
+#include "library/song.h"
 #include "ring_button.h"
-#include "song.h"
 
 #include <QCoro/QCoroTask>
 

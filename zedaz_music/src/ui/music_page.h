@@ -7,7 +7,7 @@
 // changed. Tabs out of sight are brought up to date when they are shown. Playing on does not
 // wake it.
 
-#include "song.h"
+#include "library/song.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>

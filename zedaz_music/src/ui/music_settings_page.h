@@ -10,7 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "song.h"
+#include "library/song.h"
 
 #include <functional>
 #include <optional>

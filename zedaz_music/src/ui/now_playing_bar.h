@@ -4,7 +4,7 @@
 // song. It shows itself only while a song is current. A position tick repaints the seek bar
 // and its labels; the rest changes only when what it shows changes.
 
-#include "song.h"
+#include "library/song.h"
 
 #include <QWidget>
 

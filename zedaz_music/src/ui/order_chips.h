@@ -5,7 +5,7 @@
 // From the keyboard the row is one Tab stop: Left and Right move between the chips, Space or
 // Enter chooses the focused one.
 
-#include "song.h"
+#include "library/song.h"
 
 #include "hover_button.h"
 #include <QScrollArea>

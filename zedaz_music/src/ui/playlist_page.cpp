@@ -2,11 +2,11 @@
 
 #include "file_picker.h"
 #include "kit_text.h"
+#include "library/shared_list.h"
 #include "nav_stack.h"
 #include "notification_bar.h"
 #include "now_playing_bar.h"
 #include "playlist_banners.h"
-#include "shared_list.h"
 #include "song_list.h"
 #include "tab_stops.h"
 #include "zedaz_app_bar.h"

@@ -1,15 +1,15 @@
 #include "playlists_tab.h"
 
 #include "always_scrollbar.h"
+#include "file_picker.h"
 #include "hover_button.h"
 #include "icon_button.h"
+#include "library/shared_list.h"
 #include "music_colors.h"
-#include "file_picker.h"
 #include "music_player.h"
 #include "notification_bar.h"
 #include "playlist_banners.h"
-#include "playlist_file.h"
-#include "shared_list.h"
+#include "playlists/playlist_file.h"
 #include "theme.h"
 #include "zedaz_dialogs.h"
 

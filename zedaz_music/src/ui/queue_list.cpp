@@ -12,7 +12,7 @@
 #include "queue_view.h"
 #include "row_focus.h"
 #include "shuffle_queue_button.h"
-#include "song_search.h"
+#include "views/song_search.h"
 #include "visible_rows.h"
 #include "wrap_layout.h"
 

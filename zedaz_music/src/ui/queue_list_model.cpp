@@ -1,7 +1,7 @@
 #include "queue_list_model.h"
 
+#include "library/shared_list.h"
 #include "music_player.h"
-#include "shared_list.h"
 
 namespace zedaz {
 

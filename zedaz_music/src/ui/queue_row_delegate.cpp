@@ -1,10 +1,10 @@
 #include "queue_row_delegate.h"
 
+#include "library/song.h"
 #include "music_colors.h"
 #include "soft_shadow.h"
-#include "song.h"
-#include "song_search.h"
 #include "theme.h"
+#include "views/song_search.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -2,7 +2,7 @@
 // The sort sheet of the queue: reverses the queue or sorts it by one of the ten orders, either
 // way round, and says so in a banner.
 
-#include "song.h"
+#include "library/song.h"
 
 #include <QCoro/QCoroTask>
 

@@ -2,11 +2,11 @@
 
 #include "collapsible_card.h"
 #include "kit_text.h"
+#include "library/shared_list.h"
 #include "music_button.h"
 #include "music_player.h"
 #include "setting_card_parts.h"
 #include "setting_rows.h"
-#include "shared_list.h"
 #include "theme.h"
 
 #include <QLabel>

@@ -2,7 +2,7 @@
 // The "Restore to Library" card of the music settings screen: the songs removed from the
 // library, each with "Restore", and "Restore all". It follows the library.
 
-#include "song.h"
+#include "library/song.h"
 
 #include <QWidget>
 

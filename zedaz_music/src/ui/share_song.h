@@ -3,7 +3,7 @@
 // does with one file: copy it to the clipboard (it pastes into a chat or a file manager) or
 // show it in its folder. A song without a file shares nothing and shows nothing.
 
-#include "song.h"
+#include "library/song.h"
 
 #include <QCoro/QCoroTask>
 

@@ -12,9 +12,9 @@
 // move onto its star, minus and plus, Enter or Space presses the focused one, and the Menu key
 // or Shift+F10 opens the row's minus sheet.
 
+#include "library/song.h"
 #include "painted_controls.h"
 #include "row_delegate.h"
-#include "song.h"
 #include "song_list_model.h"
 
 #include <QList>

@@ -1,9 +1,9 @@
 #include "song_list_model.h"
 
 #include "clock_text.h"
+#include "library/shared_list.h"
 #include "music_player.h"
-#include "shared_list.h"
-#include "song_search.h"
+#include "views/song_search.h"
 
 #include <utility>
 

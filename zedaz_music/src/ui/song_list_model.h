@@ -8,9 +8,9 @@
 // notification that leaves the rows alone never resets a view. The queue's rows are a model of
 // this kind too (queue_list_model.h).
 
-#include "library_views.h"
+#include "library/song.h"
 #include "row_delegate.h"
-#include "song.h"
+#include "views/library_views.h"
 
 #include <QAbstractListModel>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "song_row_delegate.h"
 
+#include "library/song.h"
 #include "music_colors.h"
-#include "song.h"
 #include "theme.h"
 
 #include <QPainter>

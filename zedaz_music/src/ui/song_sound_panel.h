@@ -6,8 +6,8 @@
 // sentence instead. The equaliser description is asked for once, when the panel is first
 // shown; an answer that arrives after the panel is gone is dropped.
 
-#include "levelling.h"
-#include "song.h"
+#include "library/song.h"
+#include "sound/levelling.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

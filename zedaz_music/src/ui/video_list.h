@@ -3,8 +3,8 @@
 // "length · folder" and the minus button), built as they come into view. Tapping a row opens
 // the video's screen (playVideoFullScreen); with no videos the tab shows its empty text.
 
+#include "library/song.h"
 #include "painted_controls.h"
-#include "song.h"
 
 #include <QList>
 #include <QString>

@@ -4,7 +4,7 @@
 // it closes), so music and video never play at the same time. The video starts on the first
 // tap of its start button.
 
-#include "song.h"
+#include "library/song.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
