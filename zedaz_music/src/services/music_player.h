@@ -129,6 +129,7 @@ public:
     FolderWatcher& folderWatcher() { return m_follower.watcher(); }
 
     // ---- Views, orderings and search ---------------------------------------------------
+    const LibraryViews& views() const { return m_views; }
     // Views are built on demand and kept until what they depend on changes.
     QList<Song> songs() const { return m_views.songs(); }
     QList<Song> musicSongs() const { return m_views.musicSongs(); }

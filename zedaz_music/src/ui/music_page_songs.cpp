@@ -156,7 +156,7 @@ void MusicPage::refreshSongsTab(const QString& query)
     m_stale[songsTab] = false;
     m_detailsLine->setProgress(m_music.songDetailsProgress());
     m_songs->arrange(m_music.musicSongs(), m_order, query, QString());
-    const bool empty = m_songs->songs().isEmpty();
+    const bool empty = m_songs->isEmpty();
     m_allowBar->setVisible(m_music.accessDenied() && !empty);
 
     QWidget* shown = m_songs;
@@ -181,7 +181,7 @@ EmptyState* MusicPage::shownEmptyState(Tab tab) const
     if (tab == songsTab)
         return qobject_cast<EmptyState*>(m_songsBody->currentWidget());
     if (SongList* list = songList(tab))
-        return list->songs().isEmpty() ? list->emptyState() : nullptr;
+        return list->isEmpty() ? list->emptyState() : nullptr;
     if (tab == queueTab)
         return m_queue->emptyState()->isVisibleTo(m_queue) ? m_queue->emptyState() : nullptr;
     return qobject_cast<EmptyState*>(m_pages->widget(tab));

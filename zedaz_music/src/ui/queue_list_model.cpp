@@ -28,7 +28,12 @@ bool QueueListModel::refresh()
     m_read = true;
     m_queue = queue;
     m_order = order;
-    resetSongs(music().playOrder());
+    // The rows are the entries' places in the queue: no list of songs is made for them.
+    std::vector<quint32> places;
+    places.reserve(size_t(order.size()));
+    for (const int at : order)
+        places.push_back(quint32(at));
+    resetRows(queue, std::move(places));
     return true;
 }
 

@@ -112,7 +112,7 @@ void SongList::arrange(const QList<Song>& source, SongOrder order, const QString
     } else if (done.reset) {
         m_delegate->forgetPainted();
     }
-    m_stack->setCurrentWidget(m_model->songs().isEmpty() ? static_cast<QWidget*>(m_empty) : m_view);
+    m_stack->setCurrentWidget(m_model->isEmpty() ? static_cast<QWidget*>(m_empty) : m_view);
 }
 
 SongList::Place SongList::place() const
@@ -128,7 +128,6 @@ SongList::Place SongList::place() const
 
 void SongList::keepPlace(const Place& before, const SongListModel::RowSteps& steps)
 {
-    const QList<Song>& songs = m_model->songs();
     const int current = before.current;
     const int top = before.top;
     // Where an old row that stayed is now.
@@ -146,13 +145,13 @@ void SongList::keepPlace(const Place& before, const SongListModel::RowSteps& ste
         int now = -1;
         if (currentOut) {
             for (const int put : steps.inserted) {
-                if (songs[put].id() == before.currentId)
+                if (m_model->songAt(put).id() == before.currentId)
                     now = put;
             }
         } else {
             now = rowAfter(current);
         }
-        if (now >= 0 && now < songs.size() && songs[now].id() == before.currentId)
+        if (now >= 0 && now < m_model->rowCount() && m_model->songAt(now).id() == before.currentId)
             m_view->selectionModel()->setCurrentIndex(m_model->index(now), QItemSelectionModel::NoUpdate);
     }
     if (top >= 0) {
@@ -168,6 +167,11 @@ void SongList::keepPlace(const Place& before, const SongListModel::RowSteps& ste
 const QList<Song>& SongList::songs() const
 {
     return m_model->songs();
+}
+
+bool SongList::isEmpty() const
+{
+    return m_model->isEmpty();
 }
 
 QString SongList::emptyText() const

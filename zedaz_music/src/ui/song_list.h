@@ -59,7 +59,9 @@ public:
     // stay where they are.
     void arrange(const QList<Song>& source, SongOrder order, const QString& query, const QString& emptyText);
 
+    // Every row's song (made when asked for: a long list keeps its rows as places).
     const QList<Song>& songs() const;
+    bool isEmpty() const;
     QString emptyText() const;
     std::optional<QString> playlist() const;
     MusicPlayer& music() const { return m_music; }

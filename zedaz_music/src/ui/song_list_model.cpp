@@ -29,25 +29,6 @@ constexpr size_t mostRuns = 64;
 
 enum class Difference { none, records, ids };
 
-Difference compare(const QList<Song>& shown, const QList<Song>& next)
-{
-    if (shown.size() != next.size())
-        return Difference::ids;
-    if (shown.constData() == next.constData())
-        return Difference::none;
-    Difference found = Difference::none;
-    for (qsizetype i = 0; i < shown.size(); ++i) {
-        const Song& a = shown.at(i);
-        const Song& b = next.at(i);
-        if (a.isSameObject(b))
-            continue;
-        if (a.id() != b.id())
-            return Difference::ids;
-        found = Difference::records;
-    }
-    return found;
-}
-
 } // namespace
 
 QString songSubtitle(const Song& song)
@@ -65,14 +46,21 @@ SongListModel::SongListModel(MusicPlayer& music, Subtitle subtitle, QObject* par
 
 int SongListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_songs.size());
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QModelIndex SongListModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (row < 0 || row >= m_rows.size() || column != 0 || parent.isValid())
+        return {};
+    return createIndex(row, column);
 }
 
 QVariant SongListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_songs.size())
+    if (!index.isValid() || index.row() >= m_rows.size())
         return {};
-    const Song& song = m_songs.at(index.row());
+    const Song& song = m_rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
@@ -90,43 +78,93 @@ QVariant SongListModel::data(const QModelIndex& index, int role) const
     }
 }
 
+const QList<Song>& SongListModel::songs() const
+{
+    if (m_rows.whole)
+        return m_rows.source;
+    if (!m_list) {
+        QList<Song> list;
+        list.reserve(m_rows.size());
+        // The songs' records lie all over memory: each is asked for a while before its turn.
+        constexpr qsizetype ahead = 16;
+        for (qsizetype row = 0; row < m_rows.size(); ++row) {
+            if (row + ahead < m_rows.size())
+                __builtin_prefetch(m_rows.at(row + ahead).data());
+            list.append(m_rows.at(row));
+        }
+        m_list = std::move(list);
+    }
+    return *m_list;
+}
+
 bool SongListModel::setSongs(const QList<Song>& songs)
 {
     m_arranged = Arrangement(); // rows of its own: nothing of the library to follow
-    return takeSongs(songs);
+    return takeRows(Rows{songs, {}, true});
+}
+
+void SongListModel::setRows(Rows rows)
+{
+    Rows before = std::exchange(m_rows, std::move(rows));
+    dropInBackground(std::move(before.source));
+    if (m_list)
+        dropInBackground(std::exchange(m_list, std::nullopt).value());
 }
 
 void SongListModel::resetSongs(QList<Song> songs)
 {
     beginResetModel();
-    dropInBackground(std::exchange(m_songs, std::move(songs)));
+    setRows(Rows{std::move(songs), {}, true});
     endResetModel();
 }
 
-bool SongListModel::takeSongs(const QList<Song>& songs)
+void SongListModel::resetRows(QList<Song> source, std::vector<quint32> places)
 {
-    switch (compare(m_songs, songs)) {
+    beginResetModel();
+    setRows(Rows{std::move(source), std::move(places), false});
+    endResetModel();
+}
+
+bool SongListModel::takeRows(Rows rows)
+{
+    Difference difference = Difference::none;
+    if (rows.size() != m_rows.size()) {
+        difference = Difference::ids;
+    } else if (!(sharesData(rows.source, m_rows.source) && rows.whole == m_rows.whole && rows.places == m_rows.places)) {
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const Song& a = m_rows.at(i);
+            const Song& b = rows.at(i);
+            if (a.isSameObject(b))
+                continue;
+            if (a.id() != b.id()) {
+                difference = Difference::ids;
+                break;
+            }
+            difference = Difference::records;
+        }
+    }
+    switch (difference) {
     case Difference::none:
-        m_songs = songs;
+        setRows(std::move(rows));
         return false;
     case Difference::records:
-        m_songs = songs;
-        emit dataChanged(index(0), index(int(m_songs.size()) - 1));
+        setRows(std::move(rows));
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1));
         return false;
     case Difference::ids:
         beginResetModel();
-        m_songs = songs;
+        setRows(std::move(rows));
         endResetModel();
         return true;
     }
     return false;
 }
 
-SongListModel::RowSteps SongListModel::changeRows(const QList<Song>& songs, const std::vector<int>& removed,
+SongListModel::RowSteps SongListModel::changeRows(Rows rows, const std::vector<int>& removed,
                                                   const std::vector<int>& inserted)
 {
     RowSteps steps;
-    if (m_songs.size() - qsizetype(removed.size()) + qsizetype(inserted.size()) != songs.size()) {
+    if (m_rows.size() - qsizetype(removed.size()) + qsizetype(inserted.size()) != rows.size()) {
         steps.reset = true;
     } else {
         // A row taken out and one put in at the same place among the rows that stay, for the
@@ -139,7 +177,7 @@ SongListModel::RowSteps SongListModel::changeRows(const QList<Song>& songs, cons
                 steps.removed.push_back(removed[i++]);
             else if (placeIn < placeOut)
                 steps.inserted.push_back(inserted[j++]);
-            else if (m_songs[removed[i]].id() == songs[inserted[j]].id()) {
+            else if (m_rows.at(removed[i]).id() == rows.at(inserted[j]).id()) {
                 steps.replaced.push_back(inserted[j]);
                 ++i;
                 ++j;
@@ -155,33 +193,57 @@ SongListModel::RowSteps SongListModel::changeRows(const QList<Song>& songs, cons
     if (steps.reset || removedRuns.size() + insertedRuns.size() > mostRuns) {
         steps.reset = true;
         beginResetModel();
-        m_songs = songs;
+        setRows(std::move(rows));
         endResetModel();
         return steps;
     }
     // Between the signals the rows are those of each step: first the runs taken out, last
-    // first, then the runs put in, first first. After the last step they are the new songs.
+    // first, then the runs put in, first first. After the last step they are the new rows.
+    const auto asPlaces = [](Rows& r) {
+        if (!r.whole)
+            return;
+        r.places.resize(size_t(r.source.size()));
+        for (size_t k = 0; k < r.places.size(); ++k)
+            r.places[k] = quint32(k);
+        r.whole = false;
+    };
     for (auto run = removedRuns.rbegin(); run != removedRuns.rend(); ++run) {
         beginRemoveRows({}, run->first, run->second);
-        if (insertedRuns.empty() && std::next(run) == removedRuns.rend())
-            dropInBackground(std::exchange(m_songs, songs));
-        else
-            m_songs.remove(run->first, run->second - run->first + 1);
+        if (insertedRuns.empty() && std::next(run) == removedRuns.rend()) {
+            setRows(rows);
+        } else {
+            asPlaces(m_rows);
+            m_rows.places.erase(m_rows.places.begin() + run->first, m_rows.places.begin() + run->second + 1);
+        }
         endRemoveRows();
     }
-    for (auto run = insertedRuns.begin(); run != insertedRuns.end(); ++run) {
-        const auto [first, last] = *run;
-        beginInsertRows({}, first, last);
-        if (std::next(run) == insertedRuns.end()) {
-            dropInBackground(std::exchange(m_songs, songs));
-        } else {
-            m_songs.insert(first, last - first + 1, Song());
-            for (int row = first; row <= last; ++row)
-                m_songs[row] = songs[row];
+    if (!insertedRuns.empty()) {
+        // The rows that stay, as places in the new list: the same songs in the same rows.
+        Rows staying{rows.source, {}, false};
+        staying.places.reserve(size_t(rows.size()) - steps.inserted.size());
+        size_t next = 0;
+        for (qsizetype row = 0; row < rows.size(); ++row) {
+            if (next < steps.inserted.size() && steps.inserted[next] == row)
+                ++next;
+            else
+                staying.places.push_back(rows.placeOf(row));
         }
-        endInsertRows();
+        setRows(std::move(staying));
+        for (auto run = insertedRuns.begin(); run != insertedRuns.end(); ++run) {
+            const auto [first, last] = *run;
+            beginInsertRows({}, first, last);
+            if (std::next(run) == insertedRuns.end()) {
+                setRows(rows);
+            } else {
+                std::vector<quint32> put;
+                for (int row = first; row <= last; ++row)
+                    put.push_back(rows.placeOf(row));
+                m_rows.places.insert(m_rows.places.begin() + first, put.begin(), put.end());
+            }
+            endInsertRows();
+        }
     }
-    dropInBackground(std::exchange(m_songs, songs));
+    setRows(std::move(rows));
     if (!steps.replaced.empty())
         emit dataChanged(index(steps.replaced.front()), index(steps.replaced.back()));
     return steps;
@@ -219,25 +281,27 @@ bool SongListModel::follow(const QList<Song>& source, SongOrder order, const QSt
     if (!a.valid || !a.changeKept || a.change.size() == 0 || a.order != order || a.playsKey != key
         || a.query != query)
         return false;
-    std::optional<RowsChange> sorted = m_music.rearranged(a.sorted, a.source, source, order, QString(), a.change);
+    const LibraryViews& views = m_music.views();
+    std::optional<RowsChange> sorted = views.rearrangedPlaces(a.sorted, a.source, source, order, QString(), a.change);
     if (!sorted)
         return false;
     std::optional<RowsChange> rows;
     if (!query.isEmpty()) {
-        rows = m_music.rearranged(a.rows, a.source, source, order, query, a.change);
+        rows = views.rearrangedPlaces(a.rows, a.source, source, order, query, a.change);
         if (!rows)
             return false;
     }
-    // The lists before go on a worker: letting go of them visits every song.
+    // The list before goes on a worker: letting go of it visits every song.
     dropInBackground(std::exchange(a.source, source));
-    dropInBackground(std::exchange(a.sorted, std::move(sorted->rows)).rows);
+    a.sorted = std::move(sorted->rows.at);
     a.change = {};
     const RowsChange& shown = query.isEmpty() ? *sorted : *rows;
-    dropInBackground(std::exchange(a.rows, query.isEmpty() ? a.sorted : std::move(rows->rows)).rows);
+    a.rows = query.isEmpty() ? a.sorted : std::move(rows->rows.at);
+    Rows next{source, a.rows, false};
     if (shown.removed.empty() && shown.inserted.empty())
-        done.reset = takeSongs(a.rows.rows);
+        done.reset = takeRows(std::move(next));
     else
-        done.steps = changeRows(a.rows.rows, shown.removed, shown.inserted);
+        done.steps = changeRows(std::move(next), shown.removed, shown.inserted);
     return true;
 }
 
@@ -256,9 +320,11 @@ SongListModel::Arranged SongListModel::arrange(const QList<Song>& source, SongOr
         a.change = {}; // nothing it changed shows here
     else if (follow(source, order, key, q, done))
         return done;
+    const LibraryViews& views = m_music.views();
     bool changed = false;
     if (!a.valid || !sharesData(a.source, source) || a.order != order || a.playsKey != key) {
-        a = Arrangement{source, order, key, true, m_music.arrangedRows(source, order, QString()), QString(), {}, {}, true};
+        dropInBackground(std::exchange(a.source, QList<Song>()));
+        a = Arrangement{source, order, key, true, views.arrangedPlaces(source, order, QString()), QString(), {}, {}, true};
         a.rows = a.sorted;
         changed = true;
     }
@@ -269,24 +335,25 @@ SongListModel::Arranged SongListModel::arrange(const QList<Song>& source, SongOr
         if (q.isEmpty()) {
             a.rows = a.sorted;
         } else {
-            const ArrangedRows& from = narrows ? a.rows : a.sorted;
-            // The query is not empty here, so the loop asks the library's fields directly.
-            ArrangedRows rows;
-            rows.at.reserve(from.at.size());
-            for (qsizetype i = 0; i < from.rows.size(); ++i) {
-                const Song& song = from.rows[i];
-                if (!song.isNull() && titleArtistAlbumHold(*song.data(), q)) {
-                    rows.rows.append(song);
-                    rows.at.push_back(from.at[size_t(i)]);
+            const std::vector<quint32>& from = narrows ? a.rows : a.sorted;
+            if (std::optional<std::vector<quint32>> searched = views.searchedPlaces(source, from, q)) {
+                a.rows = std::move(*searched);
+            } else {
+                // Not a view of the library: its songs are asked one by one.
+                std::vector<quint32> kept;
+                for (const quint32 at : from) {
+                    const Song& song = source[qsizetype(at)];
+                    if (!song.isNull() && titleArtistAlbumHold(*song.data(), q))
+                        kept.push_back(at);
                 }
+                a.rows = std::move(kept);
             }
-            a.rows = std::move(rows);
         }
         a.query = q;
         changed = true;
     }
     if (changed)
-        done.reset = takeSongs(a.rows.rows);
+        done.reset = takeRows(Rows{source, a.rows, false});
     return done;
 }
 

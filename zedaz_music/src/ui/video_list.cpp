@@ -156,7 +156,7 @@ void VideoList::arrange(const QList<Song>& source, SongOrder order, const QStrin
     m_emptyText = emptyText;
     m_empty->setText(emptyText);
     m_model->arrange(source, order, query);
-    m_stack->setCurrentIndex(m_model->songs().isEmpty() ? 0 : 1);
+    m_stack->setCurrentIndex(m_model->isEmpty() ? 0 : 1);
 }
 
 const QList<Song>& VideoList::videos() const

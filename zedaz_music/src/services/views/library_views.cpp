@@ -741,8 +741,7 @@ void LibraryViews::syncIndex(Cache& cache) const
     index.catalog = m_library.catalogSongs();
 }
 
-std::optional<std::vector<quint32>> LibraryViews::placesFromOrders(const QList<Song>& songs, SongOrder order,
-                                                                   const QString& query) const
+const std::vector<quint32>* LibraryViews::slotsOfView(const QList<Song>& songs) const
 {
     views();
     Cache& cache = *m_cache;
@@ -751,22 +750,62 @@ std::optional<std::vector<quint32>> LibraryViews::placesFromOrders(const QList<S
         {&cache.visible.songs, &cache.visible.songSlots},   {&cache.kinds.music, &cache.kinds.musicSlots},
         {&cache.kinds.sounds, &cache.kinds.soundSlots},     {&cache.kinds.videos, &cache.kinds.videoSlots},
         {&cache.favourites.list, &cache.favourites.songSlots},  {&cache.visible.hiddenSongs, &cache.visible.hiddenSlots}};
-    const std::vector<quint32>* viewSlots = nullptr;
     for (const auto& [list, listSlots] : known) {
         if (list->constData() == songs.constData() && list->size() == songs.size()
-            && listSlots->size() == size_t(songs.size()))
-            viewSlots = listSlots;
+            && listSlots->size() == size_t(songs.size()) && !songs.isEmpty())
+            return listSlots;
     }
-    if (!viewSlots || songs.isEmpty())
-        return std::nullopt;
+    return nullptr;
+}
 
-    Cache::Index& index = cache.index;
-    const QString q = searchQuery(query);
-    if (!q.isEmpty() && (index.query != q || index.foundGeneration != index.generation)) {
+const std::vector<bool>& LibraryViews::searchHits(const QString& q) const
+{
+    Cache::Index& index = m_cache->index;
+    if (index.query != q || index.foundGeneration != index.generation) {
         index.songs.search(q, index.found);
         index.query = q;
         index.foundGeneration = index.generation;
     }
+    return index.found;
+}
+
+std::optional<std::vector<quint32>> LibraryViews::searchedPlaces(const QList<Song>& songs,
+                                                                 const std::vector<quint32>& places,
+                                                                 const QString& query) const
+{
+    const std::vector<quint32>* viewSlots = slotsOfView(songs);
+    if (!viewSlots)
+        return std::nullopt;
+    const QString q = searchQuery(query);
+    if (q.isEmpty())
+        return places;
+    const std::vector<bool>& hits = searchHits(q);
+    std::vector<quint32> kept;
+    kept.reserve(places.size() / 2);
+    // The places visit the view out of its order: each slot is asked for a while before its turn.
+    constexpr size_t ahead = 32;
+    for (size_t k = 0; k < places.size(); ++k) {
+        if (k + ahead < places.size() && places[k + ahead] < viewSlots->size())
+            __builtin_prefetch(&(*viewSlots)[places[k + ahead]]);
+        const quint32 at = places[k];
+        if (at >= viewSlots->size())
+            return std::nullopt;
+        if (hits[(*viewSlots)[at]])
+            kept.push_back(at);
+    }
+    return kept;
+}
+
+std::optional<std::vector<quint32>> LibraryViews::placesFromOrders(const QList<Song>& songs, SongOrder order,
+                                                                   const QString& query) const
+{
+    const std::vector<quint32>* viewSlots = slotsOfView(songs);
+    if (!viewSlots)
+        return std::nullopt;
+    Cache::Index& index = m_cache->index;
+    const QString q = searchQuery(query);
+    if (!q.isEmpty())
+        searchHits(q);
     // Each kept song's place in the list, by its slot.
     // Each kept song's place in the list + 1, by its slot: made for the call (zeroed memory
     // comes cheap), so it takes no memory between calls.
@@ -965,7 +1004,26 @@ std::optional<RowsChange> LibraryViews::rearranged(const ArrangedRows& rows, con
                                                    const QList<Song>& songs, SongOrder order, const QString& query,
                                                    const SongsChange& change) const
 {
-    if (change.size() > largestFollowedChange || rows.at.size() != size_t(rows.rows.size()))
+    if (rows.at.size() != size_t(rows.rows.size()))
+        return std::nullopt;
+    std::optional<RowsChange> result = rearrangedPlaces(rows.at, before, songs, order, query, change);
+    if (!result)
+        return std::nullopt;
+    if (result->removed.empty() && result->inserted.empty()) {
+        result->rows.rows = rows.rows;
+    } else {
+        result->rows.rows.reserve(qsizetype(result->rows.at.size()));
+        for (const quint32 at : result->rows.at)
+            result->rows.rows.append(songs[qsizetype(at)]);
+    }
+    return result;
+}
+
+std::optional<RowsChange> LibraryViews::rearrangedPlaces(const std::vector<quint32>& rows, const QList<Song>& before,
+                                                         const QList<Song>& songs, SongOrder order,
+                                                         const QString& query, const SongsChange& change) const
+{
+    if (change.size() > largestFollowedChange)
         return std::nullopt;
     QSet<const SongData*> removed, added;
     removed.reserve(change.removed.size());
@@ -1012,11 +1070,11 @@ std::optional<RowsChange> LibraryViews::rearranged(const ArrangedRows& rows, con
     RowsChange result;
     // The rows that stay, by their place before.
     std::vector<quint32> kept;
-    kept.reserve(rows.at.size());
-    for (size_t k = 0; k < rows.at.size(); ++k) {
-        if (rows.at[k] >= placeNow.size())
+    kept.reserve(rows.size());
+    for (size_t k = 0; k < rows.size(); ++k) {
+        if (rows[k] >= placeNow.size())
             return std::nullopt;
-        if (placeNow[rows.at[k]] < 0)
+        if (placeNow[rows[k]] < 0)
             result.removed.push_back(int(k));
         else
             kept.push_back(quint32(k));
@@ -1024,10 +1082,10 @@ std::optional<RowsChange> LibraryViews::rearranged(const ArrangedRows& rows, con
     // Where each new row goes among the rows that stay.
     bool stale = false;
     const auto staysBefore = [&](quint32 k, const SortEntry& e) {
-        const SongData& d = *rows.rows[qsizetype(k)].data();
+        const SongData& d = *before[qsizetype(rows[k])].data();
         stale = stale || d.rankEpoch != epoch;
         SortEntry stay = entryOf(d, order, m_library, counts);
-        stay.at = quint32(placeNow[rows.at[k]]);
+        stay.at = quint32(placeNow[rows[k]]);
         return sortsBefore(stay, e);
     };
     std::vector<size_t> goesAt(entries.size());
@@ -1039,27 +1097,16 @@ std::optional<RowsChange> LibraryViews::rearranged(const ArrangedRows& rows, con
     if (stale)
         return std::nullopt;
 
-    if (result.removed.empty() && entries.empty()) {
-        result.rows.rows = rows.rows;
-    } else {
-        result.rows.rows.reserve(qsizetype(kept.size() + entries.size()));
-        result.inserted.reserve(entries.size());
-    }
+    result.inserted.reserve(entries.size());
     result.rows.at.reserve(kept.size() + entries.size());
-    const bool build = !(result.removed.empty() && entries.empty());
     size_t next = 0;
     const auto keep = [&](size_t upTo) {
-        for (; next < upTo; ++next) {
-            const quint32 k = kept[next];
-            if (build)
-                result.rows.rows.append(rows.rows[qsizetype(k)]);
-            result.rows.at.push_back(quint32(placeNow[rows.at[k]]));
-        }
+        for (; next < upTo; ++next)
+            result.rows.at.push_back(quint32(placeNow[rows[kept[next]]]));
     };
     for (size_t e = 0; e < entries.size(); ++e) {
         keep(goesAt[e]);
         result.inserted.push_back(int(result.rows.at.size()));
-        result.rows.rows.append(songs[qsizetype(entries[e].at)]);
         result.rows.at.push_back(entries[e].at);
     }
     keep(kept.size());

@@ -82,6 +82,16 @@ public:
     std::optional<RowsChange> rearranged(const ArrangedRows& rows, const QList<Song>& before,
                                          const QList<Song>& songs, SongOrder order, const QString& query,
                                          const SongsChange& change) const;
+    // rearranged() for rows kept as their places in `before` only: the result's rows hold their
+    // places in `songs` (`rows.at`) and no songs.
+    std::optional<RowsChange> rearrangedPlaces(const std::vector<quint32>& rows, const QList<Song>& before,
+                                               const QList<Song>& songs, SongOrder order, const QString& query,
+                                               const SongsChange& change) const;
+    // The places among `places` (places in `songs`) of the songs that match the search `query`, in
+    // their order, for a view of the library: one pass over the packed texts of the library's
+    // songs, none over the songs themselves. None when `songs` is not one of the views.
+    std::optional<std::vector<quint32>> searchedPlaces(const QList<Song>& songs, const std::vector<quint32>& places,
+                                                       const QString& query) const;
     // The most songs a change may touch for rearranged() and the views to follow it in place.
     static constexpr int largestFollowedChange = 4096;
 
@@ -116,6 +126,11 @@ private:
     // for any other list.
     std::optional<std::vector<quint32>> placesFromOrders(const QList<Song>& songs, SongOrder order,
                                                          const QString& query) const;
+    // The slots of the view's songs by their place, when `songs` is one of the views.
+    const std::vector<quint32>* slotsOfView(const QList<Song>& songs) const;
+    // The songs that match the search (lower-cased, not empty), by slot; kept until the query or
+    // the songs change.
+    const std::vector<bool>& searchHits(const QString& q) const;
     // The same by sorting, for any list.
     std::vector<quint32> placesBySorting(const QList<Song>& songs, SongOrder order, const QString& query) const;
     // Gives every song of the library's lists a slot of the index, following a noted change.
