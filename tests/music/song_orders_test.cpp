@@ -140,3 +140,30 @@ TEST_F(SongOrders, KeptOrdersEqualAFreshSortAfterRandomChanges)
             return;
     }
 }
+
+// The ranks equal those of sorting the lower-cased texts: keys that share their first code
+// units, that differ only in case, that grow when lower-cased, that are empty, and songs in a
+// row with the same key.
+TEST_F(SongOrders, RanksFollowTheLowerCasedTexts)
+{
+    const QStringList titles{QStringLiteral("Abcdefgh"), QStringLiteral("abcdEFG"), QStringLiteral("abcd"),
+                             QStringLiteral("ABC"),      QStringLiteral("abcd"),    QStringLiteral("İstanbul"),
+                             QStringLiteral("istanbul"), QStringLiteral("Éclair"),  QStringLiteral("éclair"),
+                             QStringLiteral("zz"),       QStringLiteral("ZZ"),      QStringLiteral("ZZ"),
+                             QStringLiteral("Straße"),   QStringLiteral("b")};
+    QList<Song> songs;
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        SongDetails details;
+        details.title = sharedText(titles[i]);
+        songs.append(Song::fromFile(QStringLiteral("/m/%1.mp3").arg(i), 0, 0, details));
+    }
+    const std::vector<SongRanks> ranks = computeRanks(dataOf({&songs}));
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        for (qsizetype j = 0; j < titles.size(); ++j) {
+            const int texts = titles[i].toLower().compare(titles[j].toLower(), Qt::CaseSensitive);
+            const quint32 a = ranks[size_t(i)].title, b = ranks[size_t(j)].title;
+            EXPECT_EQ(texts < 0, a < b) << titles[i].toStdString() << " / " << titles[j].toStdString();
+            EXPECT_EQ(texts == 0, a == b) << titles[i].toStdString() << " / " << titles[j].toStdString();
+        }
+    }
+}

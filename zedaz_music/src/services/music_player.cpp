@@ -17,6 +17,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <array>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -118,20 +119,30 @@ QCoro::Task<void> MusicPlayer::load()
         const QStringList chosen = m_library.folders().isEmpty() ? QStringList{musicFolder()} : m_library.folders();
         // The worker also ranks the songs for sorting, so the first sorted list after a load
         // costs the UI thread no text comparisons.
+        // It also works out the queue's record of the last run against the songs found, which
+        // for a long queue takes a while.
         struct Scanned {
             ScanResult result;
             std::vector<SongRanks> ranks;
+            std::optional<PlayQueue::Restoring> queue;
         };
         const QList<Song> added = m_library.added();
         const QList<Song> catalog = m_library.catalogSongs();
+        const std::optional<StoreRead<QString>> queueRecord = m_queue.takeRecord();
         // Named rather than built inside the co_await: g++ 12 destroys temporaries of a co_await
         // expression twice.
         // Songs whose files are unchanged since their details were read come out of the
         // scan with those details, from the tag cache.
-        const auto job = [chosen, added, catalog, cacheFile = m_follower.cacheFile()] {
-            Scanned s{scanFolders(chosen, cacheFile), {}};
-            if (s.result.error.isEmpty())
-                s.ranks = computeRanks(dataOf({&s.result.songs, &added, &catalog}));
+        const auto job = [chosen, added, catalog, queueRecord, cacheFile = m_follower.cacheFile()] {
+            Scanned s{scanFolders(chosen, cacheFile), {}, std::nullopt};
+            if (!s.result.error.isEmpty())
+                return s;
+            // The ranks and the queue on two cores: they share nothing but the songs' texts.
+            const std::vector<const SongData*> all = dataOf({&s.result.songs, &added, &catalog});
+            std::thread ranking([&s, &all] { s.ranks = computeRanks(all); });
+            if (queueRecord)
+                s.queue = PlayQueue::match(*queueRecord, {&s.result.songs, &added, &catalog});
+            ranking.join();
             return s;
         };
         QFuture<Scanned> running = QtConcurrent::run(&m_follower.workers(), job);
@@ -140,6 +151,8 @@ QCoro::Task<void> MusicPlayer::load()
             qDebug().noquote() << "music: " + scanned.result.error;
             if (scanned.result.refused)
                 m_accessDenied = true; // for the rest of the run
+            if (queueRecord)
+                m_queue.leaveRecord();
         } else {
             m_library.setScanned(std::move(scanned.result.songs));
             m_views.adoptRanks(m_library.scanned(), added, catalog, scanned.ranks);
@@ -149,7 +162,7 @@ QCoro::Task<void> MusicPlayer::load()
             m_follower.scanned(chosen, scanned.result.staleDetailFolders, scanned.result.detailsComplete);
             // Hidden songs and songs in excluded folders are found too; a later list wins.
             const std::optional<std::chrono::milliseconds> resumeAt =
-                m_queue.restore({&m_library.scanned(), &m_library.added(), &m_library.catalogSongs()});
+                scanned.queue ? m_queue.restore(std::move(*scanned.queue)) : std::nullopt;
             if (resumeAt) {
                 m_playback.restoredAt(*resumeAt);
                 emit queueChanged();

@@ -283,48 +283,57 @@ void PlayQueue::keep()
 
 std::optional<std::chrono::milliseconds> PlayQueue::restore(const QList<const QList<Song>*>& known)
 {
+    const std::optional<StoreRead<QString>> stored = takeRecord();
+    if (!stored)
+        return std::nullopt;
+    return restore(match(*stored, known));
+}
+
+std::optional<StoreRead<QString>> PlayQueue::takeRecord()
+{
     if (m_restored)
         return std::nullopt;
     m_restored = true;
     if (!m_songs.isEmpty())
         return std::nullopt;
+    return queueSetting.read(m_store);
+}
 
-    const auto fail = [](const QString& error) {
-        qDebug().noquote() << QStringLiteral("music: queue not restored: ") + error;
-    };
-    const StoreRead<QString> stored = queueSetting.read(m_store);
+PlayQueue::Restoring PlayQueue::match(const StoreRead<QString>& stored, const QList<const QList<Song>*>& known)
+{
+    Restoring r;
     // What the store holds, so the writer leaves an equal record alone; a value of the wrong
     // type is held as a text no record equals, so the next save replaces it.
-    m_restoredRecord = stored.wrongType ? std::optional(QString()) : stored.value;
+    r.record = stored.wrongType ? std::optional(QString()) : stored.value;
     if (stored.wrongType) {
-        fail(QStringLiteral("\"music.queue\" holds a value that is not a text"));
-        return std::nullopt;
+        r.error = QStringLiteral("\"music.queue\" holds a value that is not a text");
+        return r;
     }
     if (!stored.value)
-        return std::nullopt;
+        return r;
     const QString& text = *stored.value;
 
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        fail(parseError.errorString());
-        return std::nullopt;
+        r.error = parseError.errorString();
+        return r;
     }
     if (!document.isObject()) {
-        fail(QStringLiteral("the record is not a JSON object"));
-        return std::nullopt;
+        r.error = QStringLiteral("the record is not a JSON object");
+        return r;
     }
     const QJsonObject record = document.object();
     const QJsonValue atValue = record.value(QStringLiteral("at"));
     const QJsonValue idsValue = record.value(QStringLiteral("ids"));
     const QJsonValue msValue = record.value(QStringLiteral("ms"));
     if (!atValue.isUndefined() && !atValue.isDouble()) {
-        fail(QStringLiteral("\"at\" is not a number"));
-        return std::nullopt;
+        r.error = QStringLiteral("\"at\" is not a number");
+        return r;
     }
     if (!idsValue.isUndefined() && !idsValue.isArray()) {
-        fail(QStringLiteral("\"ids\" is not an array"));
-        return std::nullopt;
+        r.error = QStringLiteral("\"ids\" is not an array");
+        return r;
     }
     const int at = atValue.isDouble() ? json::truncatedInt(atValue.toDouble()) : 0;
     const QJsonArray ids = idsValue.toArray();
@@ -349,19 +358,35 @@ std::optional<std::chrono::milliseconds> PlayQueue::restore(const QList<const QL
         restored.append(*found);
     }
     if (restored.isEmpty())
-        return std::nullopt;
+        return r;
 
     const qsizetype savedAt = std::clamp<qsizetype>(at, 0, ids.size() - 1);
     const bool same = json::toText(ids[savedAt]) == restored[currentAt].id();
-    const std::chrono::milliseconds resumeAt{
+    r.resumeAt = std::chrono::milliseconds{
         same && msValue.isDouble() ? std::max<qint64>(0, qint64(msValue.toDouble())) : 0};
+    r.songs = std::move(restored);
+    r.currentAt = currentAt;
+    return r;
+}
 
-    QList<int> order(restored.size());
+std::optional<std::chrono::milliseconds> PlayQueue::restore(Restoring restoring)
+{
+    // Something was queued while the record was worked out: it stays.
+    if (!m_songs.isEmpty())
+        return std::nullopt;
+    m_restoredRecord = std::move(restoring.record);
+    if (!restoring.error.isEmpty()) {
+        qDebug().noquote() << QStringLiteral("music: queue not restored: ") + restoring.error;
+        return std::nullopt;
+    }
+    if (restoring.songs.isEmpty())
+        return std::nullopt;
+    QList<int> order(restoring.songs.size());
     std::iota(order.begin(), order.end(), 0);
-    m_songs = std::move(restored);
+    m_songs = std::move(restoring.songs);
     m_order = std::move(order);
-    m_index = currentAt;
-    return resumeAt;
+    m_index = restoring.currentAt;
+    return restoring.resumeAt;
 }
 
 } // namespace zedaz

@@ -5,6 +5,7 @@
 // change once the record was restored. Lists handed out never change. UI thread only.
 
 #include "library/song.h"
+#include "key_value_store.h"
 #include "queue/queue_record_writer.h"
 
 #include <QList>
@@ -73,6 +74,22 @@ public:
     // entry at, when a record was restored. A damaged record is logged and left for the next
     // save to replace.
     std::optional<std::chrono::milliseconds> restore(const QList<const QList<Song>*>& known);
+    // The same in three steps, so that a long record is worked out off the UI thread: the
+    // stored record, once per run and while the queue is empty (none otherwise); what it gives
+    // against the songs the library knows (any thread); and that taken as the queue, when the
+    // queue is still empty.
+    struct Restoring {
+        std::optional<QString> record; // what the store held; a value of the wrong type: empty
+        QString error;                 // why nothing could be restored from it
+        QList<Song> songs;
+        int currentAt = 0;
+        std::chrono::milliseconds resumeAt{0};
+    };
+    std::optional<StoreRead<QString>> takeRecord();
+    // A load that found no songs leaves the record to the next one.
+    void leaveRecord() { m_restored = false; }
+    static Restoring match(const StoreRead<QString>& stored, const QList<const QList<Song>*>& known);
+    std::optional<std::chrono::milliseconds> restore(Restoring restoring);
     // Saves the record a few seconds from now, once the record was restored.
     void keepSoon();
     // Saves the record now (the writer encodes and writes it on its own thread).

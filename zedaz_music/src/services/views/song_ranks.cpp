@@ -13,24 +13,101 @@ namespace {
 
 QAtomicInteger<quint32> rankEpochs;
 
-// Dense ranks of keys: songs with equal keys share a rank.
+// The lower-cased keys of many songs in one block of text, without a string of their own each.
+class LowerKeys {
+public:
+    explicit LowerKeys(size_t count) { m_spans.reserve(count); }
+
+    // Appends the key: `text` lower-cased as QString::toLower() does it.
+    void append(QStringView text)
+    {
+        const auto start = quint32(m_text.size());
+        bool ascii = true;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u >= 0x80) {
+                ascii = false;
+                break;
+            }
+        }
+        if (ascii) {
+            for (const QChar c : text) {
+                const char16_t u = c.unicode();
+                m_text.push_back(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+            }
+        } else {
+            const QString lower = text.toString().toLower();
+            m_text.insert(m_text.end(), lower.utf16(), lower.utf16() + lower.size());
+        }
+        m_spans.push_back({start, quint32(m_text.size()) - start});
+    }
+    size_t size() const { return m_spans.size(); }
+    QStringView at(size_t i) const
+    {
+        return QStringView(m_text.data() + m_spans[i].start, qsizetype(m_spans[i].length));
+    }
+    // Four code units from `from` on, in an integer that sorts as they do (shorter keys padded
+    // with zeros).
+    quint64 prefix(size_t i, quint32 from) const
+    {
+        quint64 p = 0;
+        const Span& span = m_spans[i];
+        for (quint32 k = from; k < from + 4; ++k)
+            p = (p << 16) | (k < span.length ? m_text[span.start + k] : 0u);
+        return p;
+    }
+
+private:
+    struct Span {
+        quint32 start, length;
+    };
+    std::vector<char16_t> m_text;
+    std::vector<Span> m_spans;
+};
+
+// Dense ranks of keys: songs with equal keys share a rank. Songs in a row with the same key
+// (an album's songs, a folder's) are ranked as one; the keys are sorted by their first eight
+// code units, and compared whole only where those are equal.
 template<typename KeyOf>
 void rankBy(const std::vector<const SongData*>& songs, std::vector<SongRanks>& ranks, quint32 SongRanks::*field,
             KeyOf keyOf)
 {
-    std::vector<std::pair<QString, quint32>> keys;
-    keys.reserve(songs.size());
-    for (size_t i = 0; i < songs.size(); ++i)
-        keys.emplace_back(keyOf(*songs[i]), static_cast<quint32>(i));
-    std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
-        return QStringView(a.first).compare(QStringView(b.first), Qt::CaseSensitive) < 0;
-    });
-    quint32 rank = 0;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        if (i > 0 && keys[i].first != keys[i - 1].first)
-            ++rank;
-        ranks[keys[i].second].*field = rank;
+    LowerKeys keys(songs.size());
+    std::vector<quint32> keyOfSong(songs.size());
+    QStringView previous; // in the songs' own texts, which outlive the ranking
+    for (size_t i = 0; i < songs.size(); ++i) {
+        const QStringView key = keyOf(*songs[i]);
+        if (i == 0 || key != previous) {
+            keys.append(key);
+            previous = key;
+        }
+        keyOfSong[i] = quint32(keys.size() - 1);
     }
+    struct Entry {
+        quint64 prefix, next; // code units 0-3 and 4-7
+        quint32 key;
+    };
+    std::vector<Entry> order(keys.size());
+    for (size_t k = 0; k < keys.size(); ++k)
+        order[k] = {keys.prefix(k, 0), keys.prefix(k, 4), quint32(k)};
+    std::sort(order.begin(), order.end(), [&](const Entry& a, const Entry& b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        if (a.next != b.next)
+            return a.next < b.next;
+        return keys.at(a.key).compare(keys.at(b.key), Qt::CaseSensitive) < 0;
+    });
+    std::vector<quint32> rankOfKey(keys.size());
+    quint32 rank = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i > 0
+            && (order[i].prefix != order[i - 1].prefix || order[i].next != order[i - 1].next
+                || keys.at(order[i].key) != keys.at(order[i - 1].key)))
+            ++rank;
+        rankOfKey[order[i].key] = rank;
+    }
+    for (size_t i = 0; i < songs.size(); ++i)
+        ranks[i].*field = rankOfKey[keyOfSong[i]];
 }
 
 } // namespace
@@ -52,20 +129,21 @@ std::vector<const SongData*> dataOf(std::initializer_list<const QList<Song>*> li
 std::vector<SongRanks> computeRanks(const std::vector<const SongData*>& songs)
 {
     std::vector<SongRanks> ranks(songs.size());
-    rankBy(songs, ranks, &SongRanks::title, [](const SongData& d) { return d.titleView().toString().toLower(); });
+    static const QString unknownArtist = QStringLiteral("unknown artist");
+    static const QString unknownAlbum = QStringLiteral("unknown album");
+    rankBy(songs, ranks, &SongRanks::title, [](const SongData& d) { return d.titleView(); });
     rankBy(songs, ranks, &SongRanks::artist, [](const SongData& d) {
         auto artist = d.artistView();
-        return artist && !artist->trimmed().isEmpty() ? artist->toString().toLower() : QStringLiteral("unknown artist");
+        return artist && !artist->trimmed().isEmpty() ? *artist : QStringView(unknownArtist);
     });
     rankBy(songs, ranks, &SongRanks::album, [](const SongData& d) {
-        return d.hasAlbum() && !d.albumView().trimmed().isEmpty() ? d.albumView().toString().toLower()
-                                                                  : QStringLiteral("unknown album");
+        return d.hasAlbum() && !d.albumView().trimmed().isEmpty() ? d.albumView() : QStringView(unknownAlbum);
     });
     rankBy(songs, ranks, &SongRanks::folder, [](const SongData& d) {
         const qsizetype separator = d.nameStart - 1;
         if (d.hasUri() || separator < 1)
-            return QString();
-        return QStringView(d.text).first(separator).toString().toLower();
+            return QStringView();
+        return QStringView(d.text).first(separator);
     });
     return ranks;
 }
