@@ -75,6 +75,28 @@ TEST_F(LibraryScan, OverlappingMissingAndRepeatedFoldersListEachFileOnce)
     EXPECT_EQ(sortedPaths(result.songs), (QStringList{a, b}));
 }
 
+// One folder is walked by several threads; a second folder has the walk done by one. Both
+// give the songs in the same order: files of the top folder between its folders, as listed.
+TEST_F(LibraryScan, AWalkOnSeveralThreadsListsAsOneThreadDoes)
+{
+    touch(QStringLiteral("top/a.mp3"));
+    for (int folder = 0; folder < 12; ++folder) {
+        touch(QStringLiteral("top/f%1/x.mp3").arg(folder));
+        touch(QStringLiteral("top/f%1/deep/y.flac").arg(folder));
+        touch(QStringLiteral("top/f%1.ogg").arg(folder));
+    }
+    QDir().mkpath(at(QStringLiteral("empty")));
+    const MusicPlayer::ScanResult split = MusicPlayer::scan({at(QStringLiteral("top"))});
+    const MusicPlayer::ScanResult single = MusicPlayer::scan({at(QStringLiteral("top")), at(QStringLiteral("empty"))});
+    ASSERT_EQ(split.songs.size(), 37);
+    QStringList splitPaths, singlePaths;
+    for (const Song& song : split.songs)
+        splitPaths.append(song.id());
+    for (const Song& song : single.songs)
+        singlePaths.append(song.id());
+    EXPECT_EQ(splitPaths, singlePaths);
+}
+
 TEST_F(LibraryScan, UnreadableSubFolderIsSkippedAndTheRestIsListed)
 {
     if (geteuid() == 0)

@@ -8,6 +8,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #ifdef Q_OS_WIN
 #include <QDirIterator>
@@ -38,8 +45,9 @@ struct Walk {
     QSet<QString>* seen;
     QHash<QString, QByteArray>* details = nullptr;
     QStringList* stale = nullptr;
-    FolderDetails::Texts texts = {};
+    FolderDetails::Texts& texts;
     qsizetype detailsLeft = 0; // songs of types whose tags are read that came without details
+    std::mutex* detailsLock = nullptr; // when threads share `details`
 };
 
 // The media extension of a file name in the file system's encoding, lower-cased; empty
@@ -113,11 +121,19 @@ void walkFolder(Walk& walk, int dirFd, const QString& prefix)
     std::optional<FolderDetails> details;
     if (walk.details) {
         const QString folder = prefix.chopped(1);
-        auto row = walk.details->find(folder);
-        if (row != walk.details->end()) {
-            details.emplace(std::move(*row), walk.texts);
-            walk.details->erase(row);
+        std::optional<QByteArray> found;
+        {
+            std::unique_lock<std::mutex> lock;
+            if (walk.detailsLock)
+                lock = std::unique_lock(*walk.detailsLock);
+            auto row = walk.details->find(folder);
+            if (row != walk.details->end()) {
+                found = std::move(*row);
+                walk.details->erase(row);
+            }
         }
+        if (found)
+            details.emplace(std::move(*found), walk.texts);
     }
     while (const dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
@@ -144,6 +160,96 @@ void walkFolder(Walk& walk, int dirFd, const QString& prefix)
         }
     }
     closedir(dir);
+    if (details && details->namesUnasked() && walk.stale)
+        walk.stale->append(prefix.chopped(1));
+}
+
+// walkFolder() with the folders right below the top one walked by several threads at once:
+// the top folder is listed first, each folder in it is then walked whole by one thread, and
+// what they found is joined in the order of the listing, so the songs come out as one
+// thread would give them.
+void walkInParallel(Walk& walk, int dirFd, const QString& prefix, int threads)
+{
+    struct Part {
+        QByteArray name; // a folder to walk; none: files of the top folder, listed already
+        QList<Song> songs;
+        QStringList stale;
+        qsizetype detailsLeft = 0;
+    };
+    std::vector<Part> parts(1);
+    std::vector<size_t> folders;
+    // The top folder's files, as walkFolder() takes them.
+    DIR* dir = fdopendir(dirFd);
+    if (!dir) {
+        close(dirFd);
+        return;
+    }
+    std::optional<FolderDetails> details;
+    if (walk.details) {
+        auto row = walk.details->find(prefix.chopped(1));
+        if (row != walk.details->end()) {
+            details.emplace(std::move(*row), walk.texts);
+            walk.details->erase(row);
+        }
+    }
+    while (const dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat st;
+            if (fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
+        }
+        if (type == DT_REG) {
+            Walk files{parts.back().songs, nullptr, walk.details, walk.stale, walk.texts};
+            addFile(files, dirfd(dir), name, prefix, details ? &*details : nullptr);
+            parts.back().detailsLeft += files.detailsLeft;
+        } else if (type == DT_DIR) {
+            folders.push_back(parts.size());
+            parts.push_back(Part{QByteArray(name), {}, {}, 0});
+            parts.emplace_back();
+        }
+    }
+
+    std::mutex detailsLock;
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        FolderDetails::Texts texts;
+        for (size_t i = next++; i < folders.size(); i = next++) {
+            Part& part = parts[folders[i]];
+            const QString folder = prefix + QFile::decodeName(part.name);
+            const int child = openat(dirfd(dir), part.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child < 0) {
+                qDebug().noquote() << QStringLiteral("music: cannot list %1: %2")
+                                          .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+                continue;
+            }
+            Walk below{part.songs, nullptr, walk.details, &part.stale, texts, 0, &detailsLock};
+            walkFolder(below, child, folder + u'/');
+            part.detailsLeft = below.detailsLeft;
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads && size_t(t) < folders.size(); ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    closedir(dir);
+
+    qsizetype total = 0;
+    for (const Part& part : parts)
+        total += part.songs.size();
+    walk.songs.reserve(walk.songs.size() + total);
+    for (Part& part : parts) {
+        walk.songs.append(std::move(part.songs));
+        if (walk.stale)
+            walk.stale->append(part.stale);
+        walk.detailsLeft += part.detailsLeft;
+    }
     if (details && details->namesUnasked() && walk.stale)
         walk.stale->append(prefix.chopped(1));
 }
@@ -198,8 +304,13 @@ ScanResult scanFolders(const QStringList& folders, const QString& tagCacheFile)
         }
     }
 #else
+    FolderDetails::Texts texts;
     Walk walk{result.songs, folders.size() > 1 ? &seen : nullptr, details.isEmpty() ? nullptr : &details,
-              &result.staleDetailFolders};
+              &result.staleDetailFolders, texts};
+    // Listing and looking at files waits on the file system more than on the processor: the
+    // folders of one top folder are walked on as many threads as there are cores (up to four).
+    // Folders that may overlap are walked by one thread, which sees each path once.
+    const int threads = folders.size() == 1 ? std::clamp(QThread::idealThreadCount(), 1, 4) : 1;
     for (const QString& folder : folders) {
         const QByteArray native = QFile::encodeName(folder);
         struct stat st;
@@ -222,7 +333,10 @@ ScanResult scanFolders(const QStringList& folders, const QString& tagCacheFile)
             prefix.chop(1);
         if (prefix != QStringLiteral("/"))
             prefix += u'/';
-        walkFolder(walk, fd, prefix);
+        if (threads > 1)
+            walkInParallel(walk, fd, prefix, threads);
+        else
+            walkFolder(walk, fd, prefix);
     }
     result.detailsComplete = walk.details && walk.detailsLeft == 0;
 #endif
