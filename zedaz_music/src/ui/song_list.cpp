@@ -24,6 +24,9 @@ namespace zedaz {
 
 namespace {
 
+// Rows laid out at a time in a long list (a batch takes about a millisecond).
+constexpr int layoutBatch = 20000;
+
 // The list view with room after the last row.
 class SongListView : public QListView {
 public:
@@ -46,6 +49,11 @@ SongList::SongList(MusicPlayer& music, QWidget* parent)
     m_view = new SongListView(this);
     m_view->setObjectName(QStringLiteral("songList"));
     setUpPaintedList(m_view, m_model, m_delegate);
+    // A list of a million rows is laid out a batch at a time between events: the first rows
+    // show at once and typing goes on while the rest is laid out. A shorter list is laid out
+    // in one go, as before.
+    m_view->setLayoutMode(QListView::Batched);
+    m_view->setBatchSize(layoutBatch);
     m_view->viewport()->installEventFilter(this);
     m_view->installEventFilter(this);
 
@@ -158,7 +166,10 @@ void SongList::keepPlace(const Place& before, const SongListModel::RowSteps& ste
         QScrollBar* bar = m_view->verticalScrollBar();
         const int topAfter = rowAfter(top);
         if (steps.reset || topAfter != top || bar->value() != before.scrolled) {
+            // The whole list, so that the scroll bar reaches the place kept.
+            m_view->setLayoutMode(QListView::SinglePass);
             m_view->doItemsLayout();
+            m_view->setLayoutMode(QListView::Batched);
             bar->setValue(before.scrolled + (topAfter - top) * RowDelegate::rowHeight);
         }
     }

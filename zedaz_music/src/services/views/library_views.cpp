@@ -780,17 +780,17 @@ std::optional<std::vector<quint32>> LibraryViews::searchedPlaces(const QList<Son
     if (q.isEmpty())
         return places;
     const std::vector<bool>& hits = searchHits(q);
+    // The hits by place first, in the view's order: the places then ask a small table out of
+    // order instead of the view's slots.
+    std::vector<bool> hitAt(viewSlots->size());
+    for (size_t at = 0; at < viewSlots->size(); ++at)
+        hitAt[at] = hits[(*viewSlots)[at]];
     std::vector<quint32> kept;
     kept.reserve(places.size() / 2);
-    // The places visit the view out of its order: each slot is asked for a while before its turn.
-    constexpr size_t ahead = 32;
-    for (size_t k = 0; k < places.size(); ++k) {
-        if (k + ahead < places.size() && places[k + ahead] < viewSlots->size())
-            __builtin_prefetch(&(*viewSlots)[places[k + ahead]]);
-        const quint32 at = places[k];
-        if (at >= viewSlots->size())
+    for (const quint32 at : places) {
+        if (at >= hitAt.size())
             return std::nullopt;
-        if (hits[(*viewSlots)[at]])
+        if (hitAt[at])
             kept.push_back(at);
     }
     return kept;

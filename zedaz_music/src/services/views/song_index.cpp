@@ -21,6 +21,7 @@ void SongIndex::clear()
     m_text.clear();
     m_entryStart.clear();
     m_entrySlot.clear();
+    m_entryBytes.clear();
     m_entryOfSlot.clear();
     m_unpacked.clear();
     m_deadEntries = 0;
@@ -195,6 +196,23 @@ bool packableText(QStringView field)
 
 } // namespace
 
+quint64 SongIndex::byteBit(char byte)
+{
+    const auto c = static_cast<unsigned char>(byte);
+    if (c >= 'a' && c <= 'z')
+        return quint64(1) << (c - 'a');
+    if (c >= '0' && c <= '9')
+        return quint64(1) << (26 + c - '0');
+    // Every other byte shares a bit with some others.
+    return quint64(1) << (36 + c % 28);
+}
+
+bool SongIndex::hasByteOfItsOwn(char byte)
+{
+    const auto c = static_cast<unsigned char>(byte);
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
 void SongIndex::pack(quint32 slot)
 {
     if (m_entryOfSlot.size() <= slot)
@@ -208,11 +226,16 @@ void SongIndex::pack(quint32 slot)
         return;
     }
     m_entryOfSlot[slot] = quint32(m_entryStart.size());
-    m_entryStart.push_back(quint32(m_text.size()));
+    const auto start = m_text.size();
+    m_entryStart.push_back(quint32(start));
     m_entrySlot.push_back(slot);
     appendLowerField(m_text, title);
     appendLowerField(m_text, artist.value_or(QStringView()));
     appendLowerField(m_text, album);
+    quint64 bytes = 0;
+    for (qsizetype i = start; i < m_text.size(); ++i)
+        bytes |= byteBit(m_text[i]);
+    m_entryBytes.push_back(bytes);
 }
 
 void SongIndex::search(QStringView query, std::vector<bool>& found)
@@ -223,6 +246,7 @@ void SongIndex::search(QStringView query, std::vector<bool>& found)
         m_text.clear();
         m_entryStart.clear();
         m_entrySlot.clear();
+        m_entryBytes.clear();
         m_unpacked.clear();
         m_deadEntries = 0;
         m_entryOfSlot.assign(m_songs.size(), noSlot);
@@ -248,6 +272,18 @@ void SongIndex::search(QStringView query, std::vector<bool>& found)
     const auto n = size_t(needle.size());
     if (n == 0 || m_entryStart.empty())
         return;
+    // One letter or digit, the first one typed: the bits of the entries' bytes answer it.
+    if (n == 1 && hasByteOfItsOwn(needle[0])) {
+        const quint64 bit = byteBit(needle[0]);
+        for (size_t entry = 0; entry < m_entryBytes.size(); ++entry) {
+            if (m_entryBytes[entry] & bit) {
+                const quint32 slot = m_entrySlot[entry];
+                if (m_entryOfSlot[slot] == entry)
+                    found[slot] = true;
+            }
+        }
+        return;
+    }
     // Look for the needle's rarest byte in the text, then at the whole needle around it. The
     // later a letter stands in this list of those common in titles, the rarer it is; any other
     // byte (a digit, punctuation, a letter beyond ASCII) is taken as rarer still.

@@ -102,6 +102,10 @@ private:
         bool removed = false;       // some slots of it left since then
     };
     void pack(quint32 slot);
+    // The bit of a byte of the packed texts: one of its own for a lower-case ASCII letter or a
+    // digit (hasByteOfItsOwn()), shared for any other.
+    static quint64 byteBit(char byte);
+    static bool hasByteOfItsOwn(char byte);
 
     std::vector<Song> m_songs; // by slot; a null song: a free slot
     size_t m_count = 0;
@@ -113,6 +117,7 @@ private:
     QByteArray m_text;
     std::vector<quint32> m_entryStart;
     std::vector<quint32> m_entrySlot;
+    std::vector<quint64> m_entryBytes; // by entry: a bit for each byte value its texts hold (byteBit())
     size_t m_deadEntries = 0;
     std::vector<quint32> m_entryOfSlot;   // by slot, noSlot: none
     std::vector<quint32> m_unpacked;      // slots whose texts are not valid UTF-16
