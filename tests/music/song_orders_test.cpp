@@ -59,8 +59,9 @@ TEST_F(SongOrders, KeptOrdersEqualAFreshSortAfterRandomChanges)
         first.append(randomSong(random, number++));
     library.setScanned(first);
 
-    const QStringList queries{QString(), QStringLiteral("e"), QStringLiteral(" SONG 1"), QStringLiteral("är"),
-                              QStringLiteral("queen")};
+    const QStringList queries{QString(),           QStringLiteral("e"),     QStringLiteral(" SONG 1"),
+                              QStringLiteral("är"), QStringLiteral("queen"), QStringLiteral("1"),
+                              QStringLiteral("ä"),  QStringLiteral(" ")};
     const auto check = [&](int step) {
         // The views the screens arrange: all songs and the favourites.
         for (const QList<Song>& view : {views.songs(), views.favouriteSongs()}) {
@@ -90,7 +91,7 @@ TEST_F(SongOrders, KeptOrdersEqualAFreshSortAfterRandomChanges)
     for (int step = 1; step <= 120; ++step) {
         const QList<Song> scanned = library.scanned();
         const Song some = scanned.isEmpty() ? Song() : scanned[random.bounded(int(scanned.size()))];
-        switch (random.bounded(7)) {
+        switch (random.bounded(8)) {
         case 0:
         case 1: { // songs come and go, and a rewritten file's record gives way to a new one
             SongsChange change;
@@ -133,6 +134,18 @@ TEST_F(SongOrders, KeptOrdersEqualAFreshSortAfterRandomChanges)
         case 6: // the ranks of a load or a follower's background work arrive
             views.adoptRanks(library.scanned(), library.added(), library.catalogSongs(),
                              computeRanks(dataOf({&library.scanned(), &library.added(), &library.catalogSongs()})));
+            break;
+        case 7: // the search's texts are packed on a worker, while the songs may change
+            if (random.bounded(2) == 0) {
+                QCoro::waitFor(views.packInBackground());
+            } else {
+                QCoro::Task<void> packing = views.packInBackground();
+                QList<Song> fewer = scanned;
+                if (!fewer.isEmpty())
+                    fewer.removeLast();
+                library.setScanned(fewer);
+                QCoro::waitFor(std::move(packing));
+            }
             break;
         }
         check(step);

@@ -175,6 +175,9 @@ QCoro::Task<void> MusicPlayer::load()
 
     m_loading = false;
     report(&MusicPlayer::loadChanged);
+    // The rows are shown by now; the search's texts are made ready before a letter is typed.
+    if (m_loaded)
+        m_views.packInBackground();
 }
 
 QCoro::Task<void> MusicPlayer::loadFirst()

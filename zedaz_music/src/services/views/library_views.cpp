@@ -607,6 +607,29 @@ QCoro::Task<void> LibraryViews::rankInBackground()
         adoptRanks(scanned, added, catalog, ranks);
 }
 
+QCoro::Task<void> LibraryViews::packInBackground()
+{
+    views();
+    const Cache::Index& index = m_cache->index;
+    if (index.songs.hasPackedTexts() || index.songs.songCount() == 0)
+        co_return;
+    const quint64 generation = index.generation;
+    const quint64 numbering = index.numbering;
+    // The lists hold the songs the slots name while the worker reads them.
+    const QList<Song> library = index.library;
+    const QList<Song> added = index.added;
+    const QList<Song> catalog = index.catalog;
+    const auto job = [bySlot = index.songs.dataBySlot(), library, added, catalog] { return SongIndex::packed(bySlot); };
+    const std::weak_ptr<int> alive = m_alive;
+    QFuture<SongIndex::PackedTexts> running = QtConcurrent::run(job);
+    SongIndex::PackedTexts texts = co_await running;
+    if (alive.expired() || !m_cache)
+        co_return;
+    Cache::Index& now = m_cache->index;
+    if (now.generation == generation && now.numbering == numbering && !now.songs.hasPackedTexts())
+        now.songs.takePackedTexts(std::move(texts));
+}
+
 void LibraryViews::ensureRanks(const std::vector<const SongData*>& kept) const
 {
     // The known songs are ranked once per change of the library (the load does it off the

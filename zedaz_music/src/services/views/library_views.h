@@ -112,6 +112,9 @@ public:
     // still the same, so the first sorted view after they changed costs the UI thread no text
     // comparisons.
     QCoro::Task<void> rankInBackground();
+    // Packs the texts the search looks in on a background worker and takes them if the songs
+    // are still the same, so the first letter typed costs the UI thread no packing.
+    QCoro::Task<void> packInBackground();
 
 private:
     struct Cache;
@@ -140,6 +143,8 @@ private:
 
     const Library& m_library;
     mutable std::unique_ptr<Cache> m_cache;
+    // Held by background work that comes back to this object, which checks it is still there.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 } // namespace zedaz

@@ -18,12 +18,12 @@ void SongIndex::clear()
     for (Order& order : m_orders)
         order = Order{};
     m_packed = false;
-    m_text.clear();
-    m_entryStart.clear();
-    m_entrySlot.clear();
-    m_entryBytes.clear();
-    m_entryOfSlot.clear();
-    m_unpacked.clear();
+    m_texts.text.clear();
+    m_texts.entryStart.clear();
+    m_texts.entrySlot.clear();
+    m_texts.entryBytes.clear();
+    m_texts.entryOfSlot.clear();
+    m_texts.unpacked.clear();
     m_deadEntries = 0;
     m_idHashes.clear();
     m_hashed = false;
@@ -53,8 +53,8 @@ void SongIndex::remove(quint32 slot)
     --m_count;
     for (Order& order : m_orders)
         order.removed = order.removed || order.built;
-    if (m_packed && m_entryOfSlot[slot] != noSlot) {
-        m_entryOfSlot[slot] = noSlot;
+    if (m_packed && m_texts.entryOfSlot[slot] != noSlot) {
+        m_texts.entryOfSlot[slot] = noSlot;
         ++m_deadEntries;
     }
 }
@@ -215,46 +215,68 @@ bool SongIndex::hasByteOfItsOwn(char byte)
 
 void SongIndex::pack(quint32 slot)
 {
-    if (m_entryOfSlot.size() <= slot)
-        m_entryOfSlot.resize(m_songs.size(), noSlot);
-    const SongData& d = *m_songs[slot].data();
+    if (m_texts.entryOfSlot.size() <= slot)
+        m_texts.entryOfSlot.resize(m_songs.size(), noSlot);
+    packInto(m_texts, slot, *m_songs[slot].data());
+}
+
+void SongIndex::packInto(PackedTexts& texts, quint32 slot, const SongData& d)
+{
     const QStringView title = d.titleView();
     const std::optional<QStringView> artist = d.artistView();
     const QStringView album = d.hasAlbum() ? d.albumView() : QStringView();
     if (!packableText(title) || (artist && !packableText(*artist)) || !packableText(album)) {
-        m_unpacked.push_back(slot);
+        texts.unpacked.push_back(slot);
         return;
     }
-    m_entryOfSlot[slot] = quint32(m_entryStart.size());
-    const auto start = m_text.size();
-    m_entryStart.push_back(quint32(start));
-    m_entrySlot.push_back(slot);
-    appendLowerField(m_text, title);
-    appendLowerField(m_text, artist.value_or(QStringView()));
-    appendLowerField(m_text, album);
+    texts.entryOfSlot[slot] = quint32(texts.entryStart.size());
+    const auto start = texts.text.size();
+    texts.entryStart.push_back(quint32(start));
+    texts.entrySlot.push_back(slot);
+    appendLowerField(texts.text, title);
+    appendLowerField(texts.text, artist.value_or(QStringView()));
+    appendLowerField(texts.text, album);
     quint64 bytes = 0;
-    for (qsizetype i = start; i < m_text.size(); ++i)
-        bytes |= byteBit(m_text[i]);
-    m_entryBytes.push_back(bytes);
+    for (qsizetype i = start; i < texts.text.size(); ++i)
+        bytes |= byteBit(texts.text[i]);
+    texts.entryBytes.push_back(bytes);
+}
+
+SongIndex::PackedTexts SongIndex::packed(const std::vector<const SongData*>& bySlot)
+{
+    PackedTexts texts;
+    texts.entryOfSlot.assign(bySlot.size(), noSlot);
+    texts.entryStart.reserve(bySlot.size());
+    texts.entrySlot.reserve(bySlot.size());
+    texts.entryBytes.reserve(bySlot.size());
+    for (quint32 slot = 0; slot < bySlot.size(); ++slot) {
+        if (bySlot[slot])
+            packInto(texts, slot, *bySlot[slot]);
+    }
+    texts.text.squeeze();
+    return texts;
+}
+
+std::vector<const SongData*> SongIndex::dataBySlot() const
+{
+    std::vector<const SongData*> bySlot(m_songs.size());
+    for (size_t slot = 0; slot < m_songs.size(); ++slot)
+        bySlot[slot] = m_songs[slot].isNull() ? nullptr : m_songs[slot].data();
+    return bySlot;
+}
+
+void SongIndex::takePackedTexts(PackedTexts texts)
+{
+    m_texts = std::move(texts);
+    m_packed = true;
+    m_deadEntries = 0;
 }
 
 void SongIndex::search(QStringView query, std::vector<bool>& found)
 {
     found.assign(m_songs.size(), false);
-    if (!m_packed || m_deadEntries > m_entryStart.size() / 2 + 4096) {
-        m_packed = true;
-        m_text.clear();
-        m_entryStart.clear();
-        m_entrySlot.clear();
-        m_entryBytes.clear();
-        m_unpacked.clear();
-        m_deadEntries = 0;
-        m_entryOfSlot.assign(m_songs.size(), noSlot);
-        for (quint32 slot = 0; slot < m_songs.size(); ++slot) {
-            if (!m_songs[slot].isNull())
-                pack(slot);
-        }
-        m_text.squeeze();
+    if (!m_packed || m_deadEntries > m_texts.entryStart.size() / 2 + 4096) {
+        takePackedTexts(packed(dataBySlot()));
     }
     const auto checkOneByOne = [&](quint32 slot) {
         if (holds(slot) && titleArtistAlbumHold(*m_songs[slot].data(), query))
@@ -265,20 +287,20 @@ void SongIndex::search(QStringView query, std::vector<bool>& found)
             checkOneByOne(slot);
         return;
     }
-    for (const quint32 slot : m_unpacked)
+    for (const quint32 slot : m_texts.unpacked)
         checkOneByOne(slot);
 
     const QByteArray needle = query.toUtf8();
     const auto n = size_t(needle.size());
-    if (n == 0 || m_entryStart.empty())
+    if (n == 0 || m_texts.entryStart.empty())
         return;
     // One letter or digit, the first one typed: the bits of the entries' bytes answer it.
     if (n == 1 && hasByteOfItsOwn(needle[0])) {
         const quint64 bit = byteBit(needle[0]);
-        for (size_t entry = 0; entry < m_entryBytes.size(); ++entry) {
-            if (m_entryBytes[entry] & bit) {
-                const quint32 slot = m_entrySlot[entry];
-                if (m_entryOfSlot[slot] == entry)
+        for (size_t entry = 0; entry < m_texts.entryBytes.size(); ++entry) {
+            if (m_texts.entryBytes[entry] & bit) {
+                const quint32 slot = m_texts.entrySlot[entry];
+                if (m_texts.entryOfSlot[slot] == entry)
                     found[slot] = true;
             }
         }
@@ -298,12 +320,12 @@ void SongIndex::search(QStringView query, std::vector<bool>& found)
             anchor = i;
         }
     }
-    const char* text = m_text.constData();
-    const char* end = text + m_text.size();
+    const char* text = m_texts.text.constData();
+    const char* end = text + m_texts.text.size();
     const char* first = needle.constData();
     const char key = first[anchor];
     size_t entry = 0;
-    const size_t entries = m_entryStart.size();
+    const size_t entries = m_texts.entryStart.size();
     const char* at = text + anchor;
     while (at < end) {
         const char* hit = static_cast<const char*>(std::memchr(at, key, size_t(end - at)));
@@ -315,15 +337,15 @@ void SongIndex::search(QStringView query, std::vector<bool>& found)
             continue;
         }
         const auto offset = quint32(start - text);
-        while (entry + 1 < entries && m_entryStart[entry + 1] <= offset)
+        while (entry + 1 < entries && m_texts.entryStart[entry + 1] <= offset)
             ++entry;
-        const quint32 slot = m_entrySlot[entry];
-        if (m_entryOfSlot[slot] == entry)
+        const quint32 slot = m_texts.entrySlot[entry];
+        if (m_texts.entryOfSlot[slot] == entry)
             found[slot] = true;
         // The rest of this song's texts need no look.
         if (entry + 1 >= entries)
             break;
-        at = text + m_entryStart[entry + 1] + anchor;
+        at = text + m_texts.entryStart[entry + 1] + anchor;
     }
 }
 

@@ -58,8 +58,20 @@ public:
 
     // Marks in `found` (by slot) the songs whose lower-cased title, artist or album holds
     // `query` (lower-cased, not empty). The songs whose texts could not be packed are checked
-    // one by one.
+    // one by one. The texts are packed on the first search unless packed texts were taken.
     void search(QStringView query, std::vector<bool>& found);
+
+    // The packed texts of the songs in some slots, made on any thread from the songs' records
+    // (nullptr: a free slot), for an index whose slots hold those songs to take.
+    struct PackedTexts {
+        QByteArray text;
+        std::vector<quint32> entryStart, entrySlot, entryOfSlot, unpacked;
+        std::vector<quint64> entryBytes;
+    };
+    static PackedTexts packed(const std::vector<const SongData*>& bySlot);
+    std::vector<const SongData*> dataBySlot() const;
+    bool hasPackedTexts() const { return m_packed; }
+    void takePackedTexts(PackedTexts texts);
 
     // A 32-bit hash of the song's id, by slot, for finding the few songs that a table by id
     // names without looking at every song.
@@ -102,6 +114,7 @@ private:
         bool removed = false;       // some slots of it left since then
     };
     void pack(quint32 slot);
+    static void packInto(PackedTexts& texts, quint32 slot, const SongData& d);
     // The bit of a byte of the packed texts: one of its own for a lower-case ASCII letter or a
     // digit (hasByteOfItsOwn()), shared for any other.
     static quint64 byteBit(char byte);
@@ -114,13 +127,11 @@ private:
     // The packed texts: each song's lower-cased title, artist and album in UTF-8, each ended
     // by a zero byte; the entries in the order they were packed, a left song's entry dead.
     bool m_packed = false;
-    QByteArray m_text;
-    std::vector<quint32> m_entryStart;
-    std::vector<quint32> m_entrySlot;
-    std::vector<quint64> m_entryBytes; // by entry: a bit for each byte value its texts hold (byteBit())
+    // Entries by number: where they start in the text, their slot, a bit for each byte value
+    // their texts hold (byteBit()); by slot: its entry (noSlot: none); slots whose texts are not
+    // valid UTF-16.
+    PackedTexts m_texts;
     size_t m_deadEntries = 0;
-    std::vector<quint32> m_entryOfSlot;   // by slot, noSlot: none
-    std::vector<quint32> m_unpacked;      // slots whose texts are not valid UTF-16
     std::vector<quint32> m_idHashes;      // by slot, when asked for
     bool m_hashed = false;
 };
