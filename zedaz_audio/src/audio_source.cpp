@@ -45,19 +45,31 @@ namespace detail {
 std::unique_ptr<Decoder> openDecoder(const QString& path, MemoryFile* memory)
 {
     const std::string name = path.toStdString();
-    if (decoderFor(path) != DecoderKind::Sndfile)
+    const DecoderKind kind = decoderFor(path);
+    if (kind == DecoderKind::Ffmpeg)
         return openFfmpeg(name, memory);
+    std::string reasons;
+    if (kind == DecoderKind::Flac) {
+        try {
+            return openFlac(name, memory);
+        } catch (const EngineError& flac) {
+            reasons = std::string(flac.what()) + "; libsndfile: ";
+            if (memory)
+                memory->position = 0;
+        }
+    }
     try {
         return openSndfile(name, memory);
     } catch (const EngineError& sndfile) {
         // A file that libsndfile does not read (a WAV of another codec, an MP3 that mpg123
         // rejects) may still be FFmpeg's.
+        reasons += sndfile.what();
         if (memory)
             memory->position = 0;
         try {
             return openFfmpeg(name, memory);
         } catch (const EngineError& ffmpeg) {
-            throw EngineError(std::string(sndfile.what()) + "; FFmpeg: " + ffmpeg.what());
+            throw EngineError(reasons + "; FFmpeg: " + ffmpeg.what());
         }
     }
 }
