@@ -179,18 +179,20 @@ void Limiter::process(float* interleaved, int frames) noexcept
             for (int i = 0; i < count; ++i)
                 std::swap(block[i], delayed[i]);
         } else {
+            // Each frame's gain on the ramp from `from` to `to`, computed on its own rather than
+            // stepped from the one before, so no frame waits for the previous frame's addition.
             const double step = (to - from) / kGroup;
-            double gain = from + step * m_groupFill;
+            auto gainAt = [&](int i) { return static_cast<float>(from + step * (m_groupFill + i)); };
             auto limit = [&](int at, float g) {
                 const float in = block[at];
                 block[at] = std::min(std::max(delayed[at] * g, -ceilingLin), ceilingLin);
                 delayed[at] = in;
             };
             if (channels == 2) {
-                // Two frames at a time; the gains as the scalar loop below steps them.
+                // Two frames at a time.
                 std::array<float, kGroup> gains;
-                for (int i = 0; i < n; ++i, gain += step)
-                    gains[static_cast<std::size_t>(i)] = static_cast<float>(gain);
+                for (int i = 0; i < n; ++i)
+                    gains[static_cast<std::size_t>(i)] = gainAt(i);
                 const Quad low = {-ceilingLin, -ceilingLin, -ceilingLin, -ceilingLin};
                 const Quad high = -low;
                 int i = 0;
@@ -210,9 +212,9 @@ void Limiter::process(float* interleaved, int frames) noexcept
                     limit(2 * i + 1, gains[static_cast<std::size_t>(i)]);
                 }
             } else {
-                for (int i = 0; i < n; ++i, gain += step)
+                for (int i = 0; i < n; ++i)
                     for (int c = 0; c < channels; ++c)
-                        limit(i * channels + c, static_cast<float>(gain));
+                        limit(i * channels + c, gainAt(i));
             }
         }
 
