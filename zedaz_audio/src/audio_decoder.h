@@ -6,8 +6,9 @@
 // 0.29-0.31 s, libsndfile 0.31-0.37 s (the same libFLAC, 13 % of it libsndfile's copy and
 // conversion), FFmpeg 0.32-0.40 s (its demuxer alone 0.09 s: it scans the stream for frame
 // headers); MP3 libsndfile 0.32-0.37 s (mpg123 is 92 % of it), FFmpeg 0.25-0.31 s; Ogg Vorbis
-// libsndfile 0.59-0.64 s, FFmpeg 0.25-0.27 s; Opus libsndfile 1.05 s, FFmpeg 0.77 s. MP3 and
-// Vorbis stay on libsndfile all the same, for exactness: mpg123 reports an MP3's trimmed length
+// libsndfile 0.59-0.64 s, FFmpeg 0.25-0.27 s; Opus libsndfile 1.05 s, FFmpeg 0.77-0.82 s, libopus
+// (through FFmpeg) 1.16 s. MP3 and Vorbis stay on libsndfile all the same, for exactness: mpg123
+// reports an MP3's trimmed length
 // (FFmpeg's includes the padding, and a file with bytes after its frames gets a length guessed
 // from the bitrate) and seeks frame-exact; FFmpeg 5.1 cuts 128 frames too many off the end of
 // some Vorbis files (a tone of 44,100 frames decodes to 43,972), which would be a gap in a joint.
