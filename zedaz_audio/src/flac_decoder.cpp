@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -21,7 +20,7 @@ namespace {
 class FlacDecoder final : public Decoder
 {
 public:
-    FlacDecoder(const std::string& path, MemoryFile* memory) : m_path(path), m_memory(memory)
+    FlacDecoder(const std::string& path, MemoryFile* memory) : m_memory(memory)
     {
         m_decoder = FLAC__stream_decoder_new();
         if (!m_decoder)
@@ -32,19 +31,16 @@ public:
             status = FLAC__stream_decoder_init_stream(m_decoder, readMemory, seekMemory, tellMemory, lengthMemory,
                                                       eofMemory, writeFrame, readMetadata, readError, this);
         } else {
-            m_file = std::fopen(path.c_str(), "rb");
-            if (!m_file) {
-                FLAC__stream_decoder_delete(m_decoder);
-                throw EngineError(path + ": " + std::strerror(errno));
-            }
-            // On success libFLAC owns the file and closes it with the decoder.
-            status = FLAC__stream_decoder_init_FILE(m_decoder, m_file, writeFrame, readMetadata, readError, this);
-            if (status != FLAC__STREAM_DECODER_INIT_STATUS_OK)
-                std::fclose(m_file);
+            errno = 0;
+            status = FLAC__stream_decoder_init_file(m_decoder, path.c_str(), writeFrame, readMetadata, readError, this);
         }
         if (status != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
+            const int error = errno;
             FLAC__stream_decoder_delete(m_decoder);
-            throw EngineError(path + ": " + FLAC__StreamDecoderInitStatusString[status]);
+            throw EngineError(path + ": "
+                              + (status == FLAC__STREAM_DECODER_INIT_STATUS_ERROR_OPENING_FILE && error != 0
+                                     ? std::strerror(error)
+                                     : FLAC__StreamDecoderInitStatusString[status]));
         }
         if (!FLAC__stream_decoder_process_until_end_of_metadata(m_decoder) || m_rate <= 0 || m_channels <= 0) {
             const std::string reason = m_rate <= 0 ? "not a FLAC stream"
@@ -214,9 +210,7 @@ private:
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     }
 
-    const std::string m_path;
     MemoryFile* m_memory = nullptr;
-    FILE* m_file = nullptr;
     FLAC__StreamDecoder* m_decoder = nullptr;
     std::int64_t m_totalFrames = 0; // 0: STREAMINFO does not say
 
