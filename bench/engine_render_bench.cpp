@@ -1,7 +1,8 @@
 // The audio engine's speed. Two modes, both driven by bench/engine_vs_ffmpeg.py:
 //   engine_render_bench render FILE   renders FILE offline through amplify (+6 dB), the 8-band
 //                                     equaliser and the limiter as fast as possible; prints
-//                                     wall and CPU seconds (decoder worker included).
+//                                     wall and CPU seconds (decoder worker included) and the
+//                                     rate it renders at.
 //   engine_render_bench callback FILE [SECONDS]
 //                                     plays FILE on the default device (SDL_AUDIODRIVER picks
 //                                     it) with the same chain, gaplessly again and again (the
@@ -74,7 +75,7 @@ int render(const QString& path)
     const double cpu = cpuSeconds() - cpuStart;
     std::printf("engine: %.1f s of audio, wall %.3f s, cpu %.3f s\n", frames / double(engine.sampleRate()),
                 wallSeconds, cpu);
-    std::printf("wall=%.6f cpu=%.6f\n", wallSeconds, cpu);
+    std::printf("wall=%.6f cpu=%.6f rate=%d\n", wallSeconds, cpu, engine.sampleRate());
     return 0;
 }
 

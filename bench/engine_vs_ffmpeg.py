@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """Side by side in one run: the audio engine against ffmpeg (one thread) decoding and rendering
 the same 5-minute stereo FLAC, MP3, AAC (M4A) and Opus through +6 dB amplify, an 8-band
-equaliser and a limiter. Goal: the engine takes at most 0.35 x ffmpeg's CPU time. Then the audio
+equaliser and a limiter. Goal: the engine takes at most 0.35 x ffmpeg's CPU time. The engine
+renders at its output rate (44.1 kHz), resampling a file of another rate with libsoxr at its
+high quality (20-bit precision); for such a file (the Opus input, at 48 kHz) ffmpeg's chain
+resamples to the same rate with the same resampler and precision first, so both do the same
+work (without it ffmpeg would filter 48 kHz and skip the resampling). Then the audio
 callback's time per block on the dummy device while a 2-second M4A joins itself gaplessly over
 and over (goal: under 2 % of the block's duration at the 99th percentile, and in every block
 that holds a joint).
@@ -29,6 +33,16 @@ FFMPEG_CHAIN = ",".join(
     + [f"equalizer=f={f}:t=o:w=1:g={mb / 100}" for f, mb in zip(CENTRES, LEVELS_MB)]
     + ["alimiter=limit=0.944:attack=5:release=80:level=disabled"]
 )
+
+
+def resampling(path, rate):
+    """ffmpeg's first filter when the file's rate is not the engine's: libsoxr, as the engine's."""
+    probe = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                            "stream=sample_rate", "-of", "csv=p=0", path],
+                           check=True, capture_output=True, text=True).stdout.strip()
+    if int(probe) == rate:
+        return []
+    return [f"aresample={rate}:resampler=soxr:precision=20"]
 
 
 def timed(command):
@@ -77,14 +91,18 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         for path in make_inputs(folder):
             name = os.path.basename(path)
-            print(subprocess.run([BENCH, "render", path], check=True, capture_output=True, text=True).stdout.splitlines()[0])
+            first = subprocess.run([BENCH, "render", path], check=True, capture_output=True, text=True).stdout
+            print(first.splitlines()[0])
+            rate = int(first.split("rate=")[1].split()[0])
+            chain = ",".join(resampling(path, rate) + [FFMPEG_CHAIN])
             ours_wall, ours_cpu = best([BENCH, "render", path])
             theirs_wall, theirs_cpu = best(["ffmpeg", "-v", "error", "-threads", "1", "-filter_threads", "1",
-                                            "-i", path, "-af", FFMPEG_CHAIN, "-f", "null", "-"])
+                                            "-i", path, "-af", chain, "-f", "null", "-"])
             ratio = ours_wall / theirs_wall
             cpu_ratio = ours_cpu / theirs_cpu
+            resampled = " (resampled to the engine's rate first)" if chain != FFMPEG_CHAIN else ""
             print(f"{name}: engine {ours_wall:.3f} s wall ({ours_cpu:.3f} s cpu, decoder thread included), "
-                  f"ffmpeg -threads 1 {theirs_wall:.3f} s wall ({theirs_cpu:.3f} s cpu)")
+                  f"ffmpeg -threads 1{resampled} {theirs_wall:.3f} s wall ({theirs_cpu:.3f} s cpu)")
             print(f"{name}: engine/ffmpeg = {ratio:.2f} wall, {cpu_ratio:.2f} cpu; goal <= 0.35 cpu: "
                   f"{'met' if cpu_ratio <= 0.35 else 'MISSED'}")
         env = dict(os.environ, SDL_AUDIODRIVER=os.environ.get("SDL_AUDIODRIVER", "dummy"))

@@ -1,5 +1,6 @@
 // The engine on its offline output: decoding of every format, resampling, voices and their
 // handles, seeking, volume, end events, and damaged files.
+#include "audio_decoder.h"
 #include "audio_engine.h"
 #include "audio_test_signals.h"
 #include "test_support.h"
@@ -134,6 +135,96 @@ TEST_F(Offline, DamagedFfmpegFilesFailWithAReasonOrPlayWhatTheyHold)
                 EXPECT_NE(std::string(error.what()).find("truncated"), std::string::npos) << error.what();
             }
         }
+    }
+}
+
+// FLAC goes to libFLAC: its length is exact, and a seek lands on the very frame asked for, at a
+// frame boundary of the file (4,096 frames each), next to one, in the last frame and on the very
+// last sample, from the file on disk and from memory. Every frame holds its own number, so a slip
+// of one frame shows. A cut-off FLAC plays the frames it holds and ends; one that is not FLAC at
+// all fails with its name and every decoder's reason.
+TEST(FlacDecoder, SeeksLandOnTheExactFrameAndDamagedFilesEnd)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("counting.flac"));
+    constexpr int kFrames = 44100;
+    {
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 2;
+        info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+        SNDFILE* file = sf_open(path.toStdString().c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr);
+        std::vector<short> data(2 * kFrames);
+        for (int i = 0; i < kFrames; ++i) {
+            data[2 * static_cast<std::size_t>(i)] = static_cast<short>(i % 30000 - 15000);
+            data[2 * static_cast<std::size_t>(i) + 1] = static_cast<short>(15000 - i % 30000);
+        }
+        ASSERT_EQ(sf_writef_short(file, data.data(), kFrames), kFrames);
+        sf_close(file);
+    }
+    auto left = [](std::int64_t frame) { return static_cast<float>(frame % 30000 - 15000) / 32768.0f; };
+
+    for (const bool inMemory : {false, true}) {
+        SCOPED_TRACE(inMemory ? "memory" : "file");
+        detail::MemoryFile memory;
+        if (inMemory) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            memory.bytes.assign(bytes.begin(), bytes.end());
+        }
+        auto decoder = detail::openDecoder(path, inMemory ? &memory : nullptr);
+        EXPECT_EQ(decoder->name(), "libFLAC");
+        EXPECT_EQ(decoder->lengthSeconds(), 1.0);
+        std::vector<float> out(2 * 5000);
+        std::size_t total = 0;
+        for (std::size_t got; (got = decoder->read(out.data(), 5000)) > 0; total += got)
+            ASSERT_EQ(out[0], left(static_cast<std::int64_t>(total)));
+        EXPECT_EQ(total, std::size_t(kFrames));
+        for (const std::int64_t target : {12345, 0, 4095, 4096, 4097, 40960, 44000, kFrames - 1}) {
+            SCOPED_TRACE(target);
+            ASSERT_TRUE(decoder->seek(target));
+            const std::size_t got = decoder->read(out.data(), 3);
+            ASSERT_EQ(got, std::size_t(std::min<std::int64_t>(3, kFrames - target)));
+            for (std::size_t i = 0; i < got; ++i) {
+                EXPECT_EQ(out[2 * i], left(target + static_cast<std::int64_t>(i)));
+                EXPECT_EQ(out[2 * i + 1], -left(target + static_cast<std::int64_t>(i)));
+            }
+        }
+        EXPECT_FALSE(decoder->seek(kFrames)) << "past the end";
+    }
+
+    // The first half of the file: what it holds plays, and the read ends.
+    QFile whole(path);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const QString cut = dir.filePath(QStringLiteral("cut.flac"));
+    QFile out(cut);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes.left(bytes.size() / 2));
+    out.close();
+    auto decoder = detail::openDecoder(cut, nullptr);
+    std::vector<float> buffer(2 * 4096);
+    std::size_t total = 0;
+    for (std::size_t got; (got = decoder->read(buffer.data(), 4096)) > 0;)
+        total += got;
+    EXPECT_GT(total, std::size_t(kFrames / 4));
+    EXPECT_LT(total, std::size_t(kFrames));
+
+    const QString notFlac = dir.filePath(QStringLiteral("not-flac.flac"));
+    QFile noise(notFlac);
+    ASSERT_TRUE(noise.open(QIODevice::WriteOnly));
+    noise.write(QByteArray(3000, 'x'));
+    noise.close();
+    try {
+        detail::openDecoder(notFlac, nullptr);
+        ADD_FAILURE() << "opened";
+    } catch (const EngineError& error) {
+        const std::string reason = error.what();
+        EXPECT_NE(reason.find("not-flac.flac"), std::string::npos) << reason;
+        EXPECT_NE(reason.find("libsndfile"), std::string::npos) << reason;
+        EXPECT_NE(reason.find("FFmpeg"), std::string::npos) << reason;
     }
 }
 

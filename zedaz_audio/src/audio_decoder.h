@@ -1,11 +1,14 @@
 #pragma once
 // The decoders behind a source: one file turned into interleaved float frames at the file's own
-// rate and channel count. libsndfile reads WAV, FLAC, MP3 (through mpg123) and Ogg Vorbis
-// (libvorbisfile); FFmpeg (libavformat and libavcodec) reads everything else: AAC and ALAC in
-// M4A/MP4, raw AAC, Opus, WMA. Measured on 5-minute files (CPU time to decode): FLAC libsndfile
-// 0.24-0.30 s, FFmpeg 0.32-0.37 s; MP3 libsndfile 0.32-0.37 s, FFmpeg 0.25-0.31 s; Ogg Vorbis
-// libsndfile 0.59-0.64 s, FFmpeg 0.25-0.27 s; Opus libsndfile 1.05 s, FFmpeg 0.77 s. MP3 and
-// Vorbis stay on libsndfile all the same, for exactness: mpg123 reports an MP3's trimmed length
+// rate and channel count. libFLAC reads FLAC; libsndfile reads WAV, MP3 (through mpg123) and Ogg
+// Vorbis (libvorbisfile); FFmpeg (libavformat and libavcodec) reads everything else: AAC and ALAC
+// in M4A/MP4, raw AAC, Opus, WMA. Measured on 5-minute files (CPU time to decode): FLAC libFLAC
+// 0.29-0.31 s, libsndfile 0.31-0.37 s (the same libFLAC, 13 % of it libsndfile's copy and
+// conversion), FFmpeg 0.32-0.40 s (its demuxer alone 0.09 s: it scans the stream for frame
+// headers); MP3 libsndfile 0.32-0.37 s (mpg123 is 92 % of it), FFmpeg 0.25-0.31 s; Ogg Vorbis
+// libsndfile 0.59-0.64 s, FFmpeg 0.25-0.27 s; Opus libsndfile 1.05 s, FFmpeg 0.77-0.82 s, libopus
+// (through FFmpeg) 1.16 s. MP3 and Vorbis stay on libsndfile all the same, for exactness: mpg123
+// reports an MP3's trimmed length
 // (FFmpeg's includes the padding, and a file with bytes after its frames gets a length guessed
 // from the bitrate) and seeks frame-exact; FFmpeg 5.1 cuts 128 frames too many off the end of
 // some Vorbis files (a tone of 44,100 frames decodes to 43,972), which would be a gap in a joint.
@@ -56,17 +59,20 @@ protected:
     std::string m_name;
 };
 
-// Which decoder a file goes to: libsndfile for .wav, .flac, .mp3 and .ogg, FFmpeg otherwise. A file
-// that libsndfile does not read is tried with FFmpeg.
-enum class DecoderKind { Sndfile, Ffmpeg };
+// Which decoder a file goes to: libFLAC for .flac, libsndfile for .wav, .mp3 and .ogg, FFmpeg
+// otherwise. A file that libFLAC does not read is tried with libsndfile, and one that libsndfile
+// does not read with FFmpeg.
+enum class DecoderKind { Flac, Sndfile, Ffmpeg };
 DecoderKind decoderFor(const QString& path);
 
 // Open `path` (or `memory`, when given, which must outlive the decoder). Throw EngineError
 // with the file's name and the decoder's reason.
+std::unique_ptr<Decoder> openFlac(const std::string& path, MemoryFile* memory);
 std::unique_ptr<Decoder> openSndfile(const std::string& path, MemoryFile* memory);
 std::unique_ptr<Decoder> openFfmpeg(const std::string& path, MemoryFile* memory);
-// The decoder decoderFor() names, and FFmpeg for a file that libsndfile does not read (a WAV
-// of another codec, an MP3 that mpg123 rejects). Throws EngineError with the reasons.
+// The decoder decoderFor() names, then libsndfile and FFmpeg for a file that it does not read (a
+// WAV of another codec, an MP3 that mpg123 rejects, a .flac that holds something else). Throws
+// EngineError with the reasons.
 std::unique_ptr<Decoder> openDecoder(const QString& path, MemoryFile* memory);
 
 } // namespace zedaz::audio::detail

@@ -45,19 +45,31 @@ namespace detail {
 std::unique_ptr<Decoder> openDecoder(const QString& path, MemoryFile* memory)
 {
     const std::string name = path.toStdString();
-    if (decoderFor(path) != DecoderKind::Sndfile)
+    const DecoderKind kind = decoderFor(path);
+    if (kind == DecoderKind::Ffmpeg)
         return openFfmpeg(name, memory);
+    std::string reasons;
+    if (kind == DecoderKind::Flac) {
+        try {
+            return openFlac(name, memory);
+        } catch (const EngineError& flac) {
+            reasons = std::string(flac.what()) + "; libsndfile: ";
+            if (memory)
+                memory->position = 0;
+        }
+    }
     try {
         return openSndfile(name, memory);
     } catch (const EngineError& sndfile) {
         // A file that libsndfile does not read (a WAV of another codec, an MP3 that mpg123
         // rejects) may still be FFmpeg's.
+        reasons += sndfile.what();
         if (memory)
             memory->position = 0;
         try {
             return openFfmpeg(name, memory);
         } catch (const EngineError& ffmpeg) {
-            throw EngineError(std::string(sndfile.what()) + "; FFmpeg: " + ffmpeg.what());
+            throw EngineError(reasons + "; FFmpeg: " + ffmpeg.what());
         }
     }
 }
@@ -87,6 +99,10 @@ void Source::openDecoder(const QString& path)
     if (m_fileRate != m_outputRate) {
         soxr_error_t error = nullptr;
         const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+        // High quality (20-bit precision, passband to 91 % of the lower Nyquist). The cheaper
+        // recipes save little: 5 minutes of stereo from 48 to 44.1 kHz take 0.31-0.33 s of CPU at
+        // HQ, 0.29-0.30 s at MQ (16-bit) and 0.31 s at LQ (whose passband ends at 68 %), so
+        // nothing is worth giving up for them.
         const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
         m_resampler = soxr_create(m_fileRate, m_outputRate, kChannels, &error, &io, &quality, nullptr);
         if (error) {

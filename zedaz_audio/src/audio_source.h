@@ -1,6 +1,6 @@
 #pragma once
-// A source is one audio file decoded by libsndfile (WAV, FLAC, MP3, Ogg Vorbis) or FFmpeg (M4A,
-// AAC, Opus, WMA and the rest; audio_decoder.h),
+// A source is one audio file decoded by libFLAC (FLAC), libsndfile (WAV, MP3, Ogg Vorbis) or FFmpeg
+// (M4A, AAC, Opus, WMA and the rest; audio_decoder.h),
 // turned into stereo at the engine's output rate (libsoxr when the file's rate differs) by a
 // worker thread that decodes ahead into a lock-free ring. The audio thread only reads the ring.
 //

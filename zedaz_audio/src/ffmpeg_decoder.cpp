@@ -450,7 +450,9 @@ std::unique_ptr<Decoder> openFfmpeg(const std::string& path, MemoryFile* memory)
 DecoderKind decoderFor(const QString& path)
 {
     const QString lower = path.toLower();
-    for (const char* extension : {".wav", ".flac", ".mp3", ".ogg"})
+    if (lower.endsWith(QLatin1String(".flac")))
+        return DecoderKind::Flac;
+    for (const char* extension : {".wav", ".mp3", ".ogg"})
         if (lower.endsWith(QLatin1String(extension)))
             return DecoderKind::Sndfile;
     return DecoderKind::Ffmpeg;

@@ -30,8 +30,10 @@ double requiredGain(double peak, double threshold, double ceiling)
     const double span = ceiling - threshold;
     if (span <= 1e-9)
         return ceiling / peak;
-    const double x = (peak - threshold) / span;
-    return (threshold + span * x / (1.0 + x)) / peak;
+    // (threshold + span x / (1 + x)) / peak with x = over / span, over = peak - threshold: one
+    // division instead of three.
+    const double over = peak - threshold;
+    return (threshold * (span + over) + span * over) / (peak * (span + over));
 }
 
 typedef float Quad __attribute__((vector_size(16)));
@@ -83,6 +85,7 @@ void Limiter::prepare(double sampleRate, int channels)
     m_channels = std::max(1, channels);
     m_window = std::max(1, static_cast<int>(std::ceil(kLookaheadSeconds * sampleRate / kGroup)));
     m_delayFrames = (m_window + 1) * kGroup;
+    m_perWindow = 1.0 / m_window;
     m_release = 1.0 - std::exp(-kGroup / (kReleaseSeconds * sampleRate));
     m_delay.assign(static_cast<std::size_t>(m_delayFrames * m_channels), 0.0f);
     m_held.assign(static_cast<std::size_t>(m_window + 1), Held{});
@@ -144,7 +147,7 @@ void Limiter::finishGroup(double required) noexcept
         for (double e : m_envelope)
             m_envelopeSum += e;
     }
-    m_average[static_cast<std::size_t>(m_groups & 3)] = m_belowOne == 0 ? 1.0 : m_envelopeSum / m_window;
+    m_average[static_cast<std::size_t>(m_groups & 3)] = m_belowOne == 0 ? 1.0 : m_envelopeSum * m_perWindow;
     ++m_groups;
 }
 
@@ -179,40 +182,43 @@ void Limiter::process(float* interleaved, int frames) noexcept
             for (int i = 0; i < count; ++i)
                 std::swap(block[i], delayed[i]);
         } else {
+            // Each frame's gain on the ramp from `from` to `to`, computed on its own rather than
+            // stepped from the one before, so no frame waits for the previous frame's addition.
             const double step = (to - from) / kGroup;
-            double gain = from + step * m_groupFill;
+            auto gainAt = [&](int i) { return static_cast<float>(from + step * (m_groupFill + i)); };
             auto limit = [&](int at, float g) {
                 const float in = block[at];
                 block[at] = std::min(std::max(delayed[at] * g, -ceilingLin), ceilingLin);
                 delayed[at] = in;
             };
             if (channels == 2) {
-                // Two frames at a time; the gains as the scalar loop below steps them.
-                std::array<float, kGroup> gains;
-                for (int i = 0; i < n; ++i, gain += step)
-                    gains[static_cast<std::size_t>(i)] = static_cast<float>(gain);
+                // Two frames at a time, their gains (in float) side by side.
                 const Quad low = {-ceilingLin, -ceilingLin, -ceilingLin, -ceilingLin};
                 const Quad high = -low;
+                const auto start = static_cast<float>(from + step * m_groupFill);
+                const auto stride = static_cast<float>(step);
+                const Quad base = {start, start, start + stride, start + stride};
+                const Quad two = {2 * stride, 2 * stride, 2 * stride, 2 * stride};
                 int i = 0;
                 for (; i + 2 <= n; i += 2) {
-                    const float g0 = gains[static_cast<std::size_t>(i)], g1 = gains[static_cast<std::size_t>(i) + 1];
                     Quad in, out;
                     std::memcpy(&in, block + 2 * i, sizeof in);
                     std::memcpy(&out, delayed + 2 * i, sizeof out);
-                    out *= Quad{g0, g0, g1, g1};
+                    const auto pairs = static_cast<float>(i / 2);
+                    out *= base + two * Quad{pairs, pairs, pairs, pairs};
                     out = out < low ? low : out; // as std::max(out, low) and std::min(out, high), NaN too
                     out = high < out ? high : out;
                     std::memcpy(block + 2 * i, &out, sizeof out);
                     std::memcpy(delayed + 2 * i, &in, sizeof in);
                 }
                 for (; i < n; ++i) {
-                    limit(2 * i, gains[static_cast<std::size_t>(i)]);
-                    limit(2 * i + 1, gains[static_cast<std::size_t>(i)]);
+                    limit(2 * i, gainAt(i));
+                    limit(2 * i + 1, gainAt(i));
                 }
             } else {
-                for (int i = 0; i < n; ++i, gain += step)
+                for (int i = 0; i < n; ++i)
                     for (int c = 0; c < channels; ++c)
-                        limit(i * channels + c, static_cast<float>(gain));
+                        limit(i * channels + c, gainAt(i));
             }
         }
 

@@ -42,6 +42,7 @@ private:
     double m_sampleRate = 44100;
     int m_channels = 2;
     int m_window = 1;      // look-ahead in groups
+    double m_perWindow = 1; // 1 / m_window
     int m_delayFrames = 1; // (window + 1) groups
     double m_release = 0;  // per group
 

@@ -237,116 +237,166 @@ void ParametricEqualizer::bypass(Band& band) noexcept
 
 namespace {
 
-// Four floats: the left and right channel of two bands.
+// A vector of floats, one band and channel per lane: four (SSE: two bands) or eight (AVX: four).
 typedef float Quad __attribute__((vector_size(16)));
 typedef int QuadMask __attribute__((vector_size(16)));
+typedef float Oct __attribute__((vector_size(32)));
+typedef int OctMask __attribute__((vector_size(32)));
 
-// Up to 2 * Vectors bands in series over stereo frames, all in one pass: band k works one frame
-// behind band k - 1, so every band's recursion advances in the same step, side by side in the
-// vectors' lanes (band k in lanes 2 (k % 2) and 2 (k % 2) + 1 of vector k / 2), and a frame
-// waits for one filter per step instead of for the whole chain. The first and last steps of a
+template<typename V>
+struct Lanes;
+template<>
+struct Lanes<Quad>
+{
+    using Mask = QuadMask;
+    static constexpr int kCount = 4;
+    // The frame at `p` (zeros without one) in lanes 0 and 1, then lanes 0 .. 1 of `last`.
+    [[gnu::always_inline]] static inline void shiftIn(const float* p, const Quad& last, Quad& into)
+    {
+        const Quad frame = p ? Quad{p[0], p[1], 0, 0} : Quad{};
+        into = __builtin_shufflevector(frame, last, 0, 1, 4, 5);
+    }
+};
+template<>
+struct Lanes<Oct>
+{
+    using Mask = OctMask;
+    static constexpr int kCount = 8;
+    [[gnu::always_inline]] static inline void shiftIn(const float* p, const Oct& last, Oct& into)
+    {
+        const Oct frame = p ? Oct{p[0], p[1], 0, 0, 0, 0, 0, 0} : Oct{};
+        into = __builtin_shufflevector(frame, last, 0, 1, 8, 9, 10, 11, 12, 13);
+    }
+};
+
+// Up to Vectors * lanes / 2 bands in series over stereo frames, all in one pass: band k works
+// one frame behind band k - 1, so every band's recursion advances in the same step, side by side
+// in the vectors' lanes, and a frame waits for one filter per step instead of for the whole
+// chain. Band k sits in vector k % Vectors, lanes 2 (k / Vectors) and 2 (k / Vectors) + 1, so a
+// vector's input is the previous vector's output as it stands, and only the first vector's is
+// moved up by one band (the new frame coming in at its bottom). The first and last steps of a
 // call run only the bands that hold a frame of it, so each call is exact at its edges and the
 // next one goes on from the same state. Slots beyond the bands pass their input unchanged.
-template<int Vectors>
+//
+// The step is filterStep() rearranged so that an output waits for three operations after its
+// input rather than five (the recursion through the bands is what bounds the speed): with
+// v3 = in - ic2, out = (in + k1 ic1) + k2 v3, ic2 moves to (ic2 + a2 ic1) + a3 v3 and ic1 to
+// b1 ic1 + a2 v3, where a2 and a3 are filterStep()'s doubled ones, b1 = 2 a1 - 1, k1 = m1 a1 and
+// k2 = m1 a2 (design()'s a1, a2, m1).
+template<typename V, int Vectors>
 struct StereoChain
 {
-    static constexpr int kSlots = 2 * Vectors;
-    Quad a1[Vectors], a2[Vectors], a3[Vectors], m1[Vectors]; // as filterStep() takes them
-    Quad ic1[Vectors], ic2[Vectors];
-    Quad out[Vectors]; // each band's output of the previous step
+    using Mask = typename Lanes<V>::Mask;
+    static constexpr int kLanes = Lanes<V>::kCount;
+    static constexpr int kSlots = Vectors * kLanes / 2;
+    V a2[Vectors], a3[Vectors], b1[Vectors], k1[Vectors], k2[Vectors];
+    V ic1[Vectors], ic2[Vectors];
+    V out[Vectors]; // each band's output of the previous step
+
+    static constexpr int vectorOf(int band) { return band % Vectors; }
+    static constexpr int laneOf(int band) { return 2 * (band / Vectors); }
 
     // One step: each band's input is the previous step's output of the band before it, and
-    // the frame `in` for the first band.
-    [[gnu::always_inline]] inline void step(Quad in)
+    // the frame at `p` (none: zeros) for the first band.
+    [[gnu::always_inline]] inline void step(const float* p)
     {
-        Quad input[Vectors];
-        input[0] = __builtin_shufflevector(in, out[0], 0, 1, 4, 5);
+        V input[Vectors];
+        Lanes<V>::shiftIn(p, out[Vectors - 1], input[0]);
 #pragma GCC unroll 4
         for (int v = 1; v < Vectors; ++v)
-            input[v] = __builtin_shufflevector(out[v - 1], out[v], 2, 3, 4, 5);
+            input[v] = out[v - 1];
 #pragma GCC unroll 4
-        for (int v = 0; v < Vectors; ++v)
-            out[v] = filterStep(input[v], ic1[v], ic2[v], a1[v], a2[v], a3[v], m1[v]);
+        for (int v = 0; v < Vectors; ++v) {
+            const V in = input[v];
+            const V v3 = in - ic2[v];
+            out[v] = (in + k1[v] * ic1[v]) + k2[v] * v3;
+            const V next2 = (ic2[v] + a2[v] * ic1[v]) + a3[v] * v3;
+            ic1[v] = b1[v] * ic1[v] + a2[v] * v3;
+            ic2[v] = next2;
+        }
     }
 
     // A step at the edge of a call of `frames` frames: band k holds frame t - k, when that is
     // one of the call's; the other bands keep their state.
-    void edgeStep(Quad in, int t, int frames)
+    [[gnu::always_inline]] inline void edgeStep(const float* p, int t, int frames)
     {
-        Quad s1[Vectors], s2[Vectors];
-        std::copy(ic1, ic1 + Vectors, s1);
-        std::copy(ic2, ic2 + Vectors, s2);
-        step(in);
+        V s1[Vectors], s2[Vectors];
         for (int v = 0; v < Vectors; ++v) {
-            const int first = t - 2 * v; // the frame the vector's first band holds
-            const QuadMask on = {first >= 0 && first < frames ? -1 : 0, first >= 0 && first < frames ? -1 : 0,
-                                 first >= 1 && first <= frames ? -1 : 0, first >= 1 && first <= frames ? -1 : 0};
+            s1[v] = ic1[v];
+            s2[v] = ic2[v];
+        }
+        step(p);
+        for (int v = 0; v < Vectors; ++v) {
+            Mask on;
+            for (int lane = 0; lane < kLanes; ++lane) {
+                const int frame = t - (v + Vectors * (lane / 2)); // the frame this lane's band holds
+                on[lane] = frame >= 0 && frame < frames ? -1 : 0;
+            }
             ic1[v] = on ? ic1[v] : s1[v];
             ic2[v] = on ? ic2[v] : s2[v];
         }
     }
 
     // The last band's output, frame t - (kSlots - 1), at step t.
-    void put(float* p, int t) const
+    [[gnu::always_inline]] inline void put(float* p, int t) const
     {
         if (t >= kSlots - 1) {
-            p[2 * (t - kSlots + 1)] = out[Vectors - 1][2];
-            p[2 * (t - kSlots + 1) + 1] = out[Vectors - 1][3];
+            p[2 * (t - kSlots + 1)] = out[Vectors - 1][kLanes - 2];
+            p[2 * (t - kSlots + 1) + 1] = out[Vectors - 1][kLanes - 1];
         }
     }
 };
 
-Quad frameAt(const float* p, int t) { return Quad{p[2 * t], p[2 * t + 1], 0, 0}; }
-
-} // namespace
-
-template<int Vectors>
-void ParametricEqualizer::runStereo(Band* const* bands, int count, float* p, int frames) noexcept
+template<typename V, int Vectors, typename Band>
+[[gnu::always_inline]] inline void runChain(Band* const* bands, int count, float* p, int frames) noexcept
 {
-    StereoChain<Vectors> chain;
+    using Chain = StereoChain<V, Vectors>;
+    Chain chain;
     for (int v = 0; v < Vectors; ++v) {
-        for (int lane = 0; lane < 4; ++lane) {
-            const int k = 2 * v + lane / 2, c = lane % 2;
+        for (int lane = 0; lane < Chain::kLanes; ++lane) {
+            const int k = v + Vectors * (lane / 2), c = lane % 2;
             chain.out[v][lane] = 0;
             if (k >= count) {
-                chain.a1[v][lane] = chain.a2[v][lane] = chain.a3[v][lane] = chain.m1[v][lane] = 0;
+                chain.a2[v][lane] = chain.a3[v][lane] = chain.b1[v][lane] = 0;
+                chain.k1[v][lane] = chain.k2[v][lane] = 0;
                 chain.ic1[v][lane] = chain.ic2[v][lane] = 0;
                 continue;
             }
             const Band& band = *bands[k];
-            chain.a1[v][lane] = static_cast<float>(2 * band.a1);
             chain.a2[v][lane] = static_cast<float>(2 * band.a2);
             chain.a3[v][lane] = static_cast<float>(2 * band.a3);
-            chain.m1[v][lane] = static_cast<float>(band.m1 / 2);
+            chain.b1[v][lane] = static_cast<float>(2 * band.a1 - 1);
+            chain.k1[v][lane] = static_cast<float>(band.m1 * band.a1);
+            chain.k2[v][lane] = static_cast<float>(band.m1 * band.a2);
             chain.ic1[v][lane] = band.ic1[c];
             chain.ic2[v][lane] = band.ic2[c];
         }
     }
 
-    constexpr int kSlots = StereoChain<Vectors>::kSlots;
+    constexpr int kSlots = Chain::kSlots;
     int t = 0;
     for (const int ramp = std::min(frames, kSlots - 1); t < ramp; ++t) {
-        chain.edgeStep(frameAt(p, t), t, frames);
+        chain.edgeStep(p + 2 * t, t, frames);
         chain.put(p, t);
     }
     if (t < frames) {
         // The steady part, where every band holds a frame: its state stays in registers.
-        StereoChain<Vectors> fast = chain;
+        Chain fast = chain;
         for (; t < frames; ++t) {
-            fast.step(frameAt(p, t));
-            p[2 * (t - kSlots + 1)] = fast.out[Vectors - 1][2];
-            p[2 * (t - kSlots + 1) + 1] = fast.out[Vectors - 1][3];
+            fast.step(p + 2 * t);
+            p[2 * (t - kSlots + 1)] = fast.out[Vectors - 1][Chain::kLanes - 2];
+            p[2 * (t - kSlots + 1) + 1] = fast.out[Vectors - 1][Chain::kLanes - 1];
         }
         chain = fast;
     }
     for (; t < frames + kSlots - 1; ++t) {
-        chain.edgeStep(t < frames ? frameAt(p, t) : Quad{}, t, frames);
+        chain.edgeStep(t < frames ? p + 2 * t : nullptr, t, frames);
         chain.put(p, t);
     }
 
     for (int k = 0; k < std::min(count, kSlots); ++k) {
-        Band& band = *bands[k];
-        const int v = k / 2, lane = 2 * (k % 2);
+        auto& band = *bands[k];
+        const int v = Chain::vectorOf(k), lane = Chain::laneOf(k);
         for (int c = 0; c < 2; ++c) {
             band.ic1[c] = flushTiny(chain.ic1[v][lane + c]);
             band.ic2[c] = flushTiny(chain.ic2[v][lane + c]);
@@ -354,19 +404,47 @@ void ParametricEqualizer::runStereo(Band* const* bands, int count, float* p, int
     }
 }
 
-// Eight bands at a time, in as few vectors as they need.
-void ParametricEqualizer::runStereoBands(Band* const* bands, int count, float* p, int frames) noexcept
+// Eight bands at a time, in as few vectors as they need: SSE's four lanes.
+template<typename Band>
+[[gnu::always_inline]] inline void runStereoSse(Band* const* bands, int count, float* p, int frames) noexcept
 {
     for (int next = 0; next < count; next += 8) {
         Band* const* group = bands + next;
         const int size = std::min(8, count - next);
         switch ((size + 1) / 2) {
-        case 1: runStereo<1>(group, size, p, frames); break;
-        case 2: runStereo<2>(group, size, p, frames); break;
-        case 3: runStereo<3>(group, size, p, frames); break;
-        default: runStereo<4>(group, size, p, frames); break;
+        case 1: runChain<Quad, 1>(group, size, p, frames); break;
+        case 2: runChain<Quad, 2>(group, size, p, frames); break;
+        case 3: runChain<Quad, 3>(group, size, p, frames); break;
+        default: runChain<Quad, 4>(group, size, p, frames); break;
         }
     }
+}
+
+// AVX2's eight lanes, in one or two vectors: the eight bands of the player's equaliser need half
+// the instructions of SSE's four vectors. The arithmetic is the same, operation for operation
+// (no fused multiply-add), so both give the same bits.
+template<typename Band>
+[[gnu::target("avx2")]] void runStereoAvx2(Band* const* bands, int count, float* p, int frames) noexcept
+{
+    for (int next = 0; next < count; next += 8) {
+        Band* const* group = bands + next;
+        const int size = std::min(8, count - next);
+        if (size <= 4)
+            runChain<Oct, 1>(group, size, p, frames);
+        else
+            runChain<Oct, 2>(group, size, p, frames);
+    }
+}
+
+} // namespace
+
+void ParametricEqualizer::runStereoBands(Band* const* bands, int count, float* p, int frames) noexcept
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        runStereoAvx2(bands, count, p, frames);
+    else
+        runStereoSse(bands, count, p, frames);
 }
 
 void ParametricEqualizer::process(float* interleaved, int frames) noexcept

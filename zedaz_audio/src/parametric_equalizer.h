@@ -60,8 +60,6 @@ private:
     bool glide(Band& band, bool inChain, double amount) noexcept;
     void design(Band& band) noexcept;
     void run(Band& band, float* interleaved, int frames) noexcept;
-    template<int Vectors>
-    static void runStereo(Band* const* bands, int count, float* interleaved, int frames) noexcept;
     static void runStereoBands(Band* const* bands, int count, float* interleaved, int frames) noexcept;
     static void bypass(Band& band) noexcept;
 

@@ -1,4 +1,4 @@
-// The libsndfile decoder: WAV, FLAC and Ogg Vorbis.
+// The libsndfile decoder: WAV, MP3 (through mpg123), Ogg Vorbis, and a .flac that libFLAC does not read.
 #include "audio_decoder.h"
 #include "audio_error.h"
 
