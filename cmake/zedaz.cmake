@@ -2,7 +2,7 @@
 #
 # The libraries, lowest first; a library links and includes only those above it in this list:
 #
-#   zedaz_audio              the audio engine (libsndfile, FFmpeg, SDL2, soxr; Qt Core only)
+#   zedaz_audio              the audio engine (libFLAC, libsndfile, FFmpeg, SDL2, soxr; Qt Core only)
 #   zedaz_platform           store, platform audio and video players, pickers and share (no widgets)
 #   zedaz_platform_widgets   the desktop file picker and share sheet          -> zedaz_platform
 #   zedaz_ui                 the UI kit                                       -> zedaz_platform
