@@ -253,7 +253,7 @@ void PlayQueue::savePending()
     // The writer finishes the record it was handed. A later save makes a new writer, which
     // cannot know what the store holds by then, so it writes whatever it is given.
     m_writer.reset();
-    m_restoredRecord = QString();
+    m_restoredRecord = QByteArray();
 }
 
 QueueSnapshot PlayQueue::snapshot() const
@@ -304,7 +304,7 @@ PlayQueue::Restoring PlayQueue::match(const StoreRead<QString>& stored, const QL
     Restoring r;
     // What the store holds, so the writer leaves an equal record alone; a value of the wrong
     // type is held as a text no record equals, so the next save replaces it.
-    r.record = stored.wrongType ? std::optional(QString()) : stored.value;
+    r.record = stored.wrongType ? RecordPrint(QByteArray()) : recordPrint(stored.value);
     if (stored.wrongType) {
         r.error = QStringLiteral("\"music.queue\" holds a value that is not a text");
         return r;

@@ -79,7 +79,7 @@ public:
     // against the songs the library knows (any thread); and that taken as the queue, when the
     // queue is still empty.
     struct Restoring {
-        std::optional<QString> record; // what the store held; a value of the wrong type: empty
+        RecordPrint record; // what the store held; a value of the wrong type: an empty print
         QString error;                 // why nothing could be restored from it
         QList<Song> songs;
         int currentAt = 0;
@@ -110,8 +110,8 @@ private:
     int m_index = -1;
 
     bool m_restored = false;
-    // The record restored at start, and the queue as last handed to the writer.
-    std::optional<QString> m_restoredRecord;
+    // The print of the record restored at start, and the queue as last handed to the writer.
+    RecordPrint m_restoredRecord;
     std::optional<QueueSnapshot> m_kept;
     QTimer* m_keepTimer = nullptr;
     std::shared_ptr<QueueRecordWriter> m_writer; // made at the first save

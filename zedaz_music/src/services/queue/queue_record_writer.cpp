@@ -3,6 +3,7 @@
 #include "key_value_store.h"
 #include "library/shared_list.h"
 
+#include <QCryptographicHash>
 #include <QThread>
 
 #include <algorithm>
@@ -73,7 +74,15 @@ QString QueueRecordEncoder::record(const QueueSnapshot& snapshot)
     return record;
 }
 
-QueueRecordWriter::QueueRecordWriter(const QString& storeFile, const QString& key, std::optional<QString> stored)
+RecordPrint recordPrint(const std::optional<QString>& text)
+{
+    if (!text)
+        return std::nullopt;
+    return QCryptographicHash::hash(QByteArrayView(reinterpret_cast<const char*>(text->utf16()), text->size() * 2),
+                                    QCryptographicHash::Sha256);
+}
+
+QueueRecordWriter::QueueRecordWriter(const QString& storeFile, const QString& key, RecordPrint stored)
     : m_storeFile(storeFile)
     , m_key(key)
     , m_stored(std::move(stored))
@@ -131,7 +140,7 @@ void QueueRecordWriter::run()
             text.reset();
             if (!snapshot->order.isEmpty())
                 text = m_encoder.record(*snapshot);
-            if (retryIn.count() == 0 && text == m_stored)
+            if (retryIn.count() == 0 && recordPrint(text) == m_stored)
                 continue;
         }
         if (!store)
@@ -139,7 +148,7 @@ void QueueRecordWriter::run()
         // A failed write waits in the store and goes out with the next one.
         const bool written = text ? store->setText(m_key, *text) : store->remove(m_key);
         if (written) {
-            m_stored = std::move(text);
+            m_stored = recordPrint(text);
             unsaved.reset();
             retryIn = 0ms;
         } else {

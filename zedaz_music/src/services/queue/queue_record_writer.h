@@ -46,10 +46,16 @@ private:
     bool m_known = false;
 };
 
+// What tells record texts apart: the SHA-256 of the text (the record of a long queue runs to
+// hundreds of megabytes, which are not kept a second time only to be compared); none: no
+// record. An empty print matches no record: what the store holds is not known.
+using RecordPrint = std::optional<QByteArray>;
+RecordPrint recordPrint(const std::optional<QString>& text);
+
 class QueueRecordWriter {
 public:
-    // `stored` is the record the store holds now, when known; it is not written again.
-    QueueRecordWriter(const QString& storeFile, const QString& key, std::optional<QString> stored);
+    // `stored` is the print of the record the store holds now, when known; it is not written again.
+    QueueRecordWriter(const QString& storeFile, const QString& key, RecordPrint stored);
     ~QueueRecordWriter();
     QueueRecordWriter(const QueueRecordWriter&) = delete;
     QueueRecordWriter& operator=(const QueueRecordWriter&) = delete;
@@ -68,7 +74,7 @@ private:
     bool m_closing = false;
     // Touched by the writer's thread only.
     QueueRecordEncoder m_encoder;
-    std::optional<QString> m_stored;
+    RecordPrint m_stored;
     QThread* m_thread = nullptr;
 };
 
