@@ -241,7 +241,7 @@ int childStart(const char* what, const QString& tree, const QString& storeFile)
     const quint64 opened = tagFilesOpened();
     if (std::strcmp(what, "memory") == 0) {
         const size_t heapBefore = mallinfo2().uordblks;
-        auto* library = new QList<Song>(MusicPlayer::scan({tree}).songs);
+        auto* library = new QList<Song>(scanFolders({tree}).songs);
         const size_t heapScanned = mallinfo2().uordblks;
         *library = withDetails(*library, runTagPass(*library, {storeFile, false, 1000}));
         malloc_trim(0);
@@ -297,7 +297,7 @@ int main(int argc, char** argv)
     auto* store = new KeyValueStore(storeFile);
     store->setBoolean(QStringLiteral("music.getDevovEzezoSongs"), false);
 
-    QList<Song> scanned = MusicPlayer::scan({tree}).songs; // warms the file system cache
+    QList<Song> scanned = scanFolders({tree}).songs; // warms the file system cache
     // The files TagLib reads: the same for the bare loop and the pass, which skips the others.
     QList<Song> readable;
     for (const Song& song : scanned) {
@@ -315,7 +315,7 @@ int main(int argc, char** argv)
         scanned.clear();
         batches.clear();
         warm = {};
-        scans.push_back(timed([&] { scanned = MusicPlayer::scan({tree}).songs; }));
+        scans.push_back(timed([&] { scanned = scanFolders({tree}).songs; }));
         bares.push_back(timed([&] { bareTagLib(readable); }));
         readers.push_back(timed([&] { readerLoop(readable); }));
         emptyCache(storeFile);

@@ -155,10 +155,10 @@ int main(int argc, char** argv)
     };
     auto adding = add(player, &added);
     spinUntil([&] { return added; }, 120000);
-    if (player->hiddenSongs().size() != removedSongs || player->excluded().size() != excludedFolders) {
+    if (player->hiddenSongs().size() != removedSongs || player->library().excluded().size() != excludedFolders) {
         std::fprintf(stderr, "set-up: %lld removed songs, %lld excluded folders\n",
                      static_cast<long long>(player->hiddenSongs().size()),
-                     static_cast<long long>(player->excluded().size()));
+                     static_cast<long long>(player->library().excluded().size()));
         return 1;
     }
 

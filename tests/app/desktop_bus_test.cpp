@@ -579,7 +579,7 @@ TEST(SongNotifications, ASongThatStartsInTheBackgroundIsShownWithItsCoverReplaci
     NotificationPeer::Shown first = desktop.shown.first();
     EXPECT_EQ(first.app, "Zoriz Edevi Redoz Avediz");
     EXPECT_EQ(first.icon, "zoriz_edevi_redoz_avediz");
-    EXPECT_EQ(first.summary, player.titleOf(covered));
+    EXPECT_EQ(first.summary, player.library().titleOf(covered));
     EXPECT_EQ(first.replaces, 0u);
     const QString image = first.hints.value("image-path").toString();
     EXPECT_FALSE(image.isEmpty()) << "the cover";

@@ -63,7 +63,7 @@ TEST(GaplessPlayback, InOrderTheNextSongFollowsWithoutStoppingAndCountsAsAStart)
     EXPECT_LT(player.position(), 1000ms);
     EXPECT_NEAR(double(player.duration().count()), 2000.0, 60.0);
     EXPECT_EQ(player.current()->id(), songs[1].id());
-    EXPECT_EQ(player.timesPlayed(songs[1]), 1) << "the joint counts a play";
+    EXPECT_EQ(player.library().timesPlayed(songs[1]), 1) << "the joint counts a play";
     EXPECT_TRUE(waitUntil([&] { return player.preparedIndex() == 2; }, 5000)) << "and prepares the one after";
     EXPECT_FALSE(log.has(QStringLiteral("could not play")));
 }
@@ -76,7 +76,7 @@ TEST(GaplessPlayback, AOneSongQueueInOrderRepeatsWithoutAGap)
     ASSERT_TRUE(run(player.playQueue(songs, 0), 20000));
     ASSERT_TRUE(waitUntil([&] { return player.preparedIndex() == 0; }, 5000));
     PauseWatch watch(player);
-    ASSERT_TRUE(waitUntil([&] { return player.timesPlayed(songs[0]) == 2; }, 6000));
+    ASSERT_TRUE(waitUntil([&] { return player.library().timesPlayed(songs[0]) == 2; }, 6000));
     EXPECT_EQ(watch.stops, 0);
     EXPECT_TRUE(player.playing());
 }

@@ -37,7 +37,7 @@ TEST_F(LibraryEdits, PlaylistsKeepOneEntryPerSongAndTheirOwnOrder)
         ASSERT_TRUE(awaitVoid(player.addToPlaylist(QStringLiteral("Mix"), song)));
     EXPECT_EQ(titles(player.playlist(QStringLiteral("Mix"))), (QStringList{"c", "a", "b"}));
     ASSERT_TRUE(awaitVoid(player.addToPlaylist(QStringLiteral("Made on the fly"), b)));
-    EXPECT_EQ(player.playlists().size(), 2);
+    EXPECT_EQ(player.library().playlists().size(), 2);
     EXPECT_EQ(spy.count(), 6);
 
     // A removed song drops out of the playlist and comes back in its place.
@@ -52,7 +52,7 @@ TEST_F(LibraryEdits, PlaylistsKeepOneEntryPerSongAndTheirOwnOrder)
     EXPECT_TRUE(player.playlist(QStringLiteral("none")).isEmpty());
 
     ASSERT_TRUE(awaitVoid(player.deletePlaylist(QStringLiteral("Mix"))));
-    EXPECT_EQ(player.playlists().size(), 1);
+    EXPECT_EQ(player.library().playlists().size(), 1);
     EXPECT_EQ(storedText(QStringLiteral("music.playlists")),
               QStringLiteral(R"({"Made on the fly":["%1"]})").arg(b.id()));
 }
@@ -66,12 +66,12 @@ TEST_F(LibraryEdits, TitlesAreTrimmedAndBlankOnesIgnored)
 
     ASSERT_TRUE(awaitVoid(player.renameTitle(song, QStringLiteral("   \t "))));
     EXPECT_EQ(spy.count(), 0);
-    EXPECT_EQ(player.titleOf(song), QStringLiteral("Name"));
+    EXPECT_EQ(player.library().titleOf(song), QStringLiteral("Name"));
     EXPECT_TRUE(storedText(QStringLiteral("music.titleOverrides")).isEmpty());
 
     ASSERT_TRUE(awaitVoid(player.renameTitle(song, QStringLiteral("  New name "))));
     EXPECT_EQ(spy.count(), 1);
-    EXPECT_EQ(player.titleOf(song), QStringLiteral("New name"));
+    EXPECT_EQ(player.library().titleOf(song), QStringLiteral("New name"));
     EXPECT_EQ(song.title(), QStringLiteral("Name"));
     EXPECT_EQ(storedText(QStringLiteral("music.titleOverrides")),
               QStringLiteral(R"({"%1":"New name"})").arg(song.id()));
@@ -82,7 +82,7 @@ TEST_F(LibraryEdits, FilingAVideoAsASoundSurvivesARestart)
     const QString clip = touch(QStringLiteral("Clip.mp4"));
     MusicPlayer& player = loadedPlayer({root()});
     const Song song = player.songs().value(0);
-    EXPECT_EQ(player.kindOf(song), MusicKind::video);
+    EXPECT_EQ(player.library().kindOf(song), MusicKind::video);
     QSignalSpy spy(&player, &MusicPlayer::changed);
     ASSERT_TRUE(awaitVoid(player.moveTo(song, MusicKind::sound)));
     EXPECT_EQ(spy.count(), 1);
@@ -94,7 +94,7 @@ TEST_F(LibraryEdits, FilingAVideoAsASoundSurvivesARestart)
     ASSERT_TRUE(awaitVoid(restarted.load()));
     EXPECT_EQ(titles(restarted.sounds()), QStringList{QStringLiteral("Clip")});
     ASSERT_TRUE(awaitVoid(restarted.moveTo(song, MusicKind::video)));
-    EXPECT_EQ(restarted.kindOf(song), MusicKind::video);
+    EXPECT_EQ(restarted.library().kindOf(song), MusicKind::video);
     EXPECT_TRUE(openStore().textList(QStringLiteral("music.soundIds")).value->isEmpty());
 }
 
@@ -104,10 +104,10 @@ TEST_F(LibraryEdits, FavouritesToggle)
     MusicPlayer& player = loadedPlayer({root()});
     const Song song = player.songs().value(0);
     ASSERT_TRUE(awaitVoid(player.toggleFavourite(song)));
-    EXPECT_TRUE(player.isFavourite(song));
+    EXPECT_TRUE(player.library().isFavourite(song));
     EXPECT_EQ(openStore().textList(QStringLiteral("music.favourites")).value, QStringList{song.id()});
     ASSERT_TRUE(awaitVoid(player.toggleFavourite(song)));
-    EXPECT_FALSE(player.isFavourite(song));
+    EXPECT_FALSE(player.library().isFavourite(song));
     EXPECT_TRUE(openStore().textList(QStringLiteral("music.favourites")).value->isEmpty());
 }
 
@@ -125,7 +125,7 @@ TEST_F(LibraryEdits, FavouritesKeepTheOrderTheyWereMarkedIn)
 
     MusicPlayer& restarted = newPlayer();
     ASSERT_TRUE(awaitVoid(restarted.load()));
-    EXPECT_TRUE(restarted.isFavourite(*byTitle(restarted.songs(), QStringLiteral("b"))));
+    EXPECT_TRUE(restarted.library().isFavourite(*byTitle(restarted.songs(), QStringLiteral("b"))));
     ASSERT_TRUE(awaitVoid(restarted.toggleFavourite(*byTitle(restarted.songs(), QStringLiteral("b")))));
     EXPECT_EQ(openStore().textList(QStringLiteral("music.favourites")).value, (QStringList{c, a}));
 }
@@ -138,7 +138,7 @@ TEST_F(LibraryEdits, StoredFavouritesAreReadAsTheyStand)
     // A list written by an earlier version (sorted), or by hand with a repeat.
     ASSERT_TRUE(openStore().setTextList(QStringLiteral("music.favourites"), {b, a, b}));
     MusicPlayer& player = loadedPlayer({root()});
-    EXPECT_TRUE(player.isFavourite(*byTitle(player.songs(), QStringLiteral("a"))));
+    EXPECT_TRUE(player.library().isFavourite(*byTitle(player.songs(), QStringLiteral("a"))));
     ASSERT_TRUE(awaitVoid(player.toggleFavourite(*byTitle(player.songs(), QStringLiteral("c")))));
     EXPECT_EQ(openStore().textList(QStringLiteral("music.favourites")).value, (QStringList{b, a, c}));
 }
@@ -154,7 +154,7 @@ TEST_F(LibraryEdits, DeletingAFileHidesItAndItStaysGone)
     EXPECT_EQ(await(player.deleteFromDevice(doomed)), true);
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(titles(player.songs()), QStringList{QStringLiteral("Kept")});
-    EXPECT_EQ(player.playlists()[0].ids, QStringList{path}); // the playlist keeps the entry
+    EXPECT_EQ(player.library().playlists()[0].ids, QStringList{path}); // the playlist keeps the entry
 
     ASSERT_TRUE(awaitVoid(player.load()));
     EXPECT_EQ(titles(player.songs()), QStringList{QStringLiteral("Kept")});

@@ -92,7 +92,7 @@ TEST_F(LibraryFollow, DetailsFillTheSongsAndDriveOrdersAndSearch)
 
     // A title the user gave still wins.
     ASSERT_TRUE(awaitVoid(player.renameTitle(*solace, QStringLiteral("My Solace"))));
-    EXPECT_EQ(player.titleOf(*byId(player.songs(), one)), QStringLiteral("My Solace"));
+    EXPECT_EQ(player.library().titleOf(*byId(player.songs(), one)), QStringLiteral("My Solace"));
 }
 
 TEST_F(LibraryFollow, SecondStartTakesTheDetailsFromTheCacheWithoutOpeningFiles)

@@ -2,6 +2,8 @@
 // and missing folders, the default folder, one load at a time, and picked files.
 #include "music_test_support.h"
 
+#include "library/library_scan.h"
+
 #include <QDateTime>
 
 #include <unistd.h>
@@ -38,7 +40,7 @@ TEST_F(LibraryScan, FindsMediaFilesByExtensionInAnyCase)
     touch(QStringLiteral("cover.jpg"));
     QDir().mkpath(at(QStringLiteral("folder.mp3")));
 
-    const MusicPlayer::ScanResult result = MusicPlayer::scan({root()});
+    const ScanResult result = scanFolders({root()});
     EXPECT_TRUE(result.error.isEmpty());
     QStringList expected{hiddenName, queen, unicode, dotted, spaced};
     expected.sort();
@@ -60,7 +62,7 @@ TEST_F(LibraryScan, DoesNotFollowLinks)
     ASSERT_EQ(symlink(outside.toUtf8().constData(), at(QStringLiteral("music/link.mp3")).toUtf8().constData()), 0);
     ASSERT_EQ(symlink("missing-target", at(QStringLiteral("music/dangling.mp3")).toUtf8().constData()), 0);
 
-    const MusicPlayer::ScanResult result = MusicPlayer::scan({at(QStringLiteral("music"))});
+    const ScanResult result = scanFolders({at(QStringLiteral("music"))});
     EXPECT_EQ(sortedPaths(result.songs), QStringList{at(QStringLiteral("music/a.mp3"))});
 }
 
@@ -70,7 +72,7 @@ TEST_F(LibraryScan, OverlappingMissingAndRepeatedFoldersListEachFileOnce)
     const QString b = touch(QStringLiteral("top/sub/b.ogg"));
     const QStringList folders{at(QStringLiteral("top")), at(QStringLiteral("top/sub")), at(QStringLiteral("nowhere")),
                               at(QStringLiteral("top")) + QStringLiteral("/"), at(QStringLiteral("top/a.mp3"))};
-    const MusicPlayer::ScanResult result = MusicPlayer::scan(folders);
+    const ScanResult result = scanFolders(folders);
     EXPECT_TRUE(result.error.isEmpty());
     EXPECT_EQ(sortedPaths(result.songs), (QStringList{a, b}));
 }
@@ -83,7 +85,7 @@ TEST_F(LibraryScan, UnreadableSubFolderIsSkippedAndTheRestIsListed)
     touch(QStringLiteral("music/locked/b.mp3"));
     const QString c = touch(QStringLiteral("music/open/c.mp3"));
     QFile::setPermissions(at(QStringLiteral("music/locked")), QFileDevice::Permissions());
-    const MusicPlayer::ScanResult result = MusicPlayer::scan({at(QStringLiteral("music"))});
+    const ScanResult result = scanFolders({at(QStringLiteral("music"))});
     QFile::setPermissions(at(QStringLiteral("music/locked")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_TRUE(result.error.isEmpty());
@@ -98,7 +100,7 @@ TEST_F(LibraryScan, FolderThatCannotBeLookedAtFailsTheLoadAndKeepsTheLibrary)
 
     // A folder reached through a link to itself cannot be resolved.
     ASSERT_EQ(symlink("self", at(QStringLiteral("self")).toUtf8().constData()), 0);
-    const MusicPlayer::ScanResult failed = MusicPlayer::scan({at(QStringLiteral("self/x"))});
+    const ScanResult failed = scanFolders({at(QStringLiteral("self/x"))});
     EXPECT_FALSE(failed.error.isEmpty());
 
     ASSERT_TRUE(awaitVoid(player.setFolders({at(QStringLiteral("music")), at(QStringLiteral("self/x"))})));
@@ -113,7 +115,7 @@ TEST_F(LibraryScan, DefaultFolderIsTheMusicFolderOfTheProfile)
     const QByteArray savedProfile = qgetenv("USERPROFILE");
     qunsetenv("USERPROFILE");
     qputenv("HOME", root().toUtf8());
-    EXPECT_EQ(MusicPlayer::musicFolder(), root() + QStringLiteral("/Music"));
+    EXPECT_EQ(defaultMusicFolder(), root() + QStringLiteral("/Music"));
     const QString song = touch(QStringLiteral("Music/Rock/x.mp3"));
     touch(QStringLiteral("Other/y.mp3"));
     MusicPlayer& player = newPlayer();
@@ -121,10 +123,10 @@ TEST_F(LibraryScan, DefaultFolderIsTheMusicFolderOfTheProfile)
     EXPECT_EQ(sortedPaths(player.songs()), QStringList{song});
 
     qputenv("USERPROFILE", at(QStringLiteral("Other")).toUtf8());
-    EXPECT_EQ(MusicPlayer::musicFolder(), at(QStringLiteral("Other")) + QStringLiteral("/Music"));
+    EXPECT_EQ(defaultMusicFolder(), at(QStringLiteral("Other")) + QStringLiteral("/Music"));
     qunsetenv("HOME");
     qunsetenv("USERPROFILE");
-    EXPECT_EQ(MusicPlayer::musicFolder(), QStringLiteral("/Music"));
+    EXPECT_EQ(defaultMusicFolder(), QStringLiteral("/Music"));
 
     qputenv("HOME", savedHome);
     if (!savedProfile.isNull())

@@ -27,8 +27,8 @@ TEST_F(LibrarySettings, EmptyStoreGivesDefaults)
     EXPECT_TRUE(player.getDevovEzezoSongs());
     EXPECT_TRUE(player.duckOnNotifications());
     EXPECT_FALSE(player.silenceNotifications());
-    EXPECT_TRUE(player.folders().isEmpty());
-    EXPECT_TRUE(player.playlists().isEmpty());
+    EXPECT_TRUE(player.library().folders().isEmpty());
+    EXPECT_TRUE(player.library().playlists().isEmpty());
     ASSERT_EQ(player.songs().size(), 1);
     EXPECT_EQ(player.songs()[0].id(), song);
 }
@@ -76,8 +76,8 @@ TEST_F(LibrarySettings, LevelsAndCountsAreReadLeniently)
     MusicPlayer& player = loadedPlayer({root()});
     EXPECT_EQ(player.eqLevels(), (QList<int>{300, 0, -200}));
     EXPECT_EQ(player.amplifyMb(), 4000); // not clamped on reading
-    EXPECT_EQ(player.timesPlayed(Song::fromFile(a)), 5);
-    EXPECT_EQ(player.timesPlayed(Song::fromFile(b)), 0);
+    EXPECT_EQ(player.library().timesPlayed(Song::fromFile(a)), 5);
+    EXPECT_EQ(player.library().timesPlayed(Song::fromFile(b)), 0);
 }
 
 // A damaged JSON text, or a value of another store type, under a JSON key empties only that
@@ -128,9 +128,9 @@ TEST_F(LibrarySettings, DamagedJsonSettingsStartEmpty)
         EXPECT_EQ(player.songs().size(), 1);
         EXPECT_EQ(player.amplifyMb(), 700);
         const Song song = player.songs().value(0);
-        EXPECT_EQ(player.timesPlayed(song), key == QStringLiteral("music.plays") ? 0 : 3);
-        EXPECT_EQ(player.titleOf(song), key == QStringLiteral("music.titleOverrides") ? QStringLiteral("a") : QStringLiteral("Given"));
-        EXPECT_EQ(player.playlists().size(), key == QStringLiteral("music.playlists") ? 0 : 1);
+        EXPECT_EQ(player.library().timesPlayed(song), key == QStringLiteral("music.plays") ? 0 : 3);
+        EXPECT_EQ(player.library().titleOf(song), key == QStringLiteral("music.titleOverrides") ? QStringLiteral("a") : QStringLiteral("Given"));
+        EXPECT_EQ(player.library().playlists().size(), key == QStringLiteral("music.playlists") ? 0 : 1);
         // The damaged text stays until the field is next written.
         if (c.damage) {
             EXPECT_EQ(store.text(key).value, QString::fromUtf8(c.damage));
@@ -181,7 +181,7 @@ TEST_F(LibrarySettings, WrongTypeElsewhereStopsTheReadingAtThatKey)
         EXPECT_FALSE(player.loaded());
         EXPECT_FALSE(player.loading());
         EXPECT_TRUE(player.songs().isEmpty());
-        EXPECT_EQ(player.folders().size(), c.foldersRead ? 1 : 0);
+        EXPECT_EQ(player.library().folders().size(), c.foldersRead ? 1 : 0);
         EXPECT_EQ(player.eqLevels().size(), c.levelsRead ? 1 : 0);
         EXPECT_EQ(player.getDevovEzezoSongs(), !c.syncSettingRead);
 
@@ -238,11 +238,11 @@ TEST_F(LibrarySettings, RestartReadsBackEverythingWritten)
 
     MusicPlayer& second = newPlayer();
     ASSERT_TRUE(awaitVoid(second.load()));
-    EXPECT_EQ(second.folders(), first.folders());
-    EXPECT_EQ(second.excluded(), first.excluded());
-    EXPECT_EQ(second.playlists(), first.playlists());
+    EXPECT_EQ(second.library().folders(), first.library().folders());
+    EXPECT_EQ(second.library().excluded(), first.library().excluded());
+    EXPECT_EQ(second.library().playlists(), first.library().playlists());
     QStringList names;
-    for (const Playlist& playlist : second.playlists())
+    for (const Playlist& playlist : second.library().playlists())
         names.append(playlist.name);
     EXPECT_EQ(names, (QStringList{QStringLiteral("Zed"), QStringLiteral("Alpha"), QStringLiteral("Mid \"x\""),
                                   QString(), QStringLiteral("New")}));
@@ -252,9 +252,9 @@ TEST_F(LibrarySettings, RestartReadsBackEverythingWritten)
     EXPECT_EQ(titles(second.hiddenSongs()), titles(first.hiddenSongs()));
     EXPECT_EQ(titles(second.hiddenSongs()), QStringList{QStringLiteral("D \"quoted\" ünï")});
     for (const Song& s : first.songs() + first.hiddenSongs()) {
-        EXPECT_EQ(second.kindOf(s), first.kindOf(s));
-        EXPECT_EQ(second.titleOf(s), first.titleOf(s));
-        EXPECT_EQ(second.isFavourite(s), first.isFavourite(s));
+        EXPECT_EQ(second.library().kindOf(s), first.library().kindOf(s));
+        EXPECT_EQ(second.library().titleOf(s), first.library().titleOf(s));
+        EXPECT_EQ(second.library().isFavourite(s), first.library().isFavourite(s));
     }
-    EXPECT_EQ(second.titleOf(Song::fromFile(c)), QStringLiteral("Given \u00e9"));
+    EXPECT_EQ(second.library().titleOf(Song::fromFile(c)), QStringLiteral("Given \u00e9"));
 }

@@ -3,6 +3,8 @@
 // songs from elsewhere, before and after the library changes.
 #include "music_test_support.h"
 
+#include "library/excluded_folders.h"
+
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -51,7 +53,7 @@ TEST(LibraryUnder, FolderCoversItselfAndBelowInAnyCaseAndSeparator)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " in " + c.folder);
-        EXPECT_EQ(MusicPlayer::under(QString::fromUtf8(c.path), QString::fromUtf8(c.folder)), c.under);
+        EXPECT_EQ(isUnder(QString::fromUtf8(c.path), QString::fromUtf8(c.folder)), c.under);
     }
 }
 
@@ -79,7 +81,7 @@ TEST_F(MusicViews, ViewsFollowExclusionRemovalKindsAndFavourites)
     // Filing wins over the extension and the folder.
     ASSERT_TRUE(awaitVoid(player.moveTo(song("Tone"), MusicKind::song)));
     ASSERT_TRUE(awaitVoid(player.moveTo(song("Song"), MusicKind::sound)));
-    EXPECT_EQ(player.kindOf(song("Tone")), MusicKind::song);
+    EXPECT_EQ(player.library().kindOf(song("Tone")), MusicKind::song);
     EXPECT_EQ(ids(player.sounds()), ids({song("Song"), song("Call")}));
     EXPECT_EQ(ids(player.videos()), ids({song("Film")}));
 
@@ -163,7 +165,7 @@ TEST_F(MusicViews, OrderingsOfTheEdgeCases)
     for (const auto& c : cases) {
         SCOPED_TRACE(label(c.order).toStdString());
         EXPECT_EQ(titles(player.arranged(songs, c.order, QString())), c.titles);
-        EXPECT_EQ(player.timesPlayed(*byTitle(songs, QStringLiteral("Éclair"))), 5);
+        EXPECT_EQ(player.library().timesPlayed(*byTitle(songs, QStringLiteral("Éclair"))), 5);
     }
 }
 

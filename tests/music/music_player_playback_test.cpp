@@ -20,7 +20,7 @@ int totalPlays(MusicPlayer& player)
 {
     int total = 0;
     for (const Song& song : player.queue())
-        total += player.timesPlayed(song);
+        total += player.library().timesPlayed(song);
     return total;
 }
 
@@ -130,7 +130,7 @@ TEST(MusicPlayback, PlayQueueClampsItsStartAndIgnoresAnEmptyList)
     ASSERT_TRUE(run(player.playQueue(songs, 99)));
     EXPECT_EQ(player.index(), 2);
     EXPECT_EQ(player.current()->id(), songs[2].id());
-    EXPECT_EQ(player.timesPlayed(songs[2]), 1);
+    EXPECT_EQ(player.library().timesPlayed(songs[2]), 1);
 
     ASSERT_TRUE(run(player.playQueue({}, 0)));
     EXPECT_EQ(player.index(), 2);
@@ -172,19 +172,19 @@ TEST(MusicPlayback, StopAtEndLeavesTheLastSongAndPlayStartsItAgainCounted)
     ASSERT_TRUE(waitUntil([&] { return !player.playing(); }, 6000));
     EXPECT_EQ(player.index(), 1);
     EXPECT_EQ(player.position(), 0ms);
-    EXPECT_EQ(player.timesPlayed(songs[1]), 1);
+    EXPECT_EQ(player.library().timesPlayed(songs[1]), 1);
 
     ASSERT_TRUE(run(player.toggle()));
     EXPECT_TRUE(player.playing());
     EXPECT_EQ(player.index(), 1);
-    EXPECT_EQ(player.timesPlayed(songs[1]), 2);
+    EXPECT_EQ(player.library().timesPlayed(songs[1]), 2);
 
     // Pause holds the position; Play resumes without counting.
     ASSERT_TRUE(run(player.toggle()));
     EXPECT_FALSE(player.playing());
     ASSERT_TRUE(run(player.toggle()));
     EXPECT_TRUE(player.playing());
-    EXPECT_EQ(player.timesPlayed(songs[1]), 2);
+    EXPECT_EQ(player.library().timesPlayed(songs[1]), 2);
 }
 
 TEST(MusicPlayback, PlatformSongsFollowThePlayersEvents)
@@ -209,19 +209,19 @@ TEST(MusicPlayback, PlatformSongsFollowThePlayersEvents)
     ASSERT_TRUE(waitUntil([&] { return !player.playing(); }, 5000)) << "pause is reported by the player";
     ASSERT_TRUE(run(player.toggle()));
     ASSERT_TRUE(waitUntil([&] { return player.playing(); }, 5000)) << "so is resume";
-    EXPECT_EQ(player.timesPlayed(m4a), 1);
+    EXPECT_EQ(player.library().timesPlayed(m4a), 1);
 
     // The M4A ends, the WMA follows, and the queue stops after it.
     ASSERT_TRUE(waitUntil([&] { return player.index() == 1 && player.playing(); }, 8000));
     EXPECT_TRUE(waitUntil([&] { return player.position() > 0ms; }, 3000)) << "positions are reported";
     ASSERT_TRUE(waitUntil([&] { return !player.playing(); }, 8000));
     EXPECT_EQ(player.index(), 1);
-    EXPECT_EQ(player.timesPlayed(wma), 1);
+    EXPECT_EQ(player.library().timesPlayed(wma), 1);
 
     // Play after the end starts the song again, counted.
     ASSERT_TRUE(run(player.toggle(), 25000));
     ASSERT_TRUE(waitUntil([&] { return player.playing(); }, 5000));
-    EXPECT_EQ(player.timesPlayed(wma), 2);
+    EXPECT_EQ(player.library().timesPlayed(wma), 2);
 }
 
 TEST(MusicPlayback, DeletedFilesAreReportedAndTheQueueStays)

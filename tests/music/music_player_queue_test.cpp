@@ -101,7 +101,7 @@ TEST(MusicQueue, EditsKeepTheCurrentSongCurrent)
         const QList<Song> queueBefore = player.queue();
         int playsBefore = 0;
         for (const Song& song : songs)
-            playsBefore += player.timesPlayed(song);
+            playsBefore += player.library().timesPlayed(song);
 
         ASSERT_TRUE(run(c.edit(player, harness)));
 
@@ -111,7 +111,7 @@ TEST(MusicQueue, EditsKeepTheCurrentSongCurrent)
         EXPECT_EQ(player.playing(), c.index >= 0);
         int playsAfter = 0;
         for (const Song& song : songs)
-            playsAfter += player.timesPlayed(song);
+            playsAfter += player.library().timesPlayed(song);
         EXPECT_EQ(playsAfter, playsBefore + (c.startsAnother ? 1 : 0));
         EXPECT_EQ(titles(player.upNext()), c.order.mid(c.index + 1));
         if (c.index >= 0) {
@@ -165,7 +165,7 @@ TEST(MusicQueue, ComesBackAfterARestartAndResumesWithoutCountingAPlay)
     EXPECT_EQ(next.index(), 1);
     EXPECT_EQ(next.position(), 12345ms);
     EXPECT_FALSE(next.playing());
-    EXPECT_EQ(next.timesPlayed(songs[1]), 1);
+    EXPECT_EQ(next.library().timesPlayed(songs[1]), 1);
 
     // Seeking before Play moves only the point where Play starts.
     ASSERT_TRUE(run(next.seek(20s)));
@@ -174,7 +174,7 @@ TEST(MusicQueue, ComesBackAfterARestartAndResumesWithoutCountingAPlay)
 
     ASSERT_TRUE(run(next.toggle()));
     EXPECT_TRUE(next.playing());
-    EXPECT_EQ(next.timesPlayed(songs[1]), 1) << "the restored song's first play is not counted";
+    EXPECT_EQ(next.library().timesPlayed(songs[1]), 1) << "the restored song's first play is not counted";
     ASSERT_TRUE(waitUntil([&] { return next.position() > 20s; }, 3000));
     EXPECT_LT(next.position(), 25s);
 }

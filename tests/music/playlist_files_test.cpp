@@ -65,7 +65,7 @@ TEST_F(PlaylistFilesTest, ImportMakesANewUniquelyNamedPlaylistOfTheSongsFound)
     MusicPlayer& player = loadedPlayer({at(QStringLiteral("Music"))});
     ASSERT_TRUE(awaitVoid(player.createPlaylist(QStringLiteral("road"))));
     ASSERT_TRUE(awaitVoid(player.addToPlaylist(QStringLiteral("road"), player.songs().constFirst())));
-    const QList<Playlist> mine = player.playlists();
+    const QList<Playlist> mine = player.library().playlists();
     const QString road = write(QStringLiteral("lists/road.m3u8"), "Two.mp3\nOne.mp3\nTwo.mp3\nGone.mp3\n");
     write(QStringLiteral("Music/Two.mp3.m3u8"), "");
 
@@ -95,11 +95,11 @@ TEST_F(PlaylistFilesTest, ImportMakesANewUniquelyNamedPlaylistOfTheSongsFound)
         EXPECT_EQ(imported->intake.notFound(), c.notFound);
         if (!c.playlist.isEmpty())
             expected.append({c.playlist, c.ids});
-        EXPECT_EQ(player.playlists(), expected);
+        EXPECT_EQ(player.library().playlists(), expected);
     }
     // The user's own playlist kept its name and songs; the new ones survive a restart.
-    EXPECT_EQ(player.playlists().constFirst(), mine.constFirst());
-    EXPECT_EQ(loadedPlayer({at(QStringLiteral("Music"))}).playlists(), expected);
+    EXPECT_EQ(player.library().playlists().constFirst(), mine.constFirst());
+    EXPECT_EQ(loadedPlayer({at(QStringLiteral("Music"))}).library().playlists(), expected);
 }
 
 TEST_F(PlaylistFilesTest, ExportWritesM3u8AndXspfText)
@@ -170,7 +170,7 @@ TEST_F(PlaylistFilesTest, ExportThenImportGivesTheSameSongsInTheSameOrder)
     MusicPlayer& player = loadedPlayer({at(QStringLiteral("Music"))});
     for (const QString& name : names)
         ASSERT_TRUE(awaitVoid(player.addToPlaylist(QStringLiteral("mix"), Song::fromFile(at(QStringLiteral("Music/") + name)))));
-    const QStringList ids = player.playlists().constFirst().ids;
+    const QStringList ids = player.library().playlists().constFirst().ids;
     ASSERT_EQ(idsOf(player.playlist(QStringLiteral("mix"))), ids);
 
     for (const QString& file : {QStringLiteral("Music/mix.m3u8"), QStringLiteral("lists/mix.xspf"),

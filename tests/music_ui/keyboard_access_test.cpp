@@ -457,7 +457,7 @@ TEST_F(KeyboardAccessTest, KeyboardOnlyFavouriteASongOpenItsMinusSheetAndPlayIt)
     EXPECT_GT(ring, 5) << "the star is drawn focused";
 
     key(Qt::Key_Space);
-    ASSERT_TRUE(waitUntil([&] { return music->isFavourite(songs.at(1)); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return music->library().isFavourite(songs.at(1)); }, 2000));
     EXPECT_FALSE(music->current().has_value()) << "pressing the star does not play the row";
     EXPECT_TRUE(waitUntil([&] { return QToolTip::text() == "Remove from favorites"; }, 2000));
 
@@ -466,9 +466,9 @@ TEST_F(KeyboardAccessTest, KeyboardOnlyFavouriteASongOpenItsMinusSheetAndPlayIt)
     ASSERT_NE(star, nullptr);
     ASSERT_NE(star->actionInterface(), nullptr);
     star->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    ASSERT_TRUE(waitUntil([&] { return !music->isFavourite(songs.at(1)); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !music->library().isFavourite(songs.at(1)); }, 2000));
     key(Qt::Key_Space);
-    ASSERT_TRUE(waitUntil([&] { return music->isFavourite(songs.at(1)); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return music->library().isFavourite(songs.at(1)); }, 2000));
 
     // Right again: the minus button; Enter opens its sheet.
     key(Qt::Key_Right);
@@ -740,7 +740,7 @@ TEST_F(ScreenKeysTest, APlaylistsPageGoesRoundWithTheRingAndItsListKeys)
     key(Qt::Key_Right);
     EXPECT_EQ(playlist->songList()->rowFocus()->focusedName(), "Add to favorites");
     key(Qt::Key_Space);
-    EXPECT_TRUE(waitUntil([&] { return music->isFavourite(songs.at(2)); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return music->library().isFavourite(songs.at(2)); }, 2000));
     key(Qt::Key_Left);
     key(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return music->playing() && music->current()->id() == songs.at(2).id(); }, 3000));

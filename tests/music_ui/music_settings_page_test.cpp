@@ -218,7 +218,7 @@ TEST_F(SettingsPageTest, folderCards)
     openPage();
     openCard(page->foldersCard());
     openCard(page->excludedCard());
-    ASSERT_EQ(player->folders(), QStringList{music()});
+    ASSERT_EQ(player->library().folders(), QStringList{music()});
     EXPECT_EQ(summary(page->foldersCard()), QStringLiteral("1 folder"));
     EXPECT_EQ(summary(page->excludedCard()), QStringLiteral("None."));
     EXPECT_TRUE(page->excludedEmptyText()->isVisible());
@@ -228,11 +228,11 @@ TEST_F(SettingsPageTest, folderCards)
 
     // A folder that is already listed changes nothing and starts no scan.
     FilePicker::install(std::make_unique<PagePicker>(QStringList{music()}));
-    const QStringList before = player->folders();
+    const QStringList before = player->library().folders();
     loads = 0;
     QTest::mouseClick(page->addFolderButton(), Qt::LeftButton);
     spin(200);
-    EXPECT_TRUE(sharesData(player->folders(), before));
+    EXPECT_TRUE(sharesData(player->library().folders(), before));
     EXPECT_EQ(loads, 0);
 
     // A new excluded folder is added at the end; two of them are counted in the summary.
@@ -241,20 +241,20 @@ TEST_F(SettingsPageTest, folderCards)
     for (const QString& folder : {ringtones, voice}) {
         FilePicker::install(std::make_unique<PagePicker>(QStringList{folder}));
         QTest::mouseClick(page->addExcludedButton(), Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return player->excluded().contains(QDir::toNativeSeparators(folder)); }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return player->library().excluded().contains(QDir::toNativeSeparators(folder)); }, 3000));
     }
-    EXPECT_EQ(player->excluded(), (QStringList{QDir::toNativeSeparators(ringtones), QDir::toNativeSeparators(voice)}));
+    EXPECT_EQ(player->library().excluded(), (QStringList{QDir::toNativeSeparators(ringtones), QDir::toNativeSeparators(voice)}));
     EXPECT_EQ(summary(page->excludedCard()), QStringLiteral("2 folders"));
     EXPECT_FALSE(page->excludedEmptyText()->isVisible());
     EXPECT_EQ(page->excludedRows()->row(1).title, QStringLiteral("voice notes"));
     clickAction(page->excludedRows(), 0);
-    EXPECT_EQ(player->excluded(), QStringList{QDir::toNativeSeparators(voice)});
+    EXPECT_EQ(player->library().excluded(), QStringList{QDir::toNativeSeparators(voice)});
 
     // Removing the last music folder falls back to the Music folder, and the library is scanned again.
     ASSERT_FALSE(player->songs().isEmpty());
     loads = 0;
     clickAction(page->folderRows(), 0);
-    EXPECT_TRUE(player->folders().isEmpty());
+    EXPECT_TRUE(player->library().folders().isEmpty());
     EXPECT_EQ(summary(page->foldersCard()), QStringLiteral("None chosen: your Music folder."));
     EXPECT_TRUE(page->foldersEmptyText()->isVisible());
     EXPECT_EQ(page->foldersEmptyText()->text(), QStringLiteral("None chosen: your Music folder."));

@@ -83,7 +83,7 @@ TEST_F(PlaylistsTest, MadeFoundSortedAndCounted)
     // A name that is taken changes nothing.
     makePlaylist(QStringLiteral("Road trip"));
     spin(50);
-    EXPECT_EQ(music->playlists().size(), 1);
+    EXPECT_EQ(music->library().playlists().size(), 1);
 
     ASSERT_TRUE(awaitVoid(music->addToPlaylist(QStringLiteral("chill"), songs[0])));
     ASSERT_TRUE(awaitVoid(music->addToPlaylist(QStringLiteral("Morning"), songs[1])));

@@ -110,9 +110,9 @@ TEST_F(RowButtonsTest, AfterNarrowingTheWindowAStarMarksItsSongAndNeverPlaysIt)
         QListView* view = list->view();
         for (int row : {0, 2}) { // a short title and the very long one
             const Song song = list->songs().at(row);
-            const bool before = music->isFavourite(song);
+            const bool before = music->library().isFavourite(song);
             click(view, paintedButton(view, row, 2));
-            ASSERT_TRUE(waitUntil([&] { return music->isFavourite(song) != before; }, 2000)) << "row " << row;
+            ASSERT_TRUE(waitUntil([&] { return music->library().isFavourite(song) != before; }, 2000)) << "row " << row;
             EXPECT_FALSE(music->current().has_value()) << "a click on the star played row " << row;
             // The list's own idea of the star agrees with where it is painted.
             const QRect star = list->buttonRect(row, SongButton::star);
@@ -163,9 +163,9 @@ TEST_F(RowButtonsTest, AfterNarrowingTheWindowAPlaylistRowsStarMarksItsSong)
         ASSERT_TRUE(waitUntil([&] { return playlist->width() == width; }));
         spin(50);
         const Song song = playlist->songList()->songs().at(3);
-        const bool before = music->isFavourite(song);
+        const bool before = music->library().isFavourite(song);
         click(view, paintedButton(view, 3, 2));
-        ASSERT_TRUE(waitUntil([&] { return music->isFavourite(song) != before; }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return music->library().isFavourite(song) != before; }, 2000));
         EXPECT_FALSE(music->current().has_value()) << "a click on the star played its row";
     }
 }

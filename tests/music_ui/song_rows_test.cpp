@@ -258,12 +258,12 @@ TEST_F(SongRowsTest, TheStarTogglesTheFavouriteWithoutPlayingTheRow)
     };
     EXPECT_EQ(starTip(), "Add to favorites");
     clickButton(0, Button::star);
-    EXPECT_TRUE(music->isFavourite(alpha));
+    EXPECT_TRUE(music->library().isFavourite(alpha));
     EXPECT_EQ(starTip(), "Remove from favorites");
     // Pressed on the star but released on the row's text: neither the star nor the row acts.
     QTest::mousePress(viewport(), Qt::LeftButton, {}, inViewport(list->buttonRect(0, Button::star)));
     QTest::mouseRelease(viewport(), Qt::LeftButton, {}, viewport()->mapFrom(list, QPoint(200, list->rowRect(0).center().y())));
-    EXPECT_TRUE(music->isFavourite(alpha));
+    EXPECT_TRUE(music->library().isFavourite(alpha));
     QTest::mouseDClick(viewport(), Qt::LeftButton, {}, inViewport(list->buttonRect(0, Button::star)));
     spin(50);
     EXPECT_FALSE(music->current().has_value()) << "no button press reaches the row";
@@ -302,7 +302,7 @@ TEST_F(SongRowsTest, TheMinusSheetOffersTheMovesOfTheSongsKind)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         const Song song = byTitle(c.title);
-        EXPECT_EQ(music->kindOf(song), c.kind);
+        EXPECT_EQ(music->library().kindOf(song), c.kind);
         list->setSongs({song}, QString());
         clickButton(0, Button::minus);
         const QList<QWidget*> tiles = openedChoices("menuTile");
@@ -322,7 +322,7 @@ TEST_F(SongRowsTest, AMoveTakesTheRowAwayAndStillReportsIt)
     list->setSongs(annSongs(), QString());
     clickButton(0, Button::minus);
     choose(openedChoices("menuTile"), "Move to Sounds");
-    ASSERT_TRUE(waitUntil([&] { return music->kindOf(alpha) == MusicKind::sound; }));
+    ASSERT_TRUE(waitUntil([&] { return music->library().kindOf(alpha) == MusicKind::sound; }));
     list->setSongs(annSongs(), QString());
     ASSERT_TRUE(waitUntil([&] { return !banner().isEmpty(); }, 3000));
     EXPECT_EQ(banner(), "\"Alpha\" is in Sounds now.");
@@ -340,7 +340,7 @@ TEST_F(SongRowsTest, RenameAndRemoveFromLibraryReportTheirResult)
     field->selectAll();
     QTest::keyClicks(field, "Golden");
     QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return music->titleOf(amber) == "Golden"; }));
+    ASSERT_TRUE(waitUntil([&] { return music->library().titleOf(amber) == "Golden"; }));
     EXPECT_EQ(banner(), "Renamed to \"Golden\".");
 
     clickButton(1, Button::minus);
@@ -436,9 +436,9 @@ TEST_F(SongRowsTest, ThePlaylistPickerAddsToAChosenOrANewTrimmedPlaylist)
     ASSERT_TRUE(waitUntil([&] { return (picker = window.findChild<PlaylistPicker*>()) && picker->rows().size() == 3; }, 3000));
     QTest::mouseClick(picker->rows().at(1), Qt::LeftButton); // "road", which holds alpha
     ASSERT_TRUE(waitUntil([&] { return banner() == "Added to \"road\"."; }, 3000));
-    const auto road = std::find_if(music->playlists().begin(), music->playlists().end(),
+    const auto road = std::find_if(music->library().playlists().begin(), music->library().playlists().end(),
                                    [](const Playlist& p) { return p.name == "road"; });
-    ASSERT_NE(road, music->playlists().end());
+    ASSERT_NE(road, music->library().playlists().end());
     EXPECT_EQ(road->ids, QStringList{alpha.id()});
 }
 

@@ -76,7 +76,7 @@ protected:
     {
         const QList<Song>& videos = list()->videos();
         for (int i = 0; i < videos.size(); ++i) {
-            if (music->titleOf(videos.at(i)) == title)
+            if (music->library().titleOf(videos.at(i)) == title)
                 return i;
         }
         return -1;
@@ -131,7 +131,7 @@ TEST_F(VideoTabTest, ListsTheLibrarysVideosWithTheirFolders)
 
     page->searchField()->setText(QStringLiteral("forest"));
     ASSERT_EQ(list()->videos().size(), 1);
-    EXPECT_EQ(music->titleOf(list()->videos().first()), "Forest");
+    EXPECT_EQ(music->library().titleOf(list()->videos().first()), "Forest");
     page->searchField()->setText(QStringLiteral("zzz"));
     EXPECT_EQ(list()->shownEmptyText(), "No videos match \"zzz\".");
 }

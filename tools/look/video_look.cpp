@@ -66,7 +66,7 @@ MusicPlayer& library()
 Song harbour()
 {
     for (const Song& video : library().videos()) {
-        if (library().titleOf(video) == QStringLiteral("Harbour at Dusk"))
+        if (library().library().titleOf(video) == QStringLiteral("Harbour at Dusk"))
             return video;
     }
     return {};

@@ -130,7 +130,7 @@ QCoro::Task<void> DesktopSession::open(QStringList files)
     QList<Song> songs;
     std::optional<Song> video;
     for (const Song& song : opened.songs) {
-        if (music->kindOf(song) != MusicKind::video)
+        if (music->library().kindOf(song) != MusicKind::video)
             songs.append(song);
         else if (!video)
             video = song;

@@ -287,7 +287,7 @@ QVariantMap MprisService::metadata() const
     const qint64 lengthMs = m_music.duration().count() > 0 ? m_music.duration().count() : song->duration().count();
     if (lengthMs > 0)
         map.insert(QStringLiteral("mpris:length"), qlonglong(lengthMs) * 1000);
-    map.insert(QStringLiteral("xesam:title"), m_music.titleOf(*song));
+    map.insert(QStringLiteral("xesam:title"), m_music.library().titleOf(*song));
     if (const std::optional<QString> artist = song->artist(); artist && !artist->isEmpty())
         map.insert(QStringLiteral("xesam:artist"), QStringList{*artist});
     if (const std::optional<QString> album = song->album(); album && !album->isEmpty())

@@ -151,7 +151,7 @@ void SongNotifier::send()
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
     // The body may be read as markup: the artist's name is shown as it is.
     call << QStringLiteral("Zoriz Edevi Redoz Avediz") << m_lastId << QStringLiteral("zoriz_edevi_redoz_avediz")
-         << m_music.titleOf(*song) << song->artistOrUnknown().toHtmlEscaped() << QStringList() << hints
+         << m_music.library().titleOf(*song) << song->artistOrUnknown().toHtmlEscaped() << QStringList() << hints
          << qint32(-1);
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {

@@ -78,11 +78,6 @@ MusicPlayer& MusicPlayer::instance()
     return *player;
 }
 
-bool MusicPlayer::under(const QString& path, const QString& folder)
-{
-    return isUnder(path, folder);
-}
-
 // ---- Settings and loading ---------------------------------------------------------------
 
 std::optional<QString> MusicPlayer::readSettings()
@@ -115,7 +110,7 @@ QCoro::Task<void> MusicPlayer::load()
     if (const auto failure = readSettings()) {
         qDebug().noquote() << "music: " + *failure;
     } else {
-        const QStringList chosen = m_library.folders().isEmpty() ? QStringList{musicFolder()} : m_library.folders();
+        const QStringList chosen = m_library.folders().isEmpty() ? QStringList{defaultMusicFolder()} : m_library.folders();
         // The worker also ranks the songs for sorting, so the first sorted list after a load
         // costs the UI thread no text comparisons.
         struct Scanned {
@@ -441,7 +436,7 @@ QCoro::Task<MusicPlayer::PlaylistExport> MusicPlayer::exportPlaylist(QString nam
             ++result.leftOut;
             continue;
         }
-        items.append({*file, titleOf(song), song.artist().value_or(QString()), song.duration()});
+        items.append({*file, m_library.titleOf(song), song.artist().value_or(QString()), song.duration()});
     }
     const bool xspf = playlistFormatOf(path) == PlaylistFormat::xspf;
     const QString folder = QFileInfo(path).absolutePath();

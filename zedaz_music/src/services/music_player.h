@@ -67,26 +67,23 @@ public:
     // The program's service over KeyValueStore::instance(), made on first use, never freed.
     static MusicPlayer& instance();
 
+    // ---- The parts, read-only --------------------------------------------------------
+    const Library& library() const { return m_library; }
+
     // ---- Library state -----------------------------------------------------------------
     bool loading() const { return m_loading; }
     bool loaded() const { return m_loaded; }
     bool accessDenied() const { return m_accessDenied; }
-    const QStringList& folders() const { return m_library.folders(); }
-    const QStringList& excluded() const { return m_library.excluded(); }
     bool duckOnNotifications() const { return m_sound.duckOnNotifications(); }
     bool silenceNotifications() const { return m_sound.silenceNotifications(); }
 
     // The current song: queue()[order[index]] when index lies within the play order.
     std::optional<Song> current() const { return m_queue.current(); }
-    // The user's choice first, then a video extension, then the sound rules.
-    MusicKind kindOf(const Song& song) const { return m_library.kindOf(song); }
 
     // Operations that run asynchronously take their arguments by value: a task may outlive
     // the caller's objects.
 
     // ---- Scan and file intake ----------------------------------------------------------
-    using ScanResult = zedaz::ScanResult;
-
     // Reads the settings (first time only), scans, restores the queue (first time only)
     // and starts the catalog sync. A call while a load runs returns at once.
     QCoro::Task<void> load();
@@ -113,10 +110,6 @@ public:
     // As takeIn(paths, true), with playlist files (m3u, m3u8, pls, xspf) taken in by the
     // entries found in them, in their order; the music folders serve to find Windows paths.
     QCoro::Task<OpenedFiles> openFiles(QStringList paths);
-    // The user's Music folder with the platform's separator.
-    static QString musicFolder() { return defaultMusicFolder(); }
-    // Lists the media files below the folders without following links. Any thread; blocking.
-    static ScanResult scan(const QStringList& folders) { return scanFolders(folders); }
 
     // ---- Song details and following the folders ----------------------------------------
     // After each scan a background pass completes the songs with the details of their tags
@@ -136,8 +129,6 @@ public:
     QList<Song> videos() const { return m_views.videos(); }
     QList<Song> favouriteSongs() const { return m_views.favouriteSongs(); }
     QList<Song> hiddenSongs() const { return m_views.hiddenSongs(); }
-    QString titleOf(const Song& song) const { return m_library.titleOf(song); }
-    int timesPlayed(const Song& song) const { return m_library.timesPlayed(song); }
     // Keeps the songs whose title, artist or album holds the trimmed query (any case), sorted
     // by the order with this service's play counts.
     QList<Song> arranged(const QList<Song>& songs, SongOrder order, const QString& query) const
@@ -164,11 +155,8 @@ public:
     }
     // Negative, zero or positive, as `a` sorts before, with or after `b`.
     std::function<int(const Song& a, const Song& b)> comparer(SongOrder order) const { return m_views.comparer(order); }
-    // The path lies in the folder or is the folder, in any letter case and separator style.
-    static bool under(const QString& path, const QString& folder);
 
     // ---- Playlists, favourites and library edits ---------------------------------------
-    const QList<Playlist>& playlists() const { return m_library.playlists(); }
     QCoro::Task<void> createPlaylist(QString name);
     QCoro::Task<void> deletePlaylist(QString name);
     QCoro::Task<void> addToPlaylist(QString name, Song song);
@@ -176,7 +164,6 @@ public:
     // The visible songs of the playlist, in playlist order.
     QList<Song> playlist(const QString& name) const { return m_views.playlist(name); }
     QCoro::Task<void> toggleFavourite(Song song);
-    bool isFavourite(const Song& song) const { return m_library.isFavourite(song); }
     QCoro::Task<void> renameTitle(Song song, QString title);
     QCoro::Task<void> moveTo(Song song, MusicKind kind);
     QCoro::Task<void> removeFromLibrary(Song song);
@@ -320,8 +307,6 @@ public:
 
     // ---- Catalog sync ------------------------------------------------------------------
     bool getDevovEzezoSongs() const { return m_catalog.enabled(); }
-    // The downloaded catalog songs, in the order they came.
-    const QList<Song>& devovEzezoSongs() const { return m_library.catalogSongs(); }
     // Number of changes; 0 when switched off or nothing changed; -1 on failure. One sync
     // runs at a time: a call while one runs waits for it and gets its result.
     QCoro::Task<int> syncDevovEzezoSongs();

@@ -331,7 +331,7 @@ void FullPlayer::refresh()
             update();
         }
     }
-    m_title->setText(m_music.titleOf(m_song));
+    m_title->setText(m_music.library().titleOf(m_song));
     refreshUpNext();
     if (m_backdrop.isNull())
         refreshBackdrop();

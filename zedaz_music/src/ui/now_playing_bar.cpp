@@ -273,7 +273,7 @@ void NowPlayingBar::refresh()
         m_songId = current->id();
         m_art->setSong(*current);
     }
-    m_title->setText(m_music.titleOf(*current));
+    m_title->setText(m_music.library().titleOf(*current));
     m_subtitle->setText(current->artistOrUnknown() + QStringLiteral(" · ") + current->albumOrUnknown());
 }
 

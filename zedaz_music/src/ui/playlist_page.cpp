@@ -63,7 +63,7 @@ void PlaylistPage::showEvent(QShowEvent* event)
 
 void PlaylistPage::refresh()
 {
-    const QList<Playlist> playlists = m_music.playlists();
+    const QList<Playlist> playlists = m_music.library().playlists();
     const QList<Song> songs = m_music.songs();
     if (m_built && sharesData(playlists, m_builtPlaylists) && sharesData(songs, m_builtSongs))
         return;

@@ -76,7 +76,7 @@ QVariant SongListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return m_music.titleOf(song);
+        return m_music.library().titleOf(song);
     case RowRole::id:
         return QVariant::fromValue(song.id());
     case RowRole::song:
@@ -84,7 +84,7 @@ QVariant SongListModel::data(const QModelIndex& index, int role) const
     case RowRole::subtitle:
         return m_subtitle(song);
     case RowRole::favourite:
-        return m_music.isFavourite(song);
+        return m_music.library().isFavourite(song);
     default:
         return {};
     }
@@ -195,7 +195,7 @@ QString SongListModel::playsKey(SongOrder order) const
     const std::optional<Song> current = m_music.current();
     if (!current)
         return QStringLiteral("-");
-    return current->id() + u'\n' + QString::number(m_music.timesPlayed(*current));
+    return current->id() + u'\n' + QString::number(m_music.library().timesPlayed(*current));
 }
 
 void SongListModel::noteSongsChange(const SongsChange& change)
