@@ -412,13 +412,13 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
     const QString topBefore = list->songs().value(view->indexAt(QPoint(1, 1)).row()).id();
     const QString currentBefore = list->songs().value(view->currentIndex().row()).id();
-    const qsizetype before = player->songs().size();
+    const qsizetype before = player->views().songs().size();
     int updates = 0;
     qsizetype lastSize = before;
     QObject::connect(player, &MusicPlayer::changed, player, [&] {
-        if (player->songs().size() != lastSize) {
+        if (player->views().songs().size() != lastSize) {
             ++updates;
-            lastSize = player->songs().size();
+            lastSize = player->views().songs().size();
         }
     });
     int resets = 0, insertions = 0;
@@ -437,7 +437,7 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents();
     }
     clock.restart();
-    while (player->songs().size() < before + 1000 && clock.elapsed() < 20000)
+    while (player->views().songs().size() < before + 1000 && clock.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     const qint64 appearedMs = clock.elapsed();
     for (int i = 0; i < 40; ++i)

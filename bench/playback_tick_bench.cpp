@@ -136,7 +136,7 @@ int main(int argc, char** argv)
         std::printf("the library did not load\n");
         return 1;
     }
-    const QList<zedaz::Song> songs = player.songs();
+    const QList<zedaz::Song> songs = player.views().songs();
     QList<zedaz::Song> queue;
     for (const zedaz::Song& song : songs)
         if (song.path() == playing)

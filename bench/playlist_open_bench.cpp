@@ -112,7 +112,7 @@ int main(int argc, char** argv)
     runUntil([&] { return loaded && !player->readingSongDetails(); });
 
     QStringList ids;
-    for (const Song& song : player->songs())
+    for (const Song& song : player->views().songs())
         ids.append(song.id());
     std::reverse(ids.begin(), ids.end());
     QList<PlaylistItem> items;
@@ -123,7 +123,7 @@ int main(int argc, char** argv)
     const QString road = work.filePath(QStringLiteral("road.m3u8"));
     playlistPath = road;
     savePlaylistFile(road, playlistText);
-    std::printf("library: %lld songs; playlist: %lld entries, %lld bytes\n", static_cast<long long>(player->songs().size()),
+    std::printf("library: %lld songs; playlist: %lld entries, %lld bytes\n", static_cast<long long>(player->views().songs().size()),
                 static_cast<long long>(items.size()), static_cast<long long>(playlistText.size()));
 
     // The open as a command line or a second start makes it; `done` is set at its end.

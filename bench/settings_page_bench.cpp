@@ -155,9 +155,9 @@ int main(int argc, char** argv)
     };
     auto adding = add(player, &added);
     spinUntil([&] { return added; }, 120000);
-    if (player->hiddenSongs().size() != removedSongs || player->library().excluded().size() != excludedFolders) {
+    if (player->views().hiddenSongs().size() != removedSongs || player->library().excluded().size() != excludedFolders) {
         std::fprintf(stderr, "set-up: %lld removed songs, %lld excluded folders\n",
-                     static_cast<long long>(player->hiddenSongs().size()),
+                     static_cast<long long>(player->views().hiddenSongs().size()),
                      static_cast<long long>(player->library().excluded().size()));
         return 1;
     }
@@ -194,7 +194,7 @@ int main(int argc, char** argv)
     open(true);
 
     // Dragging a band slider while a song plays on the engine.
-    runTask(player->playQueue({player->songs().isEmpty() ? Song() : player->songs().first()}));
+    runTask(player->playQueue({player->views().songs().isEmpty() ? Song() : player->views().songs().first()}));
     spinUntil([&] { return player->playing(); }, 10000);
     audio::Engine& engine = audio::Engine::instance();
     if (!player->playing() || !engine.isInitialised()) {

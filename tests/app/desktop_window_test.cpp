@@ -367,10 +367,10 @@ TEST(DesktopWindow, DroppingTwoFilesAndAFolderAddsThemWithTheBanner)
         return accepted;
     };
 
-    const int before = int(player.songs().size());
+    const int before = int(player.views().songs().size());
     EXPECT_TRUE(send({QUrl::fromLocalFile(one), QUrl::fromLocalFile(two), QUrl::fromLocalFile(outside.filePath("folder"))}));
     ASSERT_TRUE(waitUntil([&] { return banner() == "4 songs added."; }, 5000)) << banner().toStdString();
-    EXPECT_EQ(player.songs().size(), before + 4);
+    EXPECT_EQ(player.views().songs().size(), before + 4);
     EXPECT_TRUE(page->searchField()->text().isEmpty());
 
     // One file: the singular banner.
@@ -378,11 +378,11 @@ TEST(DesktopWindow, DroppingTwoFilesAndAFolderAddsThemWithTheBanner)
     ASSERT_TRUE(waitUntil([&] { return banner() == "1 song added."; }, 5000)) << banner().toStdString();
 
     // Anything else is refused: a document, a web address; plain text stays the field's.
-    const int now = int(player.songs().size());
+    const int now = int(player.views().songs().size());
     EXPECT_FALSE(send({QUrl::fromLocalFile(notes.fileName())}));
     EXPECT_FALSE(send({QUrl("https://example.com/song.mp3")}));
     spin(200);
-    EXPECT_EQ(player.songs().size(), now);
+    EXPECT_EQ(player.views().songs().size(), now);
     EXPECT_TRUE(page->searchField()->text().isEmpty());
 }
 

@@ -144,7 +144,7 @@ TEST_F(CatalogSync, newSongIsDownloadedAddedNowAndKeptAcrossRuns)
     ASSERT_TRUE(song.added().has_value());
     EXPECT_GE(*song.added(), before);
     EXPECT_LE(*song.added(), QDateTime::currentDateTime().addSecs(1));
-    EXPECT_TRUE(byTitle(player.songs(), QStringLiteral("New Song")).has_value());
+    EXPECT_TRUE(byTitle(player.views().songs(), QStringLiteral("New Song")).has_value());
 
     // Unchanged catalog: nothing to do, also in a later run that reads what this one stored.
     EXPECT_EQ(sync(player), 0);

@@ -66,7 +66,7 @@ protected:
         if (!on)
             return;
         ASSERT_TRUE(waitUntil([this] {
-            const QList<Song> songs = m_player->songs();
+            const QList<Song> songs = m_player->views().songs();
             return !m_player->loudnessProgress()
                 && std::all_of(songs.cbegin(), songs.cend(), [](const Song& s) { return s.loudness().known(); });
         }, 120000)); // the measuring thread yields to everything else, the other tests too
@@ -74,7 +74,7 @@ protected:
 
     Song song(const QString& name) const
     {
-        for (const Song& s : m_player->songs())
+        for (const Song& s : m_player->views().songs())
             if (s.id() == path(name))
                 return s;
         ADD_FAILURE() << "no song " << name.toStdString();

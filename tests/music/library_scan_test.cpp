@@ -96,7 +96,7 @@ TEST_F(LibraryScan, FolderThatCannotBeLookedAtFailsTheLoadAndKeepsTheLibrary)
 {
     touch(QStringLiteral("music/a.mp3"));
     MusicPlayer& player = loadedPlayer({at(QStringLiteral("music"))});
-    ASSERT_EQ(player.songs().size(), 1);
+    ASSERT_EQ(player.views().songs().size(), 1);
 
     // A folder reached through a link to itself cannot be resolved.
     ASSERT_EQ(symlink("self", at(QStringLiteral("self")).toUtf8().constData()), 0);
@@ -106,7 +106,7 @@ TEST_F(LibraryScan, FolderThatCannotBeLookedAtFailsTheLoadAndKeepsTheLibrary)
     ASSERT_TRUE(awaitVoid(player.setFolders({at(QStringLiteral("music")), at(QStringLiteral("self/x"))})));
     EXPECT_FALSE(player.loading());
     EXPECT_TRUE(player.loaded());
-    EXPECT_EQ(player.songs().size(), 1);
+    EXPECT_EQ(player.views().songs().size(), 1);
 }
 
 TEST_F(LibraryScan, DefaultFolderIsTheMusicFolderOfTheProfile)
@@ -120,7 +120,7 @@ TEST_F(LibraryScan, DefaultFolderIsTheMusicFolderOfTheProfile)
     touch(QStringLiteral("Other/y.mp3"));
     MusicPlayer& player = newPlayer();
     ASSERT_TRUE(awaitVoid(player.loadFirst()));
-    EXPECT_EQ(sortedPaths(player.songs()), QStringList{song});
+    EXPECT_EQ(sortedPaths(player.views().songs()), QStringList{song});
 
     qputenv("USERPROFILE", at(QStringLiteral("Other")).toUtf8());
     EXPECT_EQ(defaultMusicFolder(), at(QStringLiteral("Other")) + QStringLiteral("/Music"));
@@ -156,7 +156,7 @@ TEST_F(LibraryScan, OneLoadAtATime)
     EXPECT_TRUE(secondReturnedAtOnce);
     EXPECT_FALSE(player.loading());
     EXPECT_TRUE(player.loaded());
-    EXPECT_EQ(player.songs().size(), 20);
+    EXPECT_EQ(player.views().songs().size(), 20);
     EXPECT_EQ(spy.count(), 2); // at the start and at the end of the one load
 }
 
@@ -180,7 +180,7 @@ TEST_F(LibraryScan, PickedFilesJoinTheLibraryForThisRunOnly)
     EXPECT_EQ(StandInPicker::lastFilter.mimeTypes, QStringList{QStringLiteral("audio/*")});
     EXPECT_EQ(StandInPicker::lastFilter.extensions, audioExtensions());
 
-    const QList<Song> songs = player.songs();
+    const QList<Song> songs = player.views().songs();
     ASSERT_EQ(songs.size(), 4);
     EXPECT_EQ(songs[0].id(), scanned);
     EXPECT_EQ(songs[1].id(), scanned);
@@ -190,7 +190,7 @@ TEST_F(LibraryScan, PickedFilesJoinTheLibraryForThisRunOnly)
 
     MusicPlayer& restarted = newPlayer();
     ASSERT_TRUE(awaitVoid(restarted.load()));
-    EXPECT_EQ(sortedPaths(restarted.songs()), QStringList{scanned});
+    EXPECT_EQ(sortedPaths(restarted.views().songs()), QStringList{scanned});
 }
 
 TEST_F(LibraryScan, RescanDropsFilesDeletedOutsideAndPicksUpNewOnes)
@@ -198,14 +198,14 @@ TEST_F(LibraryScan, RescanDropsFilesDeletedOutsideAndPicksUpNewOnes)
     const QString a = touch(QStringLiteral("music/a.mp3"));
     const QString b = touch(QStringLiteral("music/b.mp3"));
     MusicPlayer& player = loadedPlayer({at(QStringLiteral("music"))});
-    ASSERT_EQ(player.songs().size(), 2);
-    const QList<Song> held = player.songs();
+    ASSERT_EQ(player.views().songs().size(), 2);
+    const QList<Song> held = player.views().songs();
 
     ASSERT_TRUE(QFile::remove(b));
     const QString c = touch(QStringLiteral("music/c.mp3"));
     // Until the next scan the library still lists the deleted file.
-    EXPECT_EQ(player.songs().size(), 2);
+    EXPECT_EQ(player.views().songs().size(), 2);
     ASSERT_TRUE(awaitVoid(player.load()));
-    EXPECT_EQ(sortedPaths(player.songs()), (QStringList{a, c}));
+    EXPECT_EQ(sortedPaths(player.views().songs()), (QStringList{a, c}));
     EXPECT_EQ(sortedPaths(held), (QStringList{a, b}));
 }

@@ -29,8 +29,8 @@ TEST_F(LibrarySettings, EmptyStoreGivesDefaults)
     EXPECT_FALSE(player.silenceNotifications());
     EXPECT_TRUE(player.library().folders().isEmpty());
     EXPECT_TRUE(player.library().playlists().isEmpty());
-    ASSERT_EQ(player.songs().size(), 1);
-    EXPECT_EQ(player.songs()[0].id(), song);
+    ASSERT_EQ(player.views().songs().size(), 1);
+    EXPECT_EQ(player.views().songs()[0].id(), song);
 }
 
 TEST_F(LibrarySettings, ModeFallsBackToTheOlderRepeatSetting)
@@ -125,9 +125,9 @@ TEST_F(LibrarySettings, DamagedJsonSettingsStartEmpty)
         MusicPlayer& player = *new MusicPlayer(store);
         ASSERT_TRUE(awaitVoid(player.load()));
         EXPECT_TRUE(player.loaded());
-        EXPECT_EQ(player.songs().size(), 1);
+        EXPECT_EQ(player.views().songs().size(), 1);
         EXPECT_EQ(player.amplifyMb(), 700);
-        const Song song = player.songs().value(0);
+        const Song song = player.views().songs().value(0);
         EXPECT_EQ(player.library().timesPlayed(song), key == QStringLiteral("music.plays") ? 0 : 3);
         EXPECT_EQ(player.library().titleOf(song), key == QStringLiteral("music.titleOverrides") ? QStringLiteral("a") : QStringLiteral("Given"));
         EXPECT_EQ(player.library().playlists().size(), key == QStringLiteral("music.playlists") ? 0 : 1);
@@ -180,7 +180,7 @@ TEST_F(LibrarySettings, WrongTypeElsewhereStopsTheReadingAtThatKey)
         ASSERT_TRUE(awaitVoid(player.load()));
         EXPECT_FALSE(player.loaded());
         EXPECT_FALSE(player.loading());
-        EXPECT_TRUE(player.songs().isEmpty());
+        EXPECT_TRUE(player.views().songs().isEmpty());
         EXPECT_EQ(player.library().folders().size(), c.foldersRead ? 1 : 0);
         EXPECT_EQ(player.eqLevels().size(), c.levelsRead ? 1 : 0);
         EXPECT_EQ(player.getDevovEzezoSongs(), !c.syncSettingRead);
@@ -189,7 +189,7 @@ TEST_F(LibrarySettings, WrongTypeElsewhereStopsTheReadingAtThatKey)
             continue; // the next load would start the catalog sync
         ASSERT_TRUE(awaitVoid(player.load()));
         EXPECT_TRUE(player.loaded());
-        EXPECT_EQ(player.songs().size(), 1);
+        EXPECT_EQ(player.views().songs().size(), 1);
     }
 }
 
@@ -200,9 +200,9 @@ TEST_F(LibrarySettings, CatalogFilesDeletedOutsideAreGoneAtTheNextStart)
     openStore().setTextList(QStringLiteral("music.devovEzezoPaths"), {gone, kept});
     ASSERT_TRUE(QFile::remove(gone));
     MusicPlayer& player = loadedPlayer({at(QStringLiteral("empty"))});
-    ASSERT_EQ(player.songs().size(), 1);
-    EXPECT_EQ(player.songs()[0].id(), kept);
-    EXPECT_FALSE(player.songs()[0].added());
+    ASSERT_EQ(player.views().songs().size(), 1);
+    EXPECT_EQ(player.views().songs()[0].id(), kept);
+    EXPECT_FALSE(player.views().songs()[0].added());
     EXPECT_EQ(openStore().textList(QStringLiteral("music.devovEzezoPaths")).value, (QStringList{gone, kept}));
 }
 
@@ -214,9 +214,9 @@ TEST_F(LibrarySettings, RestartReadsBackEverythingWritten)
     const QString d = touch(QStringLiteral("other/D \"quoted\" ünï.flac"));
     MusicPlayer& first = loadedPlayer({at(QStringLiteral("music"))});
     ASSERT_TRUE(awaitVoid(first.setFolders({at(QStringLiteral("music")), at(QStringLiteral("other"))})));
-    ASSERT_EQ(first.songs().size(), 4);
+    ASSERT_EQ(first.views().songs().size(), 4);
     const auto song = [&](const QString& path) {
-        for (const Song& s : first.songs()) {
+        for (const Song& s : first.views().songs()) {
             if (s.id() == path)
                 return s;
         }
@@ -246,12 +246,12 @@ TEST_F(LibrarySettings, RestartReadsBackEverythingWritten)
         names.append(playlist.name);
     EXPECT_EQ(names, (QStringList{QStringLiteral("Zed"), QStringLiteral("Alpha"), QStringLiteral("Mid \"x\""),
                                   QString(), QStringLiteral("New")}));
-    EXPECT_EQ(titles(second.favouriteSongs()), titles(first.favouriteSongs()));
-    EXPECT_EQ(titles(second.songs()), titles(first.songs()));
-    EXPECT_EQ(titles(second.sounds()), QStringList{QStringLiteral("B")});
-    EXPECT_EQ(titles(second.hiddenSongs()), titles(first.hiddenSongs()));
-    EXPECT_EQ(titles(second.hiddenSongs()), QStringList{QStringLiteral("D \"quoted\" ünï")});
-    for (const Song& s : first.songs() + first.hiddenSongs()) {
+    EXPECT_EQ(titles(second.views().favouriteSongs()), titles(first.views().favouriteSongs()));
+    EXPECT_EQ(titles(second.views().songs()), titles(first.views().songs()));
+    EXPECT_EQ(titles(second.views().sounds()), QStringList{QStringLiteral("B")});
+    EXPECT_EQ(titles(second.views().hiddenSongs()), titles(first.views().hiddenSongs()));
+    EXPECT_EQ(titles(second.views().hiddenSongs()), QStringList{QStringLiteral("D \"quoted\" ünï")});
+    for (const Song& s : first.views().songs() + first.views().hiddenSongs()) {
         EXPECT_EQ(second.library().kindOf(s), first.library().kindOf(s));
         EXPECT_EQ(second.library().titleOf(s), first.library().titleOf(s));
         EXPECT_EQ(second.library().isFavourite(s), first.library().isFavourite(s));

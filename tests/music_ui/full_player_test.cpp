@@ -59,7 +59,7 @@ protected:
 
     static QList<Song> sorted(const MusicPlayer& player)
     {
-        return player.arranged(player.musicSongs(), SongOrder::title, QString());
+        return player.views().arranged(player.views().musicSongs(), SongOrder::title, QString());
     }
 
     // A now-playing bar alone at the foot of the window, on no music page.
@@ -392,8 +392,8 @@ TEST_F(FullPlayerTest, AnM4aSongPlaysOnTheEngineAndShowsItsControls)
 {
     addSong(QStringLiteral("tone440-2s.m4a"), QStringLiteral("Band - Plum.m4a"));
     MusicPlayer& player = loadedPlayer();
-    ASSERT_EQ(player.musicSongs().size(), 1);
-    SongSoundPanel panel(player, player.musicSongs().constFirst(), &window);
+    ASSERT_EQ(player.views().musicSongs().size(), 1);
+    SongSoundPanel panel(player, player.views().musicSongs().constFirst(), &window);
     window.show();
     panel.show();
     panel.setUnfolded(true);
@@ -407,8 +407,8 @@ TEST_F(FullPlayerTest, ASongOurEngineCannotOpenShowsOnlyTheSentence)
 {
     addSong(QStringLiteral("no-audio-2s.m4a"), QStringLiteral("Band - Plum.m4a"));
     MusicPlayer& player = loadedPlayer();
-    ASSERT_EQ(player.musicSongs().size(), 1);
-    const Song song = player.musicSongs().constFirst();
+    ASSERT_EQ(player.views().musicSongs().size(), 1);
+    const Song song = player.views().musicSongs().constFirst();
     SongSoundPanel panel(player, song, &window);
     window.show();
     panel.show();

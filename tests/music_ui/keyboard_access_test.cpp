@@ -73,7 +73,7 @@ protected:
         for (const char* name : {"Ann - Alpha", "Ann - Bravo", "Bob - Charlie"})
             addSong(QStringLiteral("tone440-40s.mp3"), QString::fromLatin1(name) + QStringLiteral(".mp3"));
         music = &loadedPlayer();
-        songs = music->arranged(music->musicSongs(), SongOrder::title, QString());
+        songs = music->views().arranged(music->views().musicSongs(), SongOrder::title, QString());
         ASSERT_EQ(titles(songs), QStringList({"Alpha", "Bravo", "Charlie"}));
 
         auto* column = new QVBoxLayout(&window);
@@ -783,6 +783,6 @@ TEST_F(ScreenKeysTest, ASheetsTilesAreReachedKeptToAndChosenFromTheKeyboard)
     key(Qt::Key_Up);
     EXPECT_EQ(nameOf(QApplication::focusWidget()), "Remove from Library");
     key(Qt::Key_Return);
-    EXPECT_TRUE(waitUntil([&] { return music->hiddenSongs().size() == 1; }, 3000));
-    EXPECT_EQ(music->hiddenSongs().value(0).id(), songs.at(1).id());
+    EXPECT_TRUE(waitUntil([&] { return music->views().hiddenSongs().size() == 1; }, 3000));
+    EXPECT_EQ(music->views().hiddenSongs().value(0).id(), songs.at(1).id());
 }

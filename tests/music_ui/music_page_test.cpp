@@ -200,9 +200,9 @@ TEST_F(MusicPageTest, PlayingOnWakesNoList)
     addSong(QStringLiteral("tone440-2s-44k-stereo.mp3"), QStringLiteral("Band - Short.mp3"));
     MusicPlayer& player = loadedPlayer();
     open(player);
-    ASSERT_TRUE(awaitVoid(player.toggleFavourite(player.musicSongs().at(0))));
+    ASSERT_TRUE(awaitVoid(player.toggleFavourite(player.views().musicSongs().at(0))));
     QList<Song> longSong;
-    for (const Song& song : player.musicSongs())
+    for (const Song& song : player.views().musicSongs())
         if (song.title() == QStringLiteral("Long"))
             longSong.append(song);
     ASSERT_EQ(longSong.size(), 1);

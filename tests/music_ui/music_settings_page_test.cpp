@@ -251,7 +251,7 @@ TEST_F(SettingsPageTest, folderCards)
     EXPECT_EQ(player->library().excluded(), QStringList{QDir::toNativeSeparators(voice)});
 
     // Removing the last music folder falls back to the Music folder, and the library is scanned again.
-    ASSERT_FALSE(player->songs().isEmpty());
+    ASSERT_FALSE(player->views().songs().isEmpty());
     loads = 0;
     clickAction(page->folderRows(), 0);
     EXPECT_TRUE(player->library().folders().isEmpty());
@@ -261,7 +261,7 @@ TEST_F(SettingsPageTest, folderCards)
     EXPECT_FALSE(page->folderRows()->isVisible());
     ASSERT_TRUE(waitUntil([&] { return !player->loading(); }, 10000));
     EXPECT_EQ(loads, 1);
-    EXPECT_TRUE(player->songs().isEmpty()) << "the empty Music folder of the scratch home was scanned";
+    EXPECT_TRUE(player->views().songs().isEmpty()) << "the empty Music folder of the scratch home was scanned";
 }
 
 TEST_F(SettingsPageTest, theFoldersRemoveButtonsTakePartInTheHints)
@@ -290,7 +290,7 @@ TEST_F(SettingsPageTest, theFoldersRemoveButtonsTakePartInTheHints)
 
 TEST_F(SettingsPageTest, restoreOneAndAll)
 {
-    const QList<Song> songs = player->arranged(player->musicSongs(), SongOrder::title, QString());
+    const QList<Song> songs = player->views().arranged(player->views().musicSongs(), SongOrder::title, QString());
     ASSERT_EQ(songs.size(), 3);
     openPage();
     openCard(page->restoreCard());
@@ -302,17 +302,17 @@ TEST_F(SettingsPageTest, restoreOneAndAll)
     EXPECT_FALSE(page->restoreText()->isVisible());
     ASSERT_EQ(page->restoreRows()->count(), 3);
     EXPECT_EQ(page->restoreRows()->row(0).subtitle, QStringLiteral("Band"));
-    EXPECT_TRUE(player->songs().isEmpty());
+    EXPECT_TRUE(player->views().songs().isEmpty());
 
     const QString first = page->restoreRows()->row(0).title;
     clickAction(page->restoreRows(), 0);
-    ASSERT_TRUE(waitUntil([&] { return player->songs().size() == 1; }, 3000));
-    EXPECT_EQ(player->songs().first().title(), first);
+    ASSERT_TRUE(waitUntil([&] { return player->views().songs().size() == 1; }, 3000));
+    EXPECT_EQ(player->views().songs().first().title(), first);
     EXPECT_EQ(page->restoreRows()->count(), 2);
 
     QTest::mouseClick(page->restoreAllButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return player->hiddenSongs().isEmpty(); }, 3000));
-    EXPECT_EQ(player->songs().size(), 3);
+    ASSERT_TRUE(waitUntil([&] { return player->views().hiddenSongs().isEmpty(); }, 3000));
+    EXPECT_EQ(player->views().songs().size(), 3);
     EXPECT_TRUE(page->restoreText()->isVisible());
     EXPECT_FALSE(page->restoreAllButton()->isVisible());
 }
@@ -389,7 +389,7 @@ double bandGain(int band)
 
 TEST_F(SettingsPageTest, aDraggedSliderIsHeardAtOnceAndStoredAFewTimesASecond)
 {
-    const QList<Song> songs = player->arranged(player->musicSongs(), SongOrder::title, QString());
+    const QList<Song> songs = player->views().arranged(player->views().musicSongs(), SongOrder::title, QString());
     ASSERT_TRUE(awaitVoid(player->setEqualizer(QList<int>(8, 0), true)));
     ASSERT_TRUE(awaitVoid(player->playQueue({songs[2]}), 20000)); // the 40-second song, on the engine
     ASSERT_TRUE(player->playing());
@@ -453,7 +453,7 @@ TEST_F(SettingsPageTest, loudnessCardAfterTheAmplifyCard)
     EXPECT_FALSE(loudness->perAlbumChip()->isChecked());
     EXPECT_EQ(loudness->albumNote()->text(), QStringLiteral("Per album keeps the differences between an album's songs"));
     ASSERT_TRUE(waitUntil([&] {
-        const QList<Song> songs = player->songs();
+        const QList<Song> songs = player->views().songs();
         return std::all_of(songs.cbegin(), songs.cend(), [](const Song& s) { return !needsLoudness(s); })
             && !player->loudnessProgress();
     }, 120000)); // the measuring thread yields to everything else, the other tests too

@@ -43,7 +43,7 @@ protected:
 
 QList<Song> sorted(const MusicPlayer& player)
 {
-    return player.arranged(player.musicSongs(), SongOrder::title, QString());
+    return player.views().arranged(player.views().musicSongs(), SongOrder::title, QString());
 }
 
 } // namespace

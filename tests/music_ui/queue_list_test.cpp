@@ -43,7 +43,7 @@ protected:
         for (const char* name : {"Ann - Alpha", "Ann - Bravo", "Bob - Charlie", "Cy - Delta"})
             addSong(QStringLiteral("tone440-40s.mp3"), QString::fromLatin1(name) + QStringLiteral(".mp3"));
         player = &loadedPlayer();
-        songs = player->arranged(player->musicSongs(), SongOrder::title, QString());
+        songs = player->views().arranged(player->views().musicSongs(), SongOrder::title, QString());
         ASSERT_EQ(songs.size(), 4);
     }
 

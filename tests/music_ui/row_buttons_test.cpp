@@ -123,7 +123,7 @@ TEST_F(RowButtonsTest, AfterNarrowingTheWindowAStarMarksItsSongAndNeverPlaysIt)
 
 TEST_F(RowButtonsTest, AfterNarrowingTheWindowAQueueRowsButtonTakesItOutAndNeverJumps)
 {
-    const QList<Song> songs = music->arranged(music->musicSongs(), SongOrder::title, QString());
+    const QList<Song> songs = music->views().arranged(music->views().musicSongs(), SongOrder::title, QString());
     ASSERT_TRUE(awaitVoid(music->playQueue(songs, 0)));
     ASSERT_TRUE(awaitVoid(music->toggle()));
     ASSERT_FALSE(music->playing());
@@ -147,7 +147,7 @@ TEST_F(RowButtonsTest, AfterNarrowingTheWindowAQueueRowsButtonTakesItOutAndNever
 
 TEST_F(RowButtonsTest, AfterNarrowingTheWindowAPlaylistRowsStarMarksItsSong)
 {
-    const QList<Song> songs = music->arranged(music->musicSongs(), SongOrder::title, QString());
+    const QList<Song> songs = music->views().arranged(music->views().musicSongs(), SongOrder::title, QString());
     for (const Song& song : songs)
         ASSERT_TRUE(awaitVoid(music->addToPlaylist(QStringLiteral("Road"), song)));
     PlaylistPage::open(page, *music, QStringLiteral("Road"));
@@ -174,7 +174,7 @@ TEST_F(RowButtonsTest, ARowButtonsTooltipOpensAboveItWhenThereIsRoom)
 {
     addSong(QStringLiteral("video-2s-320x180.mp4"), QStringLiteral("Clip - Beach.mp4"));
     ASSERT_TRUE(awaitVoid(music->load()));
-    const QList<Song> songs = music->arranged(music->musicSongs(), SongOrder::title, QString());
+    const QList<Song> songs = music->views().arranged(music->views().musicSongs(), SongOrder::title, QString());
     ASSERT_TRUE(awaitVoid(music->playQueue(songs, 0)));
     ASSERT_TRUE(awaitVoid(music->toggle()));
     const auto shownTip = [] {

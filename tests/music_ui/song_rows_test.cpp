@@ -128,7 +128,7 @@ protected:
 
     Song byTitle(const QString& title) const
     {
-        for (const Song& song : music->songs()) {
+        for (const Song& song : music->views().songs()) {
             if (song.title() == title)
                 return song;
         }
@@ -136,7 +136,7 @@ protected:
         return {};
     }
 
-    QList<Song> annSongs() const { return music->arranged(music->musicSongs(), SongOrder::title, QStringLiteral("ann")); }
+    QList<Song> annSongs() const { return music->views().arranged(music->views().musicSongs(), SongOrder::title, QStringLiteral("ann")); }
 
     QWidget* viewport() const { return list->view()->viewport(); }
     QPoint inViewport(const QRect& inList) const { return viewport()->mapFrom(list, inList.center()); }
@@ -225,7 +225,7 @@ TEST_F(SongRowsTest, TheCurrentRowIsHighlightedAndTicksNeverResetTheRows)
     // A second list over the same songs highlights the same song.
     SongList other(*music, &window);
     other.setGeometry(0, 0, 800, 600);
-    other.setSongs(music->arranged(music->musicSongs(), SongOrder::title, QString()), QString());
+    other.setSongs(music->views().arranged(music->views().musicSongs(), SongOrder::title, QString()), QString());
     other.show();
     const int anthemRow = other.songs().indexOf(filtered.at(1));
     const QImage otherShot = other.view()->viewport()->grab().toImage();
@@ -241,7 +241,7 @@ TEST_F(SongRowsTest, TheCurrentRowIsHighlightedAndTicksNeverResetTheRows)
     list->setSongs(annSongs(), QString());
     EXPECT_EQ(resets.count(), 0);
 
-    list->setSongs(music->arranged(music->musicSongs(), SongOrder::title, QStringLiteral("bob")), QString());
+    list->setSongs(music->views().arranged(music->views().musicSongs(), SongOrder::title, QStringLiteral("bob")), QString());
     EXPECT_EQ(resets.count(), 1) << "other rows reset the model";
 }
 
@@ -345,7 +345,7 @@ TEST_F(SongRowsTest, RenameAndRemoveFromLibraryReportTheirResult)
 
     clickButton(1, Button::minus);
     choose(openedChoices("menuTile"), "Remove from Library");
-    ASSERT_TRUE(waitUntil([&] { return !music->musicSongs().contains(amber); }));
+    ASSERT_TRUE(waitUntil([&] { return !music->views().musicSongs().contains(amber); }));
     EXPECT_EQ(banner(), "Removed \"Golden\" from the library.") << "the title given with Rename";
 }
 
@@ -371,7 +371,7 @@ TEST_F(SongRowsTest, DeleteOnlyWhenConfirmedAndAFailureSaysSo)
         ASSERT_TRUE(waitUntil([&] { return !modalOpen(); }, 3000));
         spin(50);
         EXPECT_EQ(QFile::exists(path), !c.deleted && !c.fileGone);
-        EXPECT_EQ(music->musicSongs().contains(song), !c.deleted);
+        EXPECT_EQ(music->views().musicSongs().contains(song), !c.deleted);
         EXPECT_EQ(banner(), c.banner);
     }
 }
@@ -387,12 +387,12 @@ TEST_F(SongRowsTest, ThePlusMenuOffersRemoveFromThisPlaylistOnlyOnAPlaylistPage)
     QTest::keyClick(rows.value(0), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !modalOpen(); }, 3000));
 
-    list->setSongs(music->playlist("Road"), QString(), QStringLiteral("Road"));
+    list->setSongs(music->views().playlist("Road"), QString(), QStringLiteral("Road"));
     clickButton(0, Button::plus);
     rows = openedChoices("menuRow");
     EXPECT_EQ(accessibleNames(rows), QStringList({"Add to queue", "Add to playlist", "Remove from this playlist"}));
     choose(rows, "Remove from this playlist");
-    ASSERT_TRUE(waitUntil([&] { return music->playlist("Road").isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return music->views().playlist("Road").isEmpty(); }));
 }
 
 TEST_F(SongRowsTest, AddToQueueWithNothingPlayingStartsTheSong)
@@ -426,7 +426,7 @@ TEST_F(SongRowsTest, ThePlaylistPickerAddsToAChosenOrANewTrimmedPlaylist)
     EXPECT_TRUE(modalOpen()) << "an empty name keeps the dialog open";
     QTest::keyClicks(picker->field(), " Road trip ");
     QTest::mouseClick(picker->createButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return music->playlist("Road trip").contains(alpha); }));
+    ASSERT_TRUE(waitUntil([&] { return music->views().playlist("Road trip").contains(alpha); }));
     EXPECT_EQ(banner(), "Added to \"Road trip\".");
 
     // A song the playlist already holds: the banner, and the playlist unchanged.

@@ -92,7 +92,7 @@ protected:
 
     void playMusic()
     {
-        ASSERT_TRUE(awaitVoid(music->playQueue(music->musicSongs(), 0)));
+        ASSERT_TRUE(awaitVoid(music->playQueue(music->views().musicSongs(), 0)));
         ASSERT_TRUE(waitUntil([&] { return music->playing(); }, 10000));
     }
 

@@ -70,7 +70,7 @@ struct Library {
     // queued in title order.
     void current(const QString& title)
     {
-        const QList<Song> all = music->arranged(music->musicSongs(), SongOrder::title, QString());
+        const QList<Song> all = music->views().arranged(music->views().musicSongs(), SongOrder::title, QString());
         for (qsizetype i = 0; i < all.size(); ++i) {
             if (all[i].title() != title)
                 continue;
@@ -139,7 +139,7 @@ Entry notMeasuredEntry()
     return {QStringLiteral("full_player_not_measured_panel"), QSize(900, 1300),
             [] {
                 MusicPlayer& music = measuringLibrary();
-                const QList<Song> all = music.arranged(music.musicSongs(), SongOrder::title, QString());
+                const QList<Song> all = music.views().arranged(music.views().musicSongs(), SongOrder::title, QString());
                 for (qsizetype i = all.size() - 1; i >= 0; --i) {
                     if (music.levelOf(all[i]).state != Levelling::Level::State::notYet)
                         continue;

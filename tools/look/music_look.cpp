@@ -77,7 +77,7 @@ struct Library {
         run(music->load());
         if (withSongs) {
             // A song is current and paused, so the now-playing bar shows.
-            const QList<Song> all = music->arranged(music->musicSongs(), SongOrder::title, QString());
+            const QList<Song> all = music->views().arranged(music->views().musicSongs(), SongOrder::title, QString());
             qsizetype at = 0;
             for (qsizetype i = 0; i < all.size(); ++i) {
                 if (all[i].title() == QStringLiteral("Harbour Lights"))

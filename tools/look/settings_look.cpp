@@ -86,7 +86,7 @@ MusicPlayer& library()
         // The switch shows on, but nothing is fetched: the look needs no network.
         player->setCatalog(QUrl(QStringLiteral("https://catalog.zoriz-edevi.example")), folder.filePath("support"));
         runToEnd(player->load());
-        for (const Song& song : player->songs())
+        for (const Song& song : player->views().songs())
             if (song.title() != QStringLiteral("Long Way Home"))
                 runToEnd(player->removeFromLibrary(song));
         runToEnd(player->setEqualizer({450, 300, -100, -200, 0, 250, 400, 450}, true));

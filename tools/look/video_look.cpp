@@ -65,7 +65,7 @@ MusicPlayer& library()
 
 Song harbour()
 {
-    for (const Song& video : library().videos()) {
+    for (const Song& video : library().views().videos()) {
         if (library().library().titleOf(video) == QStringLiteral("Harbour at Dusk"))
             return video;
     }

@@ -326,7 +326,7 @@ bool MprisService::canGoPrevious() const
 bool MprisService::canPlay() const
 {
     // Play with nothing current starts the library, when it holds songs.
-    return m_music.current() || !m_music.songs().isEmpty();
+    return m_music.current() || !m_music.views().songs().isEmpty();
 }
 
 bool MprisService::canPause() const

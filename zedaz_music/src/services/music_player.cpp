@@ -430,7 +430,7 @@ QCoro::Task<MusicPlayer::PlaylistExport> MusicPlayer::exportPlaylist(QString nam
 {
     PlaylistExport result;
     QList<PlaylistItem> items;
-    for (const Song& song : playlist(name)) {
+    for (const Song& song : m_views.playlist(name)) {
         const std::optional<QString> file = song.path();
         if (!file || file->isEmpty()) {
             ++result.leftOut;
@@ -480,7 +480,7 @@ QCoro::Task<void> MusicPlayer::playQueue(QList<Song> songs, int start)
 QCoro::Task<void> MusicPlayer::toggle()
 {
     if (!current()) {
-        QList<Song> all = songs();
+        QList<Song> all = m_views.songs();
         if (!all.isEmpty()) {
             // Tasks whose arguments are objects are made before they are awaited: GCC 12
             // destroys temporaries of a co_await expression twice.

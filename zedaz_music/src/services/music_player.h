@@ -69,6 +69,7 @@ public:
 
     // ---- The parts, read-only --------------------------------------------------------
     const Library& library() const { return m_library; }
+    const LibraryViews& views() const { return m_views; }
 
     // ---- Library state -----------------------------------------------------------------
     bool loading() const { return m_loading; }
@@ -121,48 +122,11 @@ public:
     // Follows the scanned folders between loads; each load starts it anew.
     FolderWatcher& folderWatcher() { return m_follower.watcher(); }
 
-    // ---- Views, orderings and search ---------------------------------------------------
-    // Views are built on demand and kept until what they depend on changes.
-    QList<Song> songs() const { return m_views.songs(); }
-    QList<Song> musicSongs() const { return m_views.musicSongs(); }
-    QList<Song> sounds() const { return m_views.sounds(); }
-    QList<Song> videos() const { return m_views.videos(); }
-    QList<Song> favouriteSongs() const { return m_views.favouriteSongs(); }
-    QList<Song> hiddenSongs() const { return m_views.hiddenSongs(); }
-    // Keeps the songs whose title, artist or album holds the trimmed query (any case), sorted
-    // by the order with this service's play counts.
-    QList<Song> arranged(const QList<Song>& songs, SongOrder order, const QString& query) const
-    {
-        return m_views.arranged(songs, order, query);
-    }
-    // The same rows, each with its place in `songs`.
-    ArrangedRows arrangedRows(const QList<Song>& songs, SongOrder order, const QString& query) const
-    {
-        return m_views.arrangedRows(songs, order, query);
-    }
-    // Only the rows' places in `songs`, for a list that reads its rows from `songs`.
-    std::vector<quint32> arrangedPlaces(const QList<Song>& songs, SongOrder order, const QString& query) const
-    {
-        return m_views.arrangedPlaces(songs, order, query);
-    }
-    // The rows of arranged(songs, order, query) worked out in place from `rows`, those of
-    // `before`, after a small change of the song lists (songsChanged()); none when a full
-    // arrange is needed (library_views.h).
-    std::optional<RowsChange> rearranged(const ArrangedRows& rows, const QList<Song>& before, const QList<Song>& songs,
-                                         SongOrder order, const QString& query, const SongsChange& change) const
-    {
-        return m_views.rearranged(rows, before, songs, order, query, change);
-    }
-    // Negative, zero or positive, as `a` sorts before, with or after `b`.
-    std::function<int(const Song& a, const Song& b)> comparer(SongOrder order) const { return m_views.comparer(order); }
-
     // ---- Playlists, favourites and library edits ---------------------------------------
     QCoro::Task<void> createPlaylist(QString name);
     QCoro::Task<void> deletePlaylist(QString name);
     QCoro::Task<void> addToPlaylist(QString name, Song song);
     QCoro::Task<void> removeFromPlaylist(QString name, Song song);
-    // The visible songs of the playlist, in playlist order.
-    QList<Song> playlist(const QString& name) const { return m_views.playlist(name); }
     QCoro::Task<void> toggleFavourite(Song song);
     QCoro::Task<void> renameTitle(Song song, QString title);
     QCoro::Task<void> moveTo(Song song, MusicKind kind);
@@ -233,7 +197,7 @@ public:
     void clearUpNext() { m_queue.clearUpNext(); }
     // The current entry first, then the others (played ones included) in random order.
     void shuffleQueue() { m_queue.shuffle(); }
-    void sortQueue(SongOrder order, bool reversed) { m_queue.sort(comparer(order), reversed); }
+    void sortQueue(SongOrder order, bool reversed) { m_queue.sort(m_views.comparer(order), reversed); }
     void reverseQueue() { m_queue.reverse(); }
     // Every entry in play order.
     QList<Song> playOrder() const { return m_queue.playOrder(); }

@@ -219,12 +219,12 @@ bool SongListModel::follow(const QList<Song>& source, SongOrder order, const QSt
     if (!a.valid || !a.changeKept || a.change.size() == 0 || a.order != order || a.playsKey != key
         || a.query != query)
         return false;
-    std::optional<RowsChange> sorted = m_music.rearranged(a.sorted, a.source, source, order, QString(), a.change);
+    std::optional<RowsChange> sorted = m_music.views().rearranged(a.sorted, a.source, source, order, QString(), a.change);
     if (!sorted)
         return false;
     std::optional<RowsChange> rows;
     if (!query.isEmpty()) {
-        rows = m_music.rearranged(a.rows, a.source, source, order, query, a.change);
+        rows = m_music.views().rearranged(a.rows, a.source, source, order, query, a.change);
         if (!rows)
             return false;
     }
@@ -258,7 +258,7 @@ SongListModel::Arranged SongListModel::arrange(const QList<Song>& source, SongOr
         return done;
     bool changed = false;
     if (!a.valid || !sharesData(a.source, source) || a.order != order || a.playsKey != key) {
-        a = Arrangement{source, order, key, true, m_music.arrangedRows(source, order, QString()), QString(), {}, {}, true};
+        a = Arrangement{source, order, key, true, m_music.views().arrangedRows(source, order, QString()), QString(), {}, {}, true};
         a.rows = a.sorted;
         changed = true;
     }
