@@ -335,7 +335,7 @@ int main(int argc, char** argv)
 
     // ---- The full player --------------------------------------------------------------
     const auto indexOf = [&](const QString& id) {
-        const QList<Song> order = music->playOrder();
+        const QList<Song> order = music->queue().playOrder();
         for (int i = 0; i < order.size(); ++i) {
             if (order[i].id() == id)
                 return i;
@@ -344,7 +344,7 @@ int main(int argc, char** argv)
     };
     const auto playSong = [&](const QString& id) {
         runTask(music->jumpTo(indexOf(id)));
-        spinUntil([&] { return music->current() && music->current()->id() == id && music->playing()
+        spinUntil([&] { return music->queue().current() && music->queue().current()->id() == id && music->playing()
                                && music->duration().count() > 0; }, 10000);
         QCoreApplication::processEvents();
     };
@@ -399,7 +399,7 @@ int main(int argc, char** argv)
     runTask([](Song song) -> QCoro::Task<void> {
         auto read = MusicArt::of(song, 640);
         co_await std::move(read);
-    }(*music->current()));
+    }(*music->queue().current()));
     const Opened warm = openPlayer();
     closePlayer();
     playSong(coveredA);
@@ -421,7 +421,7 @@ int main(int argc, char** argv)
     SongSoundPanel* panel = full->soundPanel();
     panel->setUnfolded(true);
     spinUntil([&] { return panel->ready(); }, 3000);
-    runTask(music->setSongSound(*music->current(), 0, QList<int>(8, 0), true));
+    runTask(music->setSongSound(*music->queue().current(), 0, QList<int>(8, 0), true));
     spinUntil([&] { return panel->bandSliders().size() == 8 && panel->bandSliders()[0]->isVisible(); }, 3000);
     QObject::connect(music, &MusicPlayer::positionChanged, [&] { tickHandlers = tickClock.nsecsElapsed() / 1e6; });
     page.setCurrentTab(MusicPage::queueTab);

@@ -149,7 +149,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("library %lld songs, queue %lld songs, playing on the engine\n", qlonglong(songs.size()),
-                qlonglong(player.queue().size()));
+                qlonglong(player.queue().songs().size()));
 
     // The position poll belongs to the engine adapter, the queue's save to the service.
     QTimer* ticker = timerOf(zedaz::EngineMusic::instance(), 500);
@@ -191,7 +191,7 @@ int main(int argc, char** argv)
     std::vector<double> editedMs, editedCpu;
     for (int i = 0; i < editedSaves; ++i) {
         QThread::msleep(5);
-        player.moveInQueue(1, int(player.queue().size()) - 1);
+        player.moveInQueue(1, int(player.queue().songs().size()) - 1);
         clock.start();
         const double cpuStart = threadCpuMs();
         save();

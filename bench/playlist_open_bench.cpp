@@ -151,7 +151,7 @@ int main(int argc, char** argv)
     const double cpuOpen = cpuSeconds(RUSAGE_SELF) - cpuBefore;
     const double uiOpen = cpuSeconds(RUSAGE_THREAD) - uiBefore;
     const qint64 wallOpen = wall.elapsed();
-    const qsizetype queued = player->queue().size();
+    const qsizetype queued = player->queue().songs().size();
     std::printf("open of %lld entries (%lld not found): %.0f ms CPU (all threads; goal < 1000 ms), of which "
                 "%.0f ms on the UI thread; %lld ms wall\n",
                 static_cast<long long>(queued), static_cast<long long>(notFound), cpuOpen * 1000.0, uiOpen * 1000.0,

@@ -193,7 +193,7 @@ TEST(Mpris, TransportFromABusClient)
     client.changes.clear();
     client.changedValues.clear();
     client.call("Next");
-    ASSERT_TRUE(waitUntil([&] { return player.current() && player.current()->id() == songs[1].id(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return player.queue().current() && player.queue().current()->id() == songs[1].id(); }, 3000));
     ASSERT_TRUE(waitUntil([&] { return anyChangeHas(client, "Metadata"); }, 3000));
     QVariantMap signalled;
     for (const QVariantMap& values : client.changedValues) {
@@ -203,7 +203,7 @@ TEST(Mpris, TransportFromABusClient)
     EXPECT_EQ(titleIn(signalled), "Second");
     EXPECT_EQ(titleIn(client.metadata()), "Second");
     client.call("Previous");
-    ASSERT_TRUE(waitUntil([&] { return player.current() && player.current()->id() == songs[0].id(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return player.queue().current() && player.queue().current()->id() == songs[0].id(); }, 3000));
     ASSERT_TRUE(waitUntil([&] { return player.position() > 0ms; }, 5000)) << "the song's voice runs";
 
     // Seek moves by an offset, SetPosition to a point of the current track; both say Seeked.
@@ -244,7 +244,7 @@ TEST(Mpris, TransportFromABusClient)
     client.call("Stop");
     ASSERT_TRUE(waitUntil([&] { return client.property("PlaybackStatus").toString() == "Stopped"; }, 3000));
     EXPECT_FALSE(player.playing());
-    EXPECT_EQ(player.playOrder().size(), 3);
+    EXPECT_EQ(player.queue().playOrder().size(), 3);
     client.call("Play");
     ASSERT_TRUE(waitUntil([&] { return client.property("PlaybackStatus").toString() == "Playing"; }, 3000));
 
@@ -364,10 +364,10 @@ TEST(Mpris, CanPropertiesSayWhetherTheCallWouldDoSomethingNow)
             EXPECT_TRUE(can(name)) << name;
         if (!c.next) {
             // Next would do nothing, and does nothing.
-            const QString before = player.current()->id();
+            const QString before = player.queue().current()->id();
             client.call("Next");
             spin(300);
-            EXPECT_EQ(player.current()->id(), before);
+            EXPECT_EQ(player.queue().current()->id(), before);
             EXPECT_TRUE(player.playing());
         }
     }
@@ -410,11 +410,11 @@ TEST(Mpris, PreviousBackToTheStartIsASeek)
     client.call("Previous");
     ASSERT_TRUE(waitUntil([&] { return !client.seeks.isEmpty(); }, 3000)) << "12 s back to 0 is a jump";
     EXPECT_LT(client.seeks.first(), 1'000'000);
-    EXPECT_EQ(player.current()->id(), songs[1].id());
+    EXPECT_EQ(player.queue().current()->id(), songs[1].id());
     // Within the first seconds Previous goes to the song before: a new track, not a seek.
     client.seeks.clear();
     client.call("Previous");
-    ASSERT_TRUE(waitUntil([&] { return player.current()->id() == songs[0].id(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return player.queue().current()->id() == songs[0].id(); }, 3000));
     spin(300);
     EXPECT_TRUE(client.seeks.isEmpty());
 }
@@ -600,7 +600,7 @@ TEST(SongNotifications, ASongThatStartsInTheBackgroundIsShownWithItsCoverReplaci
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     ASSERT_TRUE(awaitVoid(player.next()));
-    ASSERT_TRUE(waitUntil([&] { return player.playing() && player.current()->id() == more[1].id(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return player.playing() && player.queue().current()->id() == more[1].id(); }, 5000));
     spin(SongNotifier::coverWaitMs + 400);
     EXPECT_EQ(desktop.shown.size(), 2);
     window.hide();
@@ -614,7 +614,7 @@ TEST(SongNotifications, ASongThatStartsInTheBackgroundIsShownWithItsCoverReplaci
     EXPECT_FALSE(notifier.enabled());
     EXPECT_EQ(qobject_cast<ZedazFoldCard*>(card)->panel()->subtitle(), "Song notifications off");
     ASSERT_TRUE(awaitVoid(player.next()));
-    ASSERT_TRUE(waitUntil([&] { return player.playing() && player.current()->id() == more[2].id(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return player.playing() && player.queue().current()->id() == more[2].id(); }, 5000));
     spin(SongNotifier::coverWaitMs + 400);
     EXPECT_EQ(desktop.shown.size(), 2);
     delete card;

@@ -87,7 +87,7 @@ TEST(DesktopWindow, KeyboardOnTheRealWindow)
     // A song counts as started once its voice runs and the position moves; a pause asked for
     // while it still loads is overtaken by the start.
     const auto started = [&](const Song& song) {
-        return waitUntil([&] { return player.current()->id() == song.id() && player.position() > 0ms; }, 5000);
+        return waitUntil([&] { return player.queue().current()->id() == song.id() && player.position() > 0ms; }, 5000);
     };
     ASSERT_TRUE(awaitVoid(player.playQueue(songs)));
     ASSERT_TRUE(started(songs[0]));
@@ -129,7 +129,7 @@ TEST(DesktopWindow, KeyboardOnTheRealWindow)
     search->setCursorPosition(0);
     QTest::keyClick(search, Qt::Key_Right, Qt::ControlModifier);
     EXPECT_GT(search->cursorPosition(), 0);
-    EXPECT_EQ(player.current()->id(), songs[1].id());
+    EXPECT_EQ(player.queue().current()->id(), songs[1].id());
     search->clear();
     ASSERT_TRUE(awaitVoid(player.seek(10s)));
     QTest::keyClick(page->tabs(), Qt::Key_Right, Qt::ShiftModifier);
@@ -155,12 +155,12 @@ TEST(DesktopWindow, KeyboardOnTheRealWindow)
     press(&root, Qt::Key_MediaPlay);
     EXPECT_TRUE(waitUntil([&] { return player.playing(); }, 3000));
     press(&root, Qt::Key_MediaNext);
-    EXPECT_TRUE(waitUntil([&] { return player.current()->id() == songs[1].id(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return player.queue().current()->id() == songs[1].id(); }, 3000));
     ASSERT_TRUE(started(songs[1]));
     ASSERT_TRUE(awaitVoid(player.seek(12s)));
     press(&root, Qt::Key_MediaStop);
     EXPECT_TRUE(waitUntil([&] { return !player.playing() && player.position() < 1s; }, 3000));
-    EXPECT_EQ(player.current()->id(), songs[1].id()) << "Stop keeps the queue";
+    EXPECT_EQ(player.queue().current()->id(), songs[1].id()) << "Stop keeps the queue";
     press(&root, Qt::Key_MediaPlay);
     EXPECT_TRUE(waitUntil([&] { return player.playing(); }, 3000));
 
@@ -429,15 +429,15 @@ TEST(DesktopWindow, ADroppedPlaylistIsQueuedAndPlaysWithABannerOfWhatWasNotFound
         ASSERT_TRUE(waitUntil([&] { return banner() == c.banner; }, 5000)) << banner().toStdString();
         if (c.queued.isEmpty()) {
             spin(100);
-            EXPECT_FALSE(player.current().has_value());
+            EXPECT_FALSE(player.queue().current().has_value());
             continue;
         }
-        ASSERT_TRUE(waitUntil([&] { return player.current().has_value(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return player.queue().current().has_value(); }, 5000));
         QStringList queued;
-        for (const Song& song : player.queue())
+        for (const Song& song : player.queue().songs())
             queued.append(QFileInfo(song.id()).fileName());
         EXPECT_EQ(queued, c.queued);
-        EXPECT_EQ(player.current()->id(), outside.filePath(c.queued.first()));
+        EXPECT_EQ(player.queue().current()->id(), outside.filePath(c.queued.first()));
     }
 }
 
@@ -471,7 +471,7 @@ TEST(DesktopWindow, FilesThatCannotBeOpenedAreNamedAndAVideoPlaysOnItsOwnScreen)
         ASSERT_TRUE(awaitVoid(player.stop()));
         ASSERT_TRUE(awaitVoid(session.open(c.files)));
         EXPECT_TRUE(waitUntil([&] { return banner() == c.banner; }, 5000)) << banner().toStdString();
-        EXPECT_EQ(player.current().has_value(), c.plays);
+        EXPECT_EQ(player.queue().current().has_value(), c.plays);
     }
 
     // A video plays on its own screen over the window, and the music waits; the video never
@@ -480,8 +480,8 @@ TEST(DesktopWindow, FilesThatCannotBeOpenedAreNamedAndAVideoPlaysOnItsOwnScreen)
     QFile::copy(fixture("audio/video-2s-320x180.mp4"), outside.filePath("clip.mp4"));
     ASSERT_TRUE(awaitVoid(session.open({outside.filePath("one.mp3"), outside.filePath("clip.mp4")})));
     ASSERT_TRUE(waitUntil([&] { return root.navigator()->routes().size() == 2; }, 5000));
-    ASSERT_TRUE(player.current().has_value());
-    EXPECT_EQ(player.current()->id(), outside.filePath("one.mp3"));
-    EXPECT_EQ(player.queue().size(), 1);
+    ASSERT_TRUE(player.queue().current().has_value());
+    EXPECT_EQ(player.queue().current()->id(), outside.filePath("one.mp3"));
+    EXPECT_EQ(player.queue().songs().size(), 1);
     EXPECT_TRUE(waitUntil([&] { return !player.playing(); }, 3000));
 }

@@ -232,7 +232,7 @@ TEST(LibraryFollowPlayback, PlayingSongKeepsPlayingWhileFilesComeAndGo)
     ASSERT_TRUE(waitUntil([&] { return player.folderWatcher().watchedFolders() > 0; }));
     ASSERT_TRUE(awaitVoid(player.playQueue(player.views().musicSongs(), 0)));
     ASSERT_TRUE(player.playing());
-    const QString playing = player.current()->id();
+    const QString playing = player.queue().current()->id();
 
     const QString other = playing.endsWith(QStringLiteral("A.mp3")) ? songs[1].id() : songs[0].id();
     QFile::remove(other);
@@ -242,10 +242,10 @@ TEST(LibraryFollowPlayback, PlayingSongKeepsPlayingWhileFilesComeAndGo)
         return all.size() == 2 && std::none_of(all.begin(), all.end(), [&](const Song& s) { return s.id() == other; });
     }, 5000));
     EXPECT_TRUE(player.playing());
-    ASSERT_TRUE(player.current());
-    EXPECT_EQ(player.current()->id(), playing);
+    ASSERT_TRUE(player.queue().current());
+    EXPECT_EQ(player.queue().current()->id(), playing);
     // The queue took the songs' details without a change of its order.
-    EXPECT_GT(player.current()->duration(), 39s);
+    EXPECT_GT(player.queue().current()->duration(), 39s);
     spin(700);
     EXPECT_TRUE(player.playing());
     EXPECT_GT(player.position(), 0ms);

@@ -19,7 +19,7 @@ bool run(QCoro::Task<void> task, int timeoutMs = 10000)
 int totalPlays(MusicPlayer& player)
 {
     int total = 0;
-    for (const Song& song : player.queue())
+    for (const Song& song : player.queue().songs())
         total += player.library().timesPlayed(song);
     return total;
 }
@@ -92,13 +92,13 @@ TEST(MusicPlayback, EndOfSongAndTransportByMode)
         }
         }
 
-        EXPECT_TRUE(c.expected.contains(player.index())) << "index " << player.index();
+        EXPECT_TRUE(c.expected.contains(player.queue().index())) << "index " << player.queue().index();
         EXPECT_EQ(player.playing(), c.playing);
         EXPECT_EQ(totalPlays(player), playsBefore + (c.counts ? 1 : 0));
         if (!c.playing || c.action == previousAt3500 || (c.action == previousAt2500 && c.start == 0)) {
             EXPECT_LT(player.position(), 1000ms) << "the song is at its start";
         }
-        EXPECT_EQ(player.queue().size(), c.songs);
+        EXPECT_EQ(player.queue().songs().size(), c.songs);
     }
 }
 
@@ -108,12 +108,12 @@ TEST(MusicPlayback, RandomNeverRepeatsTheCurrentSongAndReachesEveryOther)
     MusicPlayer& player = harness.player();
     ASSERT_TRUE(run(player.setMode(PlayMode::random)));
     ASSERT_TRUE(run(player.playQueue(harness.longSongs({"A", "B", "C", "D"}))));
-    std::set<int> seen{player.index()};
+    std::set<int> seen{player.queue().index()};
     for (int i = 0; i < 24; ++i) {
-        const int before = player.index();
+        const int before = player.queue().index();
         ASSERT_TRUE(run(player.next()));
-        EXPECT_NE(player.index(), before);
-        seen.insert(player.index());
+        EXPECT_NE(player.queue().index(), before);
+        seen.insert(player.queue().index());
     }
     EXPECT_EQ(seen.size(), 4u);
 }
@@ -124,16 +124,16 @@ TEST(MusicPlayback, PlayQueueClampsItsStartAndIgnoresAnEmptyList)
     MusicPlayer& player = harness.player();
     const QList<Song> songs = harness.longSongs({"A", "B", "C"});
     ASSERT_TRUE(run(player.playQueue({}, 0)));
-    EXPECT_EQ(player.index(), -1);
-    EXPECT_FALSE(player.current());
+    EXPECT_EQ(player.queue().index(), -1);
+    EXPECT_FALSE(player.queue().current());
 
     ASSERT_TRUE(run(player.playQueue(songs, 99)));
-    EXPECT_EQ(player.index(), 2);
-    EXPECT_EQ(player.current()->id(), songs[2].id());
+    EXPECT_EQ(player.queue().index(), 2);
+    EXPECT_EQ(player.queue().current()->id(), songs[2].id());
     EXPECT_EQ(player.library().timesPlayed(songs[2]), 1);
 
     ASSERT_TRUE(run(player.playQueue({}, 0)));
-    EXPECT_EQ(player.index(), 2);
+    EXPECT_EQ(player.queue().index(), 2);
     EXPECT_TRUE(player.playing());
 }
 
@@ -170,13 +170,13 @@ TEST(MusicPlayback, StopAtEndLeavesTheLastSongAndPlayStartsItAgainCounted)
                                harness.song("B.flac", "tone440-2s-44k-stereo.flac")};
     ASSERT_TRUE(run(player.playQueue(songs, 1)));
     ASSERT_TRUE(waitUntil([&] { return !player.playing(); }, 6000));
-    EXPECT_EQ(player.index(), 1);
+    EXPECT_EQ(player.queue().index(), 1);
     EXPECT_EQ(player.position(), 0ms);
     EXPECT_EQ(player.library().timesPlayed(songs[1]), 1);
 
     ASSERT_TRUE(run(player.toggle()));
     EXPECT_TRUE(player.playing());
-    EXPECT_EQ(player.index(), 1);
+    EXPECT_EQ(player.queue().index(), 1);
     EXPECT_EQ(player.library().timesPlayed(songs[1]), 2);
 
     // Pause holds the position; Play resumes without counting.
@@ -212,10 +212,10 @@ TEST(MusicPlayback, PlatformSongsFollowThePlayersEvents)
     EXPECT_EQ(player.library().timesPlayed(m4a), 1);
 
     // The M4A ends, the WMA follows, and the queue stops after it.
-    ASSERT_TRUE(waitUntil([&] { return player.index() == 1 && player.playing(); }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return player.queue().index() == 1 && player.playing(); }, 8000));
     EXPECT_TRUE(waitUntil([&] { return player.position() > 0ms; }, 3000)) << "positions are reported";
     ASSERT_TRUE(waitUntil([&] { return !player.playing(); }, 8000));
-    EXPECT_EQ(player.index(), 1);
+    EXPECT_EQ(player.queue().index(), 1);
     EXPECT_EQ(player.library().timesPlayed(wma), 1);
 
     // Play after the end starts the song again, counted.
@@ -241,11 +241,11 @@ TEST(MusicPlayback, DeletedFilesAreReportedAndTheQueueStays)
         EXPECT_TRUE(log.has(QStringLiteral("music: could not play ") + songs[start].title() + QStringLiteral(": ")))
             << log.lines().join('\n').toStdString();
         EXPECT_FALSE(player.playing());
-        EXPECT_EQ(player.index(), start) << "no automatic skip";
-        EXPECT_EQ(player.queue().size(), 3);
+        EXPECT_EQ(player.queue().index(), start) << "no automatic skip";
+        EXPECT_EQ(player.queue().songs().size(), 3);
         zedaz::test::spin(300);
         EXPECT_FALSE(player.playing());
-        EXPECT_EQ(player.index(), start);
+        EXPECT_EQ(player.queue().index(), start);
     }
     // The user picks another song, which plays.
     ASSERT_TRUE(run(player.jumpTo(2)));
@@ -277,7 +277,7 @@ TEST(MusicPlayback, MixedQueuePlaysThroughInEveryMode)
         ASSERT_TRUE(run(player.setMode(mode)));
         int plays = totalPlays(player);
         ASSERT_TRUE(run(player.playQueue(songs), 25000));
-        std::vector<int> order{player.index()};
+        std::vector<int> order{player.queue().index()};
         ASSERT_TRUE(nextStart(plays));
         for (int step = 1; step < 5; ++step) {
             plays = totalPlays(player);
@@ -286,7 +286,7 @@ TEST(MusicPlayback, MixedQueuePlaysThroughInEveryMode)
                 break;
             }
             ASSERT_TRUE(nextStart(plays)) << "step " << step;
-            order.push_back(player.index());
+            order.push_back(player.queue().index());
         }
         if (mode == PlayMode::random) {
             for (size_t i = 1; i < order.size(); ++i)
@@ -295,7 +295,7 @@ TEST(MusicPlayback, MixedQueuePlaysThroughInEveryMode)
             EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 0}));
         } else {
             EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
-            EXPECT_EQ(player.index(), 3);
+            EXPECT_EQ(player.queue().index(), 3);
             EXPECT_EQ(player.position(), 0ms);
         }
     }

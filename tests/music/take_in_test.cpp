@@ -84,19 +84,19 @@ TEST(TakeIn, PlayNowPutsTheSongsAfterTheCurrentOneAndPlaysTheFirst)
 
     // Nothing current: the opened songs are the queue.
     ASSERT_TRUE(awaitVoid(player.playNow(opened)));
-    EXPECT_EQ(idsOf(player.playOrder()), idsOf(opened));
-    EXPECT_EQ(player.current()->id(), opened.first().id());
+    EXPECT_EQ(idsOf(player.queue().playOrder()), idsOf(opened));
+    EXPECT_EQ(player.queue().current()->id(), opened.first().id());
 
     ASSERT_TRUE(awaitVoid(player.playQueue(queue, 1)));
     ASSERT_TRUE(awaitVoid(player.playNow(opened)));
-    EXPECT_EQ(idsOf(player.playOrder()),
+    EXPECT_EQ(idsOf(player.queue().playOrder()),
               idsOf({queue[0], queue[1], opened[0], opened[1], queue[2]}));
-    EXPECT_EQ(player.current()->id(), opened.first().id());
-    EXPECT_EQ(player.index(), 2);
+    EXPECT_EQ(player.queue().current()->id(), opened.first().id());
+    EXPECT_EQ(player.queue().index(), 2);
     EXPECT_TRUE(waitUntil([&] { return player.playing(); }, 5000));
 
     ASSERT_TRUE(awaitVoid(player.playNow({})));
-    EXPECT_EQ(player.playOrder().size(), 5);
+    EXPECT_EQ(player.queue().playOrder().size(), 5);
 }
 
 TEST(TakeIn, SongsTakenInOrPickedGetTheDetailsOfTheirTags)

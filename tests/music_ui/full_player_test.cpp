@@ -150,15 +150,15 @@ TEST_F(FullPlayerTest, OpensFromTheBarAndFollowsTheCurrentSong)
     FullPlayer* full = opened();
     ASSERT_NE(full, nullptr);
     EXPECT_EQ(full->shownTitle(), QStringLiteral("Apple"));
-    EXPECT_EQ(full->shownSubtitle(), QStringLiteral("Band · ") + player.current()->albumOrUnknown());
-    EXPECT_EQ(full->art()->song().id(), player.current()->id());
+    EXPECT_EQ(full->shownSubtitle(), QStringLiteral("Band · ") + player.queue().current()->albumOrUnknown());
+    EXPECT_EQ(full->art()->song().id(), player.queue().current()->id());
     EXPECT_TRUE(full->controls()->big());
     EXPECT_NE(full->controls()->control(QStringLiteral("Shuffle the queue")), nullptr);
 
     ASSERT_TRUE(awaitVoid(player.next()));
     EXPECT_EQ(full->shownTitle(), QStringLiteral("Berry"));
-    EXPECT_EQ(full->art()->song().id(), player.current()->id());
-    EXPECT_EQ(full->soundPanel()->song().id(), player.current()->id());
+    EXPECT_EQ(full->art()->song().id(), player.queue().current()->id());
+    EXPECT_EQ(full->soundPanel()->song().id(), player.queue().current()->id());
 }
 
 TEST_F(FullPlayerTest, UpNextLineInItsThreeForms)
@@ -250,7 +250,7 @@ TEST_F(FullPlayerTest, AmplifyGivesTheSongItsOwnSettingsAndResetGivesThemBack)
     FullPlayer* full = opened();
     ASSERT_NE(full, nullptr);
     SongSoundPanel* panel = unfold(full);
-    const Song song = *player.current();
+    const Song song = *player.queue().current();
     EXPECT_EQ(panel->title(), QStringLiteral("Equalizer & Amplify"));
     EXPECT_FALSE(panel->resetButton()->isVisible());
     EXPECT_EQ(panel->amplifySlider()->value(), 300);
@@ -292,10 +292,10 @@ TEST_F(FullPlayerTest, TheLevellingLineShowsTheSongsGainOnceItIsMeasured)
     EXPECT_TRUE(panel->levelLine()->text() == QStringLiteral("Not measured yet")
                 || panel->levelLine()->text().startsWith(QStringLiteral("Levelled ")));
     // The measuring thread yields to everything else, the other tests too.
-    ASSERT_TRUE(waitUntil([&] { return player.levelOf(*player.current()).state == Levelling::Level::State::levelled; },
+    ASSERT_TRUE(waitUntil([&] { return player.levelOf(*player.queue().current()).state == Levelling::Level::State::levelled; },
                           120000));
     spin(50);
-    EXPECT_EQ(panel->levelLine()->text(), SongSoundPanel::levelText(player.levelOf(*player.current())));
+    EXPECT_EQ(panel->levelLine()->text(), SongSoundPanel::levelText(player.levelOf(*player.queue().current())));
     EXPECT_TRUE(panel->levelLine()->text().startsWith(QStringLiteral("Levelled ")));
     ASSERT_TRUE(awaitVoid(player.setLevelOn(false)));
     EXPECT_FALSE(panel->levelLine()->isVisible());
@@ -356,7 +356,7 @@ TEST_F(FullPlayerTest, BandsShowStoredLevelsWithinTheRangeAndZeroWhereNoneIsStor
     for (SoundPill* pill : panel->pills())
         pills.append(pill->text());
     EXPECT_EQ(pills, (QStringList{"Bass boost", "Treble boost", "Vocal", "Rock", "Pop", "Classical", "Loudness", "Flat"}));
-    const Song song = *player.current();
+    const Song song = *player.queue().current();
     QTest::mouseClick(panel->pills()[0], Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return player.soundFor(song).levels.value(0) == 600; }, 3000));
     EXPECT_EQ(panel->bandSliders()[1]->value(), 450);
@@ -375,7 +375,7 @@ TEST_F(FullPlayerTest, ABandMoveIsHeardAtOnceWhileTheSongPlays)
     SongSoundPanel* panel = unfold(full);
     EXPECT_FALSE(panel->equalizerArea()->isVisible());
     QTest::mouseClick(panel->equalizerSwitch(), Qt::LeftButton);
-    ASSERT_TRUE(player.soundFor(*player.current()).on);
+    ASSERT_TRUE(player.soundFor(*player.queue().current()).on);
     ASSERT_TRUE(panel->equalizerArea()->isVisible());
 
     // No event loop runs between the move and the look at the engine's band.
@@ -383,7 +383,7 @@ TEST_F(FullPlayerTest, ABandMoveIsHeardAtOnceWhileTheSongPlays)
     slideTo(band, 600);
     const int level = band->value();
     EXPECT_NEAR(level, 600, 30);
-    EXPECT_EQ(player.soundFor(*player.current()).levels.value(2), level);
+    EXPECT_EQ(player.soundFor(*player.queue().current()).levels.value(2), level);
     const float expected = float(std::pow(10.0, level / 2000.0));
     EXPECT_NEAR(audio::Engine::instance().equalizer().bandGain(2), expected, 1e-4);
 }
@@ -557,7 +557,7 @@ TEST_F(FullPlayerTest, TheResetKeepsTheScrollPositionAndTheFocusInThePanel)
     ASSERT_TRUE(waitUntil([&] { return ZedazModalRoute::of(full)->progress() >= 1.0; }, 3000));
     SongSoundPanel* panel = unfold(full);
     slideTo(panel->amplifySlider(), 900);
-    ASSERT_TRUE(player.hasOwnSound(*player.current()));
+    ASSERT_TRUE(player.hasOwnSound(*player.queue().current()));
     ASSERT_TRUE(panel->resetButton()->isVisible());
 
     // Scrolled down to the reset button, which has the focus from the keyboard.
@@ -569,7 +569,7 @@ TEST_F(FullPlayerTest, TheResetKeepsTheScrollPositionAndTheFocusInThePanel)
     ASSERT_GT(before, 0);
     panel->resetButton()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(panel->resetButton(), Qt::Key_Space);
-    ASSERT_FALSE(player.hasOwnSound(*player.current()));
+    ASSERT_FALSE(player.hasOwnSound(*player.queue().current()));
     spin(100);
 
     // The panel lost its last row: the view stays where it was unless it now ends above that.

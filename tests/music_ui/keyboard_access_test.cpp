@@ -458,7 +458,7 @@ TEST_F(KeyboardAccessTest, KeyboardOnlyFavouriteASongOpenItsMinusSheetAndPlayIt)
 
     key(Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] { return music->library().isFavourite(songs.at(1)); }, 2000));
-    EXPECT_FALSE(music->current().has_value()) << "pressing the star does not play the row";
+    EXPECT_FALSE(music->queue().current().has_value()) << "pressing the star does not play the row";
     EXPECT_TRUE(waitUntil([&] { return QToolTip::text() == "Remove from favorites"; }, 2000));
 
     // The accessibility layer's press works the same way: the star of the row again.
@@ -493,8 +493,8 @@ TEST_F(KeyboardAccessTest, KeyboardOnlyFavouriteASongOpenItsMinusSheetAndPlayIt)
     // Space on the row plays the list from it.
     ASSERT_EQ(QApplication::focusWidget(), view);
     key(Qt::Key_Space);
-    ASSERT_TRUE(waitUntil([&] { return music->current().has_value(); }, 3000));
-    EXPECT_EQ(music->current()->id(), songs.at(1).id());
+    ASSERT_TRUE(waitUntil([&] { return music->queue().current().has_value(); }, 3000));
+    EXPECT_EQ(music->queue().current()->id(), songs.at(1).id());
     EXPECT_EQ(spaceShortcuts, 0);
     delete space;
     QAccessible::setActive(false);
@@ -513,13 +513,13 @@ TEST_F(KeyboardAccessTest, KeyboardOnlyMoveAQueueRowAndTakeOneOut)
     // Alt+Down twice takes the first row to the end, as a drag would; it stays current.
     key(Qt::Key_Down, Qt::AltModifier);
     key(Qt::Key_Down, Qt::AltModifier);
-    EXPECT_EQ(titles(music->playOrder()), QStringList({"Bravo", "Charlie", "Alpha"}));
+    EXPECT_EQ(titles(music->queue().playOrder()), QStringList({"Bravo", "Charlie", "Alpha"}));
     EXPECT_EQ(view->currentIndex().row(), 2);
-    EXPECT_EQ(music->current()->title(), "Alpha") << "moving the playing row keeps it playing";
+    EXPECT_EQ(music->queue().current()->title(), "Alpha") << "moving the playing row keeps it playing";
     key(Qt::Key_Down, Qt::AltModifier); // already last
-    EXPECT_EQ(titles(music->playOrder()), QStringList({"Bravo", "Charlie", "Alpha"}));
+    EXPECT_EQ(titles(music->queue().playOrder()), QStringList({"Bravo", "Charlie", "Alpha"}));
     key(Qt::Key_Up, Qt::AltModifier);
-    EXPECT_EQ(titles(music->playOrder()), QStringList({"Bravo", "Alpha", "Charlie"}));
+    EXPECT_EQ(titles(music->queue().playOrder()), QStringList({"Bravo", "Alpha", "Charlie"}));
     EXPECT_EQ(view->currentIndex().row(), 1);
 
     // Up to the first row, Right onto its remove button, Enter takes it out.
@@ -530,9 +530,9 @@ TEST_F(KeyboardAccessTest, KeyboardOnlyMoveAQueueRowAndTakeOneOut)
     EXPECT_EQ(page->queue()->rowFocus()->focusedName(), "Drag to move");
     key(Qt::Key_Left);
     key(Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return music->playOrder().size() == 2; }, 2000));
-    EXPECT_EQ(titles(music->playOrder()), QStringList({"Alpha", "Charlie"}));
-    EXPECT_EQ(music->current()->title(), "Alpha");
+    ASSERT_TRUE(waitUntil([&] { return music->queue().playOrder().size() == 2; }, 2000));
+    EXPECT_EQ(titles(music->queue().playOrder()), QStringList({"Alpha", "Charlie"}));
+    EXPECT_EQ(music->queue().current()->title(), "Alpha");
     EXPECT_FALSE(music->playing()) << "taking a row out does not play another";
 }
 
@@ -743,8 +743,8 @@ TEST_F(ScreenKeysTest, APlaylistsPageGoesRoundWithTheRingAndItsListKeys)
     EXPECT_TRUE(waitUntil([&] { return music->library().isFavourite(songs.at(2)); }, 2000));
     key(Qt::Key_Left);
     key(Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return music->playing() && music->current()->id() == songs.at(2).id(); }, 3000));
-    EXPECT_EQ(titles(music->playOrder()), QStringList({"Bravo", "Charlie"})) << "the playlist plays";
+    ASSERT_TRUE(waitUntil([&] { return music->playing() && music->queue().current()->id() == songs.at(2).id(); }, 3000));
+    EXPECT_EQ(titles(music->queue().playOrder()), QStringList({"Bravo", "Charlie"})) << "the playlist plays";
 }
 
 TEST_F(ScreenKeysTest, ASheetsTilesAreReachedKeptToAndChosenFromTheKeyboard)

@@ -57,7 +57,7 @@ TEST_F(NowPlayingBarTest, HiddenWithoutACurrentSongAndShowsTheSong)
     ASSERT_TRUE(awaitVoid(player.playQueue(sorted(player), 1)));
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->shownTitle(), QStringLiteral("Long"));
-    EXPECT_EQ(bar->shownSubtitle(), QStringLiteral("Band · ") + player.current()->albumOrUnknown());
+    EXPECT_EQ(bar->shownSubtitle(), QStringLiteral("Band · ") + player.queue().current()->albumOrUnknown());
     ASSERT_TRUE(awaitVoid(player.stop()));
     EXPECT_FALSE(bar->isVisible());
 }
@@ -68,7 +68,7 @@ TEST_F(NowPlayingBarTest, SeekBarIsDisabledAtLengthZeroAndSeeksWhileDragging)
     addSong(QStringLiteral("tone440-40s.mp3"), QStringLiteral("Band - Long.mp3"));
     const QString id = QDir(music()).filePath(QStringLiteral("Band - Long.mp3"));
     MusicPlayer& player = loadedPlayer(QStringLiteral("{\"ids\":[\"%1\"],\"at\":0,\"ms\":0}").arg(id));
-    ASSERT_TRUE(player.current());
+    ASSERT_TRUE(player.queue().current());
     ASSERT_EQ(player.duration(), 0ms);
     open(player);
     Seek* seek = bar->seek();
@@ -131,7 +131,7 @@ TEST_F(NowPlayingBarTest, ShuffleButtonIsDimmedWithOneQueuedSong)
     EXPECT_TRUE(shuffle->isEnabled());
     QTest::mouseClick(shuffle, Qt::LeftButton);
     EXPECT_EQ(banner(), QStringLiteral("Queue shuffled. The song playing stays first."));
-    EXPECT_EQ(player.current()->title(), QStringLiteral("Apple"));
+    EXPECT_EQ(player.queue().current()->title(), QStringLiteral("Apple"));
 }
 
 TEST_F(NowPlayingBarTest, TheHandleOpensThePlayerOnATapOrAnUpwardFlick)

@@ -156,8 +156,8 @@ TEST_F(PlaylistsTest, APlaylistPageFollowsItsPlaylist)
     ASSERT_FALSE(second.isEmpty());
     QWidget* viewport = list->view()->viewport();
     QTest::mouseClick(viewport, Qt::LeftButton, {}, viewport->mapFrom(list, QPoint(second.left() + 200, second.center().y())));
-    ASSERT_TRUE(waitUntil([&] { return music->current() && music->current()->title() == "Alpha"; }));
-    EXPECT_EQ(titles(music->queue()), QStringList({"Charlie", "Alpha"}));
+    ASSERT_TRUE(waitUntil([&] { return music->queue().current() && music->queue().current()->title() == "Alpha"; }));
+    EXPECT_EQ(titles(music->queue().songs()), QStringList({"Charlie", "Alpha"}));
     ASSERT_TRUE(awaitVoid(music->stop()));
 
     const QString empty = QStringLiteral("No songs in \"Road\" yet. Add them with the + on a song's row.");

@@ -113,7 +113,7 @@ TEST_F(RowButtonsTest, AfterNarrowingTheWindowAStarMarksItsSongAndNeverPlaysIt)
             const bool before = music->library().isFavourite(song);
             click(view, paintedButton(view, row, 2));
             ASSERT_TRUE(waitUntil([&] { return music->library().isFavourite(song) != before; }, 2000)) << "row " << row;
-            EXPECT_FALSE(music->current().has_value()) << "a click on the star played row " << row;
+            EXPECT_FALSE(music->queue().current().has_value()) << "a click on the star played row " << row;
             // The list's own idea of the star agrees with where it is painted.
             const QRect star = list->buttonRect(row, SongButton::star);
             EXPECT_TRUE(star.contains(view->viewport()->mapTo(list, paintedButton(view, row, 2))));
@@ -135,10 +135,10 @@ TEST_F(RowButtonsTest, AfterNarrowingTheWindowAQueueRowsButtonTakesItOutAndNever
     for (int width : {700, 1280, 480}) {
         SCOPED_TRACE(width);
         narrow(width);
-        const int before = music->playOrder().size();
+        const int before = music->queue().playOrder().size();
         click(view, paintedButton(view, 1, 1)); // "Take out of the queue"
-        ASSERT_TRUE(waitUntil([&] { return music->playOrder().size() == before - 1; }, 2000));
-        EXPECT_EQ(music->current()->id(), songs.at(0).id()) << "a click on the button jumped to its row";
+        ASSERT_TRUE(waitUntil([&] { return music->queue().playOrder().size() == before - 1; }, 2000));
+        EXPECT_EQ(music->queue().current()->id(), songs.at(0).id()) << "a click on the button jumped to its row";
         EXPECT_FALSE(music->playing());
         const QRect remove = page->queue()->removeRect(0);
         EXPECT_TRUE(remove.contains(view->viewport()->mapTo(page->queue(), paintedButton(view, 0, 1))));
@@ -166,7 +166,7 @@ TEST_F(RowButtonsTest, AfterNarrowingTheWindowAPlaylistRowsStarMarksItsSong)
         const bool before = music->library().isFavourite(song);
         click(view, paintedButton(view, 3, 2));
         ASSERT_TRUE(waitUntil([&] { return music->library().isFavourite(song) != before; }, 2000));
-        EXPECT_FALSE(music->current().has_value()) << "a click on the star played its row";
+        EXPECT_FALSE(music->queue().current().has_value()) << "a click on the star played its row";
     }
 }
 

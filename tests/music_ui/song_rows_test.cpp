@@ -201,9 +201,9 @@ TEST_F(SongRowsTest, TappingTheThirdRowOfAFilteredListPlaysThatListFromThere)
     ASSERT_EQ(filtered.size(), 4);
     list->setSongs(filtered, QString());
     clickRow(2);
-    ASSERT_TRUE(waitUntil([&] { return music->current().has_value(); }));
-    EXPECT_EQ(music->current()->id(), filtered.at(2).id());
-    EXPECT_EQ(ids(music->queue()), ids(filtered)) << "the queue holds only the filtered songs";
+    ASSERT_TRUE(waitUntil([&] { return music->queue().current().has_value(); }));
+    EXPECT_EQ(music->queue().current()->id(), filtered.at(2).id());
+    EXPECT_EQ(ids(music->queue().songs()), ids(filtered)) << "the queue holds only the filtered songs";
 }
 
 TEST_F(SongRowsTest, TheCurrentRowIsHighlightedAndTicksNeverResetTheRows)
@@ -266,7 +266,7 @@ TEST_F(SongRowsTest, TheStarTogglesTheFavouriteWithoutPlayingTheRow)
     EXPECT_TRUE(music->library().isFavourite(alpha));
     QTest::mouseDClick(viewport(), Qt::LeftButton, {}, inViewport(list->buttonRect(0, Button::star)));
     spin(50);
-    EXPECT_FALSE(music->current().has_value()) << "no button press reaches the row";
+    EXPECT_FALSE(music->queue().current().has_value()) << "no button press reaches the row";
     EXPECT_EQ(list->visibleControls().size(), 3 * annSongs().size());
 }
 
@@ -400,8 +400,8 @@ TEST_F(SongRowsTest, AddToQueueWithNothingPlayingStartsTheSong)
     list->setSongs(annSongs(), QString());
     clickButton(3, Button::plus);
     choose(openedChoices("menuRow"), "Add to queue");
-    ASSERT_TRUE(waitUntil([&] { return music->current().has_value(); }));
-    EXPECT_EQ(music->current()->title(), "Aria");
+    ASSERT_TRUE(waitUntil([&] { return music->queue().current().has_value(); }));
+    EXPECT_EQ(music->queue().current()->title(), "Aria");
     EXPECT_TRUE(waitUntil([&] { return banner() == "\"Aria\" plays next."; }, 3000)) << qPrintable(banner());
 }
 

@@ -126,7 +126,7 @@ Entry playerEntry(const QString& name, const QString& title, bool unfolded, QSiz
                 MusicPlayer& music = *library().music;
                 run(music.setLevelOn(levelled));
                 if (levelled)
-                    waitFor([&] { return music.levelOf(*music.current()).state == Levelling::Level::State::levelled; },
+                    waitFor([&] { return music.levelOf(*music.queue().current()).state == Levelling::Level::State::levelled; },
                             10000);
                 return page();
             },

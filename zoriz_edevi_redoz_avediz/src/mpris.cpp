@@ -254,7 +254,7 @@ QString MprisService::artFolder()
 
 QString MprisService::playbackStatus() const
 {
-    if (!m_music.current() || m_stopped)
+    if (!m_music.queue().current() || m_stopped)
         return QStringLiteral("Stopped");
     return m_music.playing() ? QStringLiteral("Playing") : QStringLiteral("Paused");
 }
@@ -272,7 +272,7 @@ bool MprisService::shuffle() const
 QVariantMap MprisService::metadata() const
 {
     QVariantMap map;
-    const std::optional<Song> song = m_music.current();
+    const std::optional<Song> song = m_music.queue().current();
     if (!song) {
         // An empty track, as the interface asks for when nothing is current.
 #ifndef Q_OS_WIN
@@ -304,15 +304,15 @@ QVariantMap MprisService::metadata() const
 
 qlonglong MprisService::positionUs() const
 {
-    return m_music.current() ? qlonglong(m_music.position().count()) * 1000 : 0;
+    return m_music.queue().current() ? qlonglong(m_music.position().count()) * 1000 : 0;
 }
 
 bool MprisService::canGoNext() const
 {
-    if (!m_music.current())
+    if (!m_music.queue().current())
         return false;
     // stopAtEnd ends at the last song; the other modes go round (or draw another song).
-    return m_music.mode() != PlayMode::stopAtEnd || m_music.index() + 1 < m_music.playPositions().size();
+    return m_music.mode() != PlayMode::stopAtEnd || m_music.queue().index() + 1 < m_music.queue().order().size();
 }
 
 bool MprisService::canGoPrevious() const
@@ -320,24 +320,24 @@ bool MprisService::canGoPrevious() const
     // Previous goes to the song before, or back to the start of this one. (At the very start of
     // the first song that changes nothing, but saying so would signal a change as every first
     // song begins to play.)
-    return m_music.current().has_value();
+    return m_music.queue().current().has_value();
 }
 
 bool MprisService::canPlay() const
 {
     // Play with nothing current starts the library, when it holds songs.
-    return m_music.current() || !m_music.views().songs().isEmpty();
+    return m_music.queue().current() || !m_music.views().songs().isEmpty();
 }
 
 bool MprisService::canPause() const
 {
     // Whether a song is loaded, paused or not, as the interface asks.
-    return m_music.current().has_value();
+    return m_music.queue().current().has_value();
 }
 
 bool MprisService::canSeek() const
 {
-    return m_music.current() && m_music.duration() > 0ms;
+    return m_music.queue().current() && m_music.duration() > 0ms;
 }
 
 double MprisService::volume() const
@@ -366,7 +366,7 @@ void MprisService::quit()
 
 void MprisService::play()
 {
-    if (m_stopped && m_music.current()) {
+    if (m_stopped && m_music.queue().current()) {
         m_stopped = false;
         if (!m_music.playing())
             m_music.toggle();
@@ -393,7 +393,7 @@ void MprisService::playPause()
 
 void MprisService::stop()
 {
-    if (!m_music.current() || m_stopped)
+    if (!m_music.queue().current() || m_stopped)
         return;
     if (m_music.playing())
         m_music.toggle();
@@ -414,7 +414,7 @@ void MprisService::previous()
 
 void MprisService::seek(qlonglong offsetUs)
 {
-    if (!m_music.current())
+    if (!m_music.queue().current())
         return;
     const std::chrono::milliseconds target = m_music.position() + std::chrono::milliseconds(offsetUs / 1000);
     if (m_music.duration() > 0ms && target >= m_music.duration()) {
@@ -426,7 +426,7 @@ void MprisService::seek(qlonglong offsetUs)
 
 void MprisService::setPosition(const QString& track, qlonglong positionUs)
 {
-    const std::optional<Song> song = m_music.current();
+    const std::optional<Song> song = m_music.queue().current();
     // A stale track id or a position outside the song is ignored, as the interface asks.
     if (!song || track != trackId(*song) || positionUs < 0)
         return;
@@ -522,7 +522,7 @@ void MprisService::publish()
 #ifndef Q_OS_WIN
     if (m_service.isEmpty())
         return;
-    const std::optional<Song> song = m_music.current();
+    const std::optional<Song> song = m_music.queue().current();
     const QString track = song ? song->id() : QString();
     if (m_stopped && (m_music.playing() || track != m_lastTrack))
         m_stopped = false;

@@ -62,7 +62,7 @@ SongNotifier::SongNotifier(MusicPlayer& music, KeyValueStore& store, QWidget* wi
     Q_UNUSED(busAddress);
 #endif
     // The song that is current when the player starts was not started by a change.
-    if (const std::optional<Song> song = m_music.current())
+    if (const std::optional<Song> song = m_music.queue().current())
         m_shownFor = song->id();
     for (const auto changed : {&MusicPlayer::queueChanged, &MusicPlayer::playbackChanged})
         connect(&m_music, changed, this, &SongNotifier::followMusic);
@@ -114,7 +114,7 @@ QWidget* SongNotifier::settingsCard(MusicSettingsPage* screen)
 
 void SongNotifier::followMusic()
 {
-    const std::optional<Song> song = m_music.current();
+    const std::optional<Song> song = m_music.queue().current();
     if (!song || !m_music.playing() || song->id() == m_shownFor)
         return;
     m_shownFor = song->id();
@@ -131,7 +131,7 @@ void SongNotifier::followMusic()
 
 void SongNotifier::send()
 {
-    const std::optional<Song> song = m_music.current();
+    const std::optional<Song> song = m_music.queue().current();
     if (!song || song->id() != m_pendingFor)
         return;
 #ifndef Q_OS_WIN

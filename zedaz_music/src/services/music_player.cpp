@@ -479,7 +479,7 @@ QCoro::Task<void> MusicPlayer::playQueue(QList<Song> songs, int start)
 
 QCoro::Task<void> MusicPlayer::toggle()
 {
-    if (!current()) {
+    if (!m_queue.current()) {
         QList<Song> all = m_views.songs();
         if (!all.isEmpty()) {
             // Tasks whose arguments are objects are made before they are awaited: GCC 12
@@ -499,11 +499,11 @@ QCoro::Task<void> MusicPlayer::next()
 
 QCoro::Task<void> MusicPlayer::previous()
 {
-    const std::optional<Song> before = current();
-    const int at = index();
+    const std::optional<Song> before = m_queue.current();
+    const int at = m_queue.index();
     co_await m_playback.previous();
     // Back to the start of the same song: the position jumped.
-    if (before && index() == at && current() && current()->id() == before->id())
+    if (before && m_queue.index() == at && m_queue.current() && m_queue.current()->id() == before->id())
         emit seeked(position());
 }
 
@@ -542,7 +542,7 @@ QCoro::Task<void> MusicPlayer::setMode(PlayMode mode)
 
 QCoro::Task<void> MusicPlayer::addToQueue(Song song)
 {
-    if (!current()) {
+    if (!m_queue.current()) {
         QList<Song> alone;
         alone.append(std::move(song));
         QCoro::Task<void> started = playQueue(std::move(alone)); // made first: see toggle()
@@ -556,7 +556,7 @@ QCoro::Task<void> MusicPlayer::playNow(QList<Song> songs)
 {
     if (songs.isEmpty())
         co_return;
-    if (!current()) {
+    if (!m_queue.current()) {
         QCoro::Task<void> started = playQueue(std::move(songs)); // made first: see toggle()
         co_await std::move(started);
         co_return;
@@ -628,7 +628,7 @@ QCoro::Task<void> MusicPlayer::setVolume(int percent, SoundWrite write)
 QCoro::Task<void> MusicPlayer::setSongSound(Song song, std::optional<int> amplifyMb, std::optional<QList<int>> levels,
                                             std::optional<bool> on)
 {
-    const std::optional<Song> playing = current();
+    const std::optional<Song> playing = m_queue.current();
     const bool isCurrent = playing && playing->id() == song.id();
     m_sound.setSongSound(song, amplifyMb, std::move(levels), on, isCurrent);
     if (!isCurrent)
@@ -638,7 +638,7 @@ QCoro::Task<void> MusicPlayer::setSongSound(Song song, std::optional<int> amplif
 
 QCoro::Task<void> MusicPlayer::resetSongSound(Song song)
 {
-    const std::optional<Song> playing = current();
+    const std::optional<Song> playing = m_queue.current();
     const bool isCurrent = playing && playing->id() == song.id();
     m_sound.resetSongSound(song, isCurrent);
     if (!isCurrent)

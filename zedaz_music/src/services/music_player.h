@@ -70,6 +70,7 @@ public:
     // ---- The parts, read-only --------------------------------------------------------
     const Library& library() const { return m_library; }
     const LibraryViews& views() const { return m_views; }
+    const PlayQueue& queue() const { return m_queue; }
 
     // ---- Library state -----------------------------------------------------------------
     bool loading() const { return m_loading; }
@@ -77,9 +78,6 @@ public:
     bool accessDenied() const { return m_accessDenied; }
     bool duckOnNotifications() const { return m_sound.duckOnNotifications(); }
     bool silenceNotifications() const { return m_sound.silenceNotifications(); }
-
-    // The current song: queue()[order[index]] when index lies within the play order.
-    std::optional<Song> current() const { return m_queue.current(); }
 
     // Operations that run asynchronously take their arguments by value: a task may outlive
     // the caller's objects.
@@ -157,8 +155,6 @@ public:
     QCoro::Task<PlaylistExport> exportPlaylist(QString name, QString path);
 
     // ---- Playback and queue ------------------------------------------------------------
-    const QList<Song>& queue() const { return m_queue.songs(); }
-    int index() const { return m_queue.index(); }
     bool playing() const { return m_playback.playing(); }
     std::chrono::milliseconds position() const { return m_playback.position(); }
     std::chrono::milliseconds duration() const { return m_playback.duration(); }
@@ -199,14 +195,6 @@ public:
     void shuffleQueue() { m_queue.shuffle(); }
     void sortQueue(SongOrder order, bool reversed) { m_queue.sort(m_views.comparer(order), reversed); }
     void reverseQueue() { m_queue.reverse(); }
-    // Every entry in play order.
-    QList<Song> playOrder() const { return m_queue.playOrder(); }
-    // The positions in queue() of the entries in play order. A caller that keeps a copy can
-    // tell a change of the play order from a new address: a change never writes into a list
-    // that is shared.
-    const QList<int>& playPositions() const { return m_queue.order(); }
-    // The entries after the current one, in play order.
-    QList<Song> upNext() const { return m_queue.upNext(); }
     // Gapless: the position in the play order of the song prepared to follow the current one
     // without a gap (drawn ahead in random), while there is one (Playback::preparedIndex()).
     std::optional<int> preparedIndex() const { return m_playback.preparedIndex(); }

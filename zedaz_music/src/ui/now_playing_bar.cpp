@@ -244,7 +244,7 @@ void NowPlayingBar::openPlayer()
 
 void NowPlayingBar::share()
 {
-    if (const std::optional<Song> current = m_music.current())
+    if (const std::optional<Song> current = m_music.queue().current())
         shareSong(this, *current);
 }
 
@@ -263,7 +263,7 @@ bool NowPlayingBar::eventFilter(QObject* watched, QEvent* event)
 
 void NowPlayingBar::refresh()
 {
-    const std::optional<Song> current = m_music.current();
+    const std::optional<Song> current = m_music.queue().current();
     setVisible(current.has_value());
     if (!current) {
         m_songId.clear();

@@ -192,7 +192,7 @@ void QueueList::refresh()
             m_view->updateGeometry(); // the sheet's list is as tall as its rows
     }
     const int count = m_model->rowCount();
-    const int index = m_music.index();
+    const int index = m_music.queue().index();
     m_delegate->setNow(index, m_music.playing(), m_query);
 
     if (count == 0) {

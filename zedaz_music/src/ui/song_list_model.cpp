@@ -192,7 +192,7 @@ QString SongListModel::playsKey(SongOrder order) const
     // Play counts and times change only when a song starts, and then for the current song.
     if (order != SongOrder::plays && order != SongOrder::lastPlayed)
         return {};
-    const std::optional<Song> current = m_music.current();
+    const std::optional<Song> current = m_music.queue().current();
     if (!current)
         return QStringLiteral("-");
     return current->id() + u'\n' + QString::number(m_music.library().timesPlayed(*current));
