@@ -261,16 +261,16 @@ int main(int argc, char** argv)
             at = i;
     }
     runTask(music->playQueue(all, at));
-    spinUntil([&] { return music->playing() && music->duration().count() > 0; }, 10000);
+    spinUntil([&] { return music->playback().playing() && music->playback().duration().count() > 0; }, 10000);
     QCoreApplication::processEvents();
 
     // The page's work for one position tick with the shown tab's rows on screen.
     const auto measureTicks = [&](const char* what) {
         std::vector<double> ticks;
         for (int n = 0; n < 16; ++n) {
-            const auto before = music->position();
+            const auto before = music->playback().position();
             tickHandlers = -1;
-            spinUntil([&] { return tickHandlers >= 0 && music->position() != before; }, 2000);
+            spinUntil([&] { return tickHandlers >= 0 && music->playback().position() != before; }, 2000);
             if (tickHandlers < 0)
                 continue;
             // The repaint that the tick asked for (seek bar, labels, current row).
@@ -344,8 +344,8 @@ int main(int argc, char** argv)
     };
     const auto playSong = [&](const QString& id) {
         runTask(music->jumpTo(indexOf(id)));
-        spinUntil([&] { return music->queue().current() && music->queue().current()->id() == id && music->playing()
-                               && music->duration().count() > 0; }, 10000);
+        spinUntil([&] { return music->queue().current() && music->queue().current()->id() == id && music->playback().playing()
+                               && music->playback().duration().count() > 0; }, 10000);
         QCoreApplication::processEvents();
     };
     const auto closePlayer = [&] {
@@ -430,9 +430,9 @@ int main(int argc, char** argv)
         std::vector<double> ticks;
         std::vector<double> cpu;
         for (int n = 0; n < 16; ++n) {
-            const auto before = music->position();
+            const auto before = music->playback().position();
             tickHandlers = -1;
-            spinUntil([&] { return tickHandlers >= 0 && music->position() != before; }, 2000);
+            spinUntil([&] { return tickHandlers >= 0 && music->playback().position() != before; }, 2000);
             if (tickHandlers < 0)
                 continue;
             QElapsedTimer paint;

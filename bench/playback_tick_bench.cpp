@@ -144,7 +144,7 @@ int main(int argc, char** argv)
     for (const zedaz::Song& song : songs)
         if (queue.size() < queueSize && song.path() != playing)
             queue.append(song);
-    if (!finish(player.playQueue(queue), 30'000) || !player.playing()) {
+    if (!finish(player.playQueue(queue), 30'000) || !player.playback().playing()) {
         std::printf("the queue did not start playing\n");
         return 1;
     }

@@ -195,9 +195,9 @@ int main(int argc, char** argv)
 
     // Dragging a band slider while a song plays on the engine.
     runTask(player->playQueue({player->views().songs().isEmpty() ? Song() : player->views().songs().first()}));
-    spinUntil([&] { return player->playing(); }, 10000);
+    spinUntil([&] { return player->playback().playing(); }, 10000);
     audio::Engine& engine = audio::Engine::instance();
-    if (!player->playing() || !engine.isInitialised()) {
+    if (!player->playback().playing() || !engine.isInitialised()) {
         std::fprintf(stderr, "the tone does not play on the engine\n");
         return 1;
     }

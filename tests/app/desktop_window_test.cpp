@@ -87,7 +87,7 @@ TEST(DesktopWindow, KeyboardOnTheRealWindow)
     // A song counts as started once its voice runs and the position moves; a pause asked for
     // while it still loads is overtaken by the start.
     const auto started = [&](const Song& song) {
-        return waitUntil([&] { return player.queue().current()->id() == song.id() && player.position() > 0ms; }, 5000);
+        return waitUntil([&] { return player.queue().current()->id() == song.id() && player.playback().position() > 0ms; }, 5000);
     };
     ASSERT_TRUE(awaitVoid(player.playQueue(songs)));
     ASSERT_TRUE(started(songs[0]));
@@ -98,14 +98,14 @@ TEST(DesktopWindow, KeyboardOnTheRealWindow)
     // Space while typing is a space in the search text, not a pause.
     QTest::keyClick(search, Qt::Key_Space);
     EXPECT_EQ(search->text(), " ");
-    EXPECT_TRUE(player.playing());
+    EXPECT_TRUE(player.playback().playing());
     search->clear();
 
     // Space on a control that has no use for it (the tab strip) reaches the window: pause, play.
     QTest::keyClick(page->tabs(), Qt::Key_Space);
-    EXPECT_TRUE(waitUntil([&] { return !player.playing(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !player.playback().playing(); }, 3000));
     QTest::keyClick(page->tabs(), Qt::Key_Space);
-    EXPECT_TRUE(waitUntil([&] { return player.playing(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return player.playback().playing(); }, 3000));
     IconButton* settings = nullptr;
     IconButton* addFiles = nullptr;
     for (QWidget* w : page->appBar()->actionWidgets()) {
@@ -133,10 +133,10 @@ TEST(DesktopWindow, KeyboardOnTheRealWindow)
     search->clear();
     ASSERT_TRUE(awaitVoid(player.seek(10s)));
     QTest::keyClick(page->tabs(), Qt::Key_Right, Qt::ShiftModifier);
-    EXPECT_GE(player.position(), 15s);
-    EXPECT_LT(player.position(), 17s);
+    EXPECT_GE(player.playback().position(), 15s);
+    EXPECT_LT(player.playback().position(), 17s);
     QTest::keyClick(&root, Qt::Key_Left, Qt::ShiftModifier);
-    EXPECT_LT(player.position(), 12s);
+    EXPECT_LT(player.playback().position(), 12s);
     ASSERT_TRUE(awaitVoid(player.seek(0s)));
     QTest::keyClick(&root, Qt::Key_Left, Qt::ControlModifier);
     ASSERT_TRUE(started(songs[0]));
@@ -144,25 +144,25 @@ TEST(DesktopWindow, KeyboardOnTheRealWindow)
     // Media keys in the window: Play (the keyboard's one play key, XF86AudioPlay) plays and
     // pauses, Pause only pauses, Stop goes back to the start of the song.
     press(page->tabs(), Qt::Key_MediaTogglePlayPause);
-    EXPECT_TRUE(waitUntil([&] { return !player.playing(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !player.playback().playing(); }, 3000));
     press(&root, Qt::Key_MediaPause);
     spin(50);
-    EXPECT_FALSE(player.playing());
+    EXPECT_FALSE(player.playback().playing());
     press(search, Qt::Key_MediaPlay);
-    EXPECT_TRUE(waitUntil([&] { return player.playing(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return player.playback().playing(); }, 3000));
     press(search, Qt::Key_MediaPlay);
-    EXPECT_TRUE(waitUntil([&] { return !player.playing(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !player.playback().playing(); }, 3000));
     press(&root, Qt::Key_MediaPlay);
-    EXPECT_TRUE(waitUntil([&] { return player.playing(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return player.playback().playing(); }, 3000));
     press(&root, Qt::Key_MediaNext);
     EXPECT_TRUE(waitUntil([&] { return player.queue().current()->id() == songs[1].id(); }, 3000));
     ASSERT_TRUE(started(songs[1]));
     ASSERT_TRUE(awaitVoid(player.seek(12s)));
     press(&root, Qt::Key_MediaStop);
-    EXPECT_TRUE(waitUntil([&] { return !player.playing() && player.position() < 1s; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !player.playback().playing() && player.playback().position() < 1s; }, 3000));
     EXPECT_EQ(player.queue().current()->id(), songs[1].id()) << "Stop keeps the queue";
     press(&root, Qt::Key_MediaPlay);
-    EXPECT_TRUE(waitUntil([&] { return player.playing(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return player.playback().playing(); }, 3000));
 
     // Ctrl+Up and Ctrl+Down change the volume by 5, kept within 0 and 100, also from the search
     // field.
@@ -312,7 +312,7 @@ TEST(DesktopWindow, EscapeAltLeftAndTheMouseBackButtonLeavePushedScreens)
     // Space in the full-screen video is the video's, not the music's, and the screen stays.
     const QList<Song> songs = harness.longSongs({"A"});
     ASSERT_TRUE(awaitVoid(player.playQueue(songs)));
-    ASSERT_TRUE(waitUntil([&] { return player.playing(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return player.playback().playing(); }, 5000));
     screens[2].open();
     ASSERT_TRUE(waitUntil([&] { return depth() == 2; }, 2000));
     spin(50);
@@ -320,7 +320,7 @@ TEST(DesktopWindow, EscapeAltLeftAndTheMouseBackButtonLeavePushedScreens)
     typed(Qt::Key_Space);
     spin(300);
     EXPECT_EQ(videoToggles, 1);
-    EXPECT_TRUE(player.playing());
+    EXPECT_TRUE(player.playback().playing());
     EXPECT_EQ(depth(), 2);
     typed(Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return depth() == 1; }, 2000));
@@ -483,5 +483,5 @@ TEST(DesktopWindow, FilesThatCannotBeOpenedAreNamedAndAVideoPlaysOnItsOwnScreen)
     ASSERT_TRUE(player.queue().current().has_value());
     EXPECT_EQ(player.queue().current()->id(), outside.filePath("one.mp3"));
     EXPECT_EQ(player.queue().songs().size(), 1);
-    EXPECT_TRUE(waitUntil([&] { return !player.playing(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !player.playback().playing(); }, 3000));
 }

@@ -231,7 +231,7 @@ TEST(LibraryFollowPlayback, PlayingSongKeepsPlayingWhileFilesComeAndGo)
     harness.load();
     ASSERT_TRUE(waitUntil([&] { return player.folderWatcher().watchedFolders() > 0; }));
     ASSERT_TRUE(awaitVoid(player.playQueue(player.views().musicSongs(), 0)));
-    ASSERT_TRUE(player.playing());
+    ASSERT_TRUE(player.playback().playing());
     const QString playing = player.queue().current()->id();
 
     const QString other = playing.endsWith(QStringLiteral("A.mp3")) ? songs[1].id() : songs[0].id();
@@ -241,14 +241,14 @@ TEST(LibraryFollowPlayback, PlayingSongKeepsPlayingWhileFilesComeAndGo)
         const QList<Song> all = player.views().songs();
         return all.size() == 2 && std::none_of(all.begin(), all.end(), [&](const Song& s) { return s.id() == other; });
     }, 5000));
-    EXPECT_TRUE(player.playing());
+    EXPECT_TRUE(player.playback().playing());
     ASSERT_TRUE(player.queue().current());
     EXPECT_EQ(player.queue().current()->id(), playing);
     // The queue took the songs' details without a change of its order.
     EXPECT_GT(player.queue().current()->duration(), 39s);
     spin(700);
-    EXPECT_TRUE(player.playing());
-    EXPECT_GT(player.position(), 0ms);
+    EXPECT_TRUE(player.playback().playing());
+    EXPECT_GT(player.playback().position(), 0ms);
 }
 
 TEST_F(LibraryFollow, WatchLimitFallsBackToPollingAndSaysSoOnce)

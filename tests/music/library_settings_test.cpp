@@ -20,7 +20,7 @@ TEST_F(LibrarySettings, EmptyStoreGivesDefaults)
     ASSERT_TRUE(awaitVoid(player.load()));
     qputenv("HOME", savedHome);
 
-    EXPECT_EQ(player.mode(), PlayMode::inOrder);
+    EXPECT_EQ(player.playback().mode(), PlayMode::inOrder);
     EXPECT_FALSE(player.eqOn());
     EXPECT_TRUE(player.eqLevels().isEmpty());
     EXPECT_EQ(player.amplifyMb(), 0);
@@ -60,7 +60,7 @@ TEST_F(LibrarySettings, ModeFallsBackToTheOlderRepeatSetting)
             store.setText(QStringLiteral("music.repeat"), *c.repeat);
         MusicPlayer& player = *new MusicPlayer(store);
         ASSERT_TRUE(awaitVoid(player.load()));
-        EXPECT_EQ(player.mode(), c.expected);
+        EXPECT_EQ(player.playback().mode(), c.expected);
     }
 }
 

@@ -108,7 +108,7 @@ TEST(MusicQueue, EditsKeepTheCurrentSongCurrent)
         EXPECT_EQ(titles(player.queue().playOrder()), c.order);
         EXPECT_EQ(player.queue().current() ? player.queue().current()->title() : QString(), c.current);
         EXPECT_EQ(player.queue().index(), c.index);
-        EXPECT_EQ(player.playing(), c.index >= 0);
+        EXPECT_EQ(player.playback().playing(), c.index >= 0);
         int playsAfter = 0;
         for (const Song& song : songs)
             playsAfter += player.library().timesPlayed(song);
@@ -139,7 +139,7 @@ TEST(MusicQueue, ShuffleKeepsTheCurrentFirstAndMixesTheRest)
         orders.insert(order);
     }
     EXPECT_GT(orders.size(), 5) << "the rest comes in varying orders";
-    EXPECT_TRUE(player.playing());
+    EXPECT_TRUE(player.playback().playing());
     EXPECT_EQ(player.queue().current()->title(), QStringLiteral("C"));
 }
 
@@ -152,7 +152,7 @@ TEST(MusicQueue, ComesBackAfterARestartAndResumesWithoutCountingAPlay)
     MusicPlayer& player = harness.player();
     ASSERT_TRUE(run(player.playQueue(songs, 1)));
     ASSERT_TRUE(run(player.toggle()));
-    ASSERT_FALSE(player.playing());
+    ASSERT_FALSE(player.playback().playing());
     ASSERT_TRUE(run(player.seek(12345ms)));
 
     const QString expected = record({songs[0].id(), songs[1].id(), songs[2].id()}, 1, 12345);
@@ -163,20 +163,20 @@ TEST(MusicQueue, ComesBackAfterARestartAndResumesWithoutCountingAPlay)
     MusicPlayer& next = harness.player();
     EXPECT_EQ(next.queue().playOrder(), songs);
     EXPECT_EQ(next.queue().index(), 1);
-    EXPECT_EQ(next.position(), 12345ms);
-    EXPECT_FALSE(next.playing());
+    EXPECT_EQ(next.playback().position(), 12345ms);
+    EXPECT_FALSE(next.playback().playing());
     EXPECT_EQ(next.library().timesPlayed(songs[1]), 1);
 
     // Seeking before Play moves only the point where Play starts.
     ASSERT_TRUE(run(next.seek(20s)));
-    EXPECT_EQ(next.position(), 20s);
-    EXPECT_FALSE(next.playing());
+    EXPECT_EQ(next.playback().position(), 20s);
+    EXPECT_FALSE(next.playback().playing());
 
     ASSERT_TRUE(run(next.toggle()));
-    EXPECT_TRUE(next.playing());
+    EXPECT_TRUE(next.playback().playing());
     EXPECT_EQ(next.library().timesPlayed(songs[1]), 1) << "the restored song's first play is not counted";
-    ASSERT_TRUE(waitUntil([&] { return next.position() > 20s; }, 3000));
-    EXPECT_LT(next.position(), 25s);
+    ASSERT_TRUE(waitUntil([&] { return next.playback().position() > 20s; }, 3000));
+    EXPECT_LT(next.playback().position(), 25s);
 }
 
 TEST(MusicQueue, RestoresWhatItFindsOfTheSavedRecord)
@@ -210,8 +210,8 @@ TEST(MusicQueue, RestoresWhatItFindsOfTheSavedRecord)
         EXPECT_EQ(titles(player.queue().playOrder()), c.order);
         ASSERT_TRUE(player.queue().current());
         EXPECT_EQ(player.queue().current()->title(), c.current);
-        EXPECT_EQ(player.position(), c.position);
-        EXPECT_FALSE(player.playing());
+        EXPECT_EQ(player.playback().position(), c.position);
+        EXPECT_FALSE(player.playback().playing());
         EXPECT_EQ(harness.store().text(queueKey).value, saved) << "the record is not touched";
     }
 }

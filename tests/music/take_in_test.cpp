@@ -93,7 +93,7 @@ TEST(TakeIn, PlayNowPutsTheSongsAfterTheCurrentOneAndPlaysTheFirst)
               idsOf({queue[0], queue[1], opened[0], opened[1], queue[2]}));
     EXPECT_EQ(player.queue().current()->id(), opened.first().id());
     EXPECT_EQ(player.queue().index(), 2);
-    EXPECT_TRUE(waitUntil([&] { return player.playing(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return player.playback().playing(); }, 5000));
 
     ASSERT_TRUE(awaitVoid(player.playNow({})));
     EXPECT_EQ(player.queue().playOrder().size(), 5);

@@ -368,7 +368,7 @@ TEST_F(FullPlayerTest, ABandMoveIsHeardAtOnceWhileTheSongPlays)
 {
     MusicPlayer& player = threeSongs();
     ASSERT_TRUE(awaitVoid(player.playQueue(sorted(player), 0))); // Apple, an MP3 on the engine
-    ASSERT_TRUE(waitUntil([&] { return player.playing() && player.duration() > 0ms; }));
+    ASSERT_TRUE(waitUntil([&] { return player.playback().playing() && player.playback().duration() > 0ms; }));
     bareBar(player)->openPlayer();
     FullPlayer* full = opened();
     ASSERT_NE(full, nullptr);
@@ -482,7 +482,7 @@ TEST_F(FullPlayerTest, HintsWithThePlayerOpenAreThePlayersOwn)
         shown.append(hint.message);
     const QStringList controls{QStringLiteral("Share"), QStringLiteral("Back 5 seconds"), QStringLiteral("Previous"),
                                QStringLiteral("Next"), QStringLiteral("On 5 seconds"),
-                               label(player.mode()) + QStringLiteral(". Tap to change"),
+                               label(player.playback().mode()) + QStringLiteral(". Tap to change"),
                                QStringLiteral("Shuffle the queue"), QStringLiteral("Mute"), QStringLiteral("Volume")};
     for (const QString& control : controls)
         EXPECT_TRUE(shown.contains(control)) << qPrintable(control) << " not in " << qPrintable(shown.join(", "));

@@ -533,7 +533,7 @@ TEST_F(KeyboardAccessTest, KeyboardOnlyMoveAQueueRowAndTakeOneOut)
     ASSERT_TRUE(waitUntil([&] { return music->queue().playOrder().size() == 2; }, 2000));
     EXPECT_EQ(titles(music->queue().playOrder()), QStringList({"Alpha", "Charlie"}));
     EXPECT_EQ(music->queue().current()->title(), "Alpha");
-    EXPECT_FALSE(music->playing()) << "taking a row out does not play another";
+    EXPECT_FALSE(music->playback().playing()) << "taking a row out does not play another";
 }
 
 TEST_F(KeyboardAccessTest, EveryStopIsAnnouncedByItsTooltipOrLabel)
@@ -743,7 +743,7 @@ TEST_F(ScreenKeysTest, APlaylistsPageGoesRoundWithTheRingAndItsListKeys)
     EXPECT_TRUE(waitUntil([&] { return music->library().isFavourite(songs.at(2)); }, 2000));
     key(Qt::Key_Left);
     key(Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return music->playing() && music->queue().current()->id() == songs.at(2).id(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return music->playback().playing() && music->queue().current()->id() == songs.at(2).id(); }, 3000));
     EXPECT_EQ(titles(music->queue().playOrder()), QStringList({"Bravo", "Charlie"})) << "the playlist plays";
 }
 

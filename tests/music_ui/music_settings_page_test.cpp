@@ -392,7 +392,7 @@ TEST_F(SettingsPageTest, aDraggedSliderIsHeardAtOnceAndStoredAFewTimesASecond)
     const QList<Song> songs = player->views().arranged(player->views().musicSongs(), SongOrder::title, QString());
     ASSERT_TRUE(awaitVoid(player->setEqualizer(QList<int>(8, 0), true)));
     ASSERT_TRUE(awaitVoid(player->playQueue({songs[2]}), 20000)); // the 40-second song, on the engine
-    ASSERT_TRUE(player->playing());
+    ASSERT_TRUE(player->playback().playing());
     openPage();
     openCard(page->equalizerCard());
     KeyValueStore store(storeFolder.filePath(QStringLiteral("settings.sqlite")));

@@ -206,7 +206,7 @@ TEST_F(QueueListTest, SearchDimsRowsThatDoNotMatchAndTheyStillPlay)
     }
 
     clickRow(list, 2);
-    ASSERT_TRUE(waitUntil([&] { return player->queue().index() == 2 && player->playing(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return player->queue().index() == 2 && player->playback().playing(); }, 5000));
     EXPECT_EQ(player->queue().current()->title(), QStringLiteral("Charlie"));
     EXPECT_TRUE(list->rowLook(2).current);
 }
@@ -226,7 +226,7 @@ TEST_F(QueueListTest, TheSameSongQueuedTwiceHasTwoRows)
     ASSERT_TRUE(waitUntil([&] { return list->model()->rowCount() == 2; }, 3000));
     EXPECT_EQ(order(), QStringList({"Alpha", "Bravo"}));
     EXPECT_EQ(player->queue().index(), 0);
-    EXPECT_TRUE(player->playing());
+    EXPECT_TRUE(player->playback().playing());
 
     // From the keyboard: Enter plays the focused row, Delete takes it out.
     list->view()->setFocus();
@@ -253,7 +253,7 @@ TEST_F(QueueListTest, DraggingTheCurrentSongInTheSheetKeepsItCurrent)
     drag(list, 1, 3);
     EXPECT_EQ(order(), QStringList({"Alpha", "Charlie", "Delta", "Bravo"}));
     EXPECT_EQ(player->queue().index(), 3);
-    EXPECT_TRUE(player->playing());
+    EXPECT_TRUE(player->playback().playing());
     EXPECT_TRUE(list->rowLook(3).current);
     EXPECT_EQ(list->rowLook(3).title, QStringLiteral("Bravo"));
     EXPECT_FALSE(list->rowLook(1).current);
@@ -288,7 +288,7 @@ TEST_F(QueueListTest, ReverseAndSortReportTheirResult)
     ASSERT_TRUE(waitUntil([&] { return banner() == QStringLiteral("Queue reversed."); }, 3000));
     EXPECT_EQ(order(), QStringList({"Delta", "Charlie", "Bravo", "Alpha"}));
     EXPECT_EQ(player->queue().current()->title(), QStringLiteral("Bravo"));
-    EXPECT_TRUE(player->playing());
+    EXPECT_TRUE(player->playback().playing());
     EXPECT_TRUE(list->rowLook(2).current);
 
     // The second small button of an order sorts the other way round.
@@ -344,7 +344,7 @@ TEST_F(QueueListTest, PositionTicksDoNotResetTheRows)
     ASSERT_TRUE(awaitVoid(player->playQueue(songs, 0)));
     QSignalSpy resets(list->model(), &QAbstractItemModel::modelReset);
     QSignalSpy ticks(player, &MusicPlayer::positionChanged);
-    ASSERT_TRUE(waitUntil([&] { return ticks.count() >= 3 && player->position() > 0ms; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return ticks.count() >= 3 && player->playback().position() > 0ms; }, 5000));
     ASSERT_TRUE(awaitVoid(player->toggle()));
     EXPECT_FALSE(list->rowLook(0).playing);
     EXPECT_TRUE(list->rowLook(0).current);

@@ -126,7 +126,7 @@ TEST_F(RowButtonsTest, AfterNarrowingTheWindowAQueueRowsButtonTakesItOutAndNever
     const QList<Song> songs = music->views().arranged(music->views().musicSongs(), SongOrder::title, QString());
     ASSERT_TRUE(awaitVoid(music->playQueue(songs, 0)));
     ASSERT_TRUE(awaitVoid(music->toggle()));
-    ASSERT_FALSE(music->playing());
+    ASSERT_FALSE(music->playback().playing());
     page->setCurrentTab(MusicPage::queueTab);
     QListView* view = page->queue()->view();
     ASSERT_TRUE(waitUntil([&] { return view->viewport()->width() > 1200; }));
@@ -139,7 +139,7 @@ TEST_F(RowButtonsTest, AfterNarrowingTheWindowAQueueRowsButtonTakesItOutAndNever
         click(view, paintedButton(view, 1, 1)); // "Take out of the queue"
         ASSERT_TRUE(waitUntil([&] { return music->queue().playOrder().size() == before - 1; }, 2000));
         EXPECT_EQ(music->queue().current()->id(), songs.at(0).id()) << "a click on the button jumped to its row";
-        EXPECT_FALSE(music->playing());
+        EXPECT_FALSE(music->playback().playing());
         const QRect remove = page->queue()->removeRect(0);
         EXPECT_TRUE(remove.contains(view->viewport()->mapTo(page->queue(), paintedButton(view, 0, 1))));
     }

@@ -212,7 +212,7 @@ TEST_F(SongRowsTest, TheCurrentRowIsHighlightedAndTicksNeverResetTheRows)
     list->setSongs(filtered, QString());
     QSignalSpy resets(list->view()->model(), &QAbstractItemModel::modelReset);
     ASSERT_TRUE(awaitVoid(music->playQueue(filtered, 1)));
-    ASSERT_TRUE(music->playing());
+    ASSERT_TRUE(music->playback().playing());
 
     // The margin left of the art tile shows the row's background.
     const QImage shot = viewport()->grab().toImage();

@@ -75,9 +75,9 @@ struct Library {
             if (all[i].title() != title)
                 continue;
             run(music->playQueue(all, int(i)));
-            waitFor([&] { return music->duration().count() > 0; });
-            run(music->seek(std::chrono::milliseconds(qMin<qint64>(14000, music->duration().count() / 2))));
-            if (music->playing())
+            waitFor([&] { return music->playback().duration().count() > 0; });
+            run(music->seek(std::chrono::milliseconds(qMin<qint64>(14000, music->playback().duration().count() / 2))));
+            if (music->playback().playing())
                 run(music->toggle());
             // The song's own settings, so the bands show.
             run(music->setSongSound(all[i], 600, QList<int>{500, 300, 0, -200, 100, 300, 450, 200}, true));
@@ -144,7 +144,7 @@ Entry notMeasuredEntry()
                     if (music.levelOf(all[i]).state != Levelling::Level::State::notYet)
                         continue;
                     run(music.playQueue(all, int(i)));
-                    if (music.playing())
+                    if (music.playback().playing())
                         run(music.toggle());
                     break;
                 }

@@ -64,7 +64,7 @@ MusicPlayer& library()
         run(player->load());
         run(player->playQueue(player->views().arranged(player->views().musicSongs(), SongOrder::title, QString()), 1));
         run(player->toggle());
-        waitFor([player] { return !player->playing(); });
+        waitFor([player] { return !player->playback().playing(); });
         return player;
     }();
     return *music;

@@ -84,10 +84,10 @@ struct Library {
                     at = i;
             }
             run(music->playQueue(all, int(at)));
-            waitFor([&] { return music->playing() && music->duration().count() > 0; });
+            waitFor([&] { return music->playback().playing() && music->playback().duration().count() > 0; });
             run(music->seek(std::chrono::seconds(14)));
             run(music->toggle());
-            waitFor([&] { return !music->playing(); });
+            waitFor([&] { return !music->playback().playing(); });
             // Two playlists for the Playlists tab and the page of one.
             for (qsizetype i = 0; i < all.size(); i += 2)
                 run(music->addToPlaylist(QStringLiteral("Evening walk"), all[i]));

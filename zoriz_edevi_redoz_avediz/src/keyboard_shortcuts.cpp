@@ -181,7 +181,7 @@ bool KeyboardShortcuts::handle(QKeyEvent* event)
         m_music.toggle();
         return true;
     case Qt::Key_MediaPause:
-        if (m_music.playing())
+        if (m_music.playback().playing())
             m_music.toggle();
         return true;
     case Qt::Key_MediaStop:
@@ -333,7 +333,7 @@ void KeyboardShortcuts::stop()
         m_stop();
         return;
     }
-    if (m_music.playing())
+    if (m_music.playback().playing())
         m_music.toggle();
     m_music.seek(0ms);
 }

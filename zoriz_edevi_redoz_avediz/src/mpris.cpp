@@ -256,17 +256,17 @@ QString MprisService::playbackStatus() const
 {
     if (!m_music.queue().current() || m_stopped)
         return QStringLiteral("Stopped");
-    return m_music.playing() ? QStringLiteral("Playing") : QStringLiteral("Paused");
+    return m_music.playback().playing() ? QStringLiteral("Playing") : QStringLiteral("Paused");
 }
 
 QString MprisService::loopStatus() const
 {
-    return m_music.mode() == PlayMode::stopAtEnd ? QStringLiteral("None") : QStringLiteral("Playlist");
+    return m_music.playback().mode() == PlayMode::stopAtEnd ? QStringLiteral("None") : QStringLiteral("Playlist");
 }
 
 bool MprisService::shuffle() const
 {
-    return m_music.mode() == PlayMode::random;
+    return m_music.playback().mode() == PlayMode::random;
 }
 
 QVariantMap MprisService::metadata() const
@@ -284,7 +284,7 @@ QVariantMap MprisService::metadata() const
 #ifndef Q_OS_WIN
     map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(trackId(*song))));
 #endif
-    const qint64 lengthMs = m_music.duration().count() > 0 ? m_music.duration().count() : song->duration().count();
+    const qint64 lengthMs = m_music.playback().duration().count() > 0 ? m_music.playback().duration().count() : song->duration().count();
     if (lengthMs > 0)
         map.insert(QStringLiteral("mpris:length"), qlonglong(lengthMs) * 1000);
     map.insert(QStringLiteral("xesam:title"), m_music.library().titleOf(*song));
@@ -304,7 +304,7 @@ QVariantMap MprisService::metadata() const
 
 qlonglong MprisService::positionUs() const
 {
-    return m_music.queue().current() ? qlonglong(m_music.position().count()) * 1000 : 0;
+    return m_music.queue().current() ? qlonglong(m_music.playback().position().count()) * 1000 : 0;
 }
 
 bool MprisService::canGoNext() const
@@ -312,7 +312,7 @@ bool MprisService::canGoNext() const
     if (!m_music.queue().current())
         return false;
     // stopAtEnd ends at the last song; the other modes go round (or draw another song).
-    return m_music.mode() != PlayMode::stopAtEnd || m_music.queue().index() + 1 < m_music.queue().order().size();
+    return m_music.playback().mode() != PlayMode::stopAtEnd || m_music.queue().index() + 1 < m_music.queue().order().size();
 }
 
 bool MprisService::canGoPrevious() const
@@ -337,7 +337,7 @@ bool MprisService::canPause() const
 
 bool MprisService::canSeek() const
 {
-    return m_music.queue().current() && m_music.duration() > 0ms;
+    return m_music.queue().current() && m_music.playback().duration() > 0ms;
 }
 
 double MprisService::volume() const
@@ -368,18 +368,18 @@ void MprisService::play()
 {
     if (m_stopped && m_music.queue().current()) {
         m_stopped = false;
-        if (!m_music.playing())
+        if (!m_music.playback().playing())
             m_music.toggle();
         publish();
         return;
     }
-    if (!m_music.playing())
+    if (!m_music.playback().playing())
         m_music.toggle();
 }
 
 void MprisService::pause()
 {
-    if (m_music.playing())
+    if (m_music.playback().playing())
         m_music.toggle();
 }
 
@@ -395,7 +395,7 @@ void MprisService::stop()
 {
     if (!m_music.queue().current() || m_stopped)
         return;
-    if (m_music.playing())
+    if (m_music.playback().playing())
         m_music.toggle();
     m_stopped = true;
     m_music.seek(0ms);
@@ -416,8 +416,8 @@ void MprisService::seek(qlonglong offsetUs)
 {
     if (!m_music.queue().current())
         return;
-    const std::chrono::milliseconds target = m_music.position() + std::chrono::milliseconds(offsetUs / 1000);
-    if (m_music.duration() > 0ms && target >= m_music.duration()) {
+    const std::chrono::milliseconds target = m_music.playback().position() + std::chrono::milliseconds(offsetUs / 1000);
+    if (m_music.playback().duration() > 0ms && target >= m_music.playback().duration()) {
         m_music.next(); // past the end acts as Next
         return;
     }
@@ -431,7 +431,7 @@ void MprisService::setPosition(const QString& track, qlonglong positionUs)
     if (!song || track != trackId(*song) || positionUs < 0)
         return;
     const std::chrono::milliseconds to(positionUs / 1000);
-    if (m_music.duration() > 0ms && to > m_music.duration())
+    if (m_music.playback().duration() > 0ms && to > m_music.playback().duration())
         return;
     m_music.seek(to);
 }
@@ -452,7 +452,7 @@ std::optional<QString> MprisService::openUri(const QString& uri)
 
 void MprisService::setLoopStatus(const QString& status)
 {
-    const PlayMode mode = m_music.mode();
+    const PlayMode mode = m_music.playback().mode();
     if (status == QLatin1String("None")) {
         if (mode != PlayMode::stopAtEnd)
             m_music.setMode(PlayMode::stopAtEnd);
@@ -464,7 +464,7 @@ void MprisService::setLoopStatus(const QString& status)
 
 void MprisService::setShuffle(bool on)
 {
-    const PlayMode mode = m_music.mode();
+    const PlayMode mode = m_music.playback().mode();
     if (on && mode != PlayMode::random)
         m_music.setMode(PlayMode::random);
     else if (!on && mode == PlayMode::random)
@@ -524,7 +524,7 @@ void MprisService::publish()
         return;
     const std::optional<Song> song = m_music.queue().current();
     const QString track = song ? song->id() : QString();
-    if (m_stopped && (m_music.playing() || track != m_lastTrack))
+    if (m_stopped && (m_music.playback().playing() || track != m_lastTrack))
         m_stopped = false;
     if (song && m_artFor != track)
         fetchArt(*song);

@@ -115,7 +115,7 @@ QWidget* SongNotifier::settingsCard(MusicSettingsPage* screen)
 void SongNotifier::followMusic()
 {
     const std::optional<Song> song = m_music.queue().current();
-    if (!song || !m_music.playing() || song->id() == m_shownFor)
+    if (!song || !m_music.playback().playing() || song->id() == m_shownFor)
         return;
     m_shownFor = song->id();
     m_coverWait->stop();

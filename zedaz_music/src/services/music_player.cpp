@@ -504,19 +504,19 @@ QCoro::Task<void> MusicPlayer::previous()
     co_await m_playback.previous();
     // Back to the start of the same song: the position jumped.
     if (before && m_queue.index() == at && m_queue.current() && m_queue.current()->id() == before->id())
-        emit seeked(position());
+        emit seeked(m_playback.position());
 }
 
 QCoro::Task<void> MusicPlayer::seek(std::chrono::milliseconds position)
 {
     co_await m_playback.seek(position);
-    emit seeked(this->position());
+    emit seeked(m_playback.position());
 }
 
 QCoro::Task<void> MusicPlayer::seekBy(std::chrono::milliseconds delta)
 {
     co_await m_playback.seekBy(delta);
-    emit seeked(position());
+    emit seeked(m_playback.position());
 }
 
 QCoro::Task<void> MusicPlayer::stop()

@@ -71,6 +71,7 @@ public:
     const Library& library() const { return m_library; }
     const LibraryViews& views() const { return m_views; }
     const PlayQueue& queue() const { return m_queue; }
+    const Playback& playback() const { return m_playback; }
 
     // ---- Library state -----------------------------------------------------------------
     bool loading() const { return m_loading; }
@@ -155,11 +156,6 @@ public:
     QCoro::Task<PlaylistExport> exportPlaylist(QString name, QString path);
 
     // ---- Playback and queue ------------------------------------------------------------
-    bool playing() const { return m_playback.playing(); }
-    std::chrono::milliseconds position() const { return m_playback.position(); }
-    std::chrono::milliseconds duration() const { return m_playback.duration(); }
-    PlayMode mode() const { return m_playback.mode(); }
-
     // Replaces the queue with the songs in their given order and plays from `start`
     // (clamped); an empty list changes nothing.
     QCoro::Task<void> playQueue(QList<Song> songs, int start = 0);
@@ -195,9 +191,6 @@ public:
     void shuffleQueue() { m_queue.shuffle(); }
     void sortQueue(SongOrder order, bool reversed) { m_queue.sort(m_views.comparer(order), reversed); }
     void reverseQueue() { m_queue.reverse(); }
-    // Gapless: the position in the play order of the song prepared to follow the current one
-    // without a gap (drawn ahead in random), while there is one (Playback::preparedIndex()).
-    std::optional<int> preparedIndex() const { return m_playback.preparedIndex(); }
 
     // Saves at once what waits for its timer (the queue record with the current position)
     // and returns when it is written or has failed for good; for the end of the run.

@@ -193,7 +193,7 @@ void QueueList::refresh()
     }
     const int count = m_model->rowCount();
     const int index = m_music.queue().index();
-    m_delegate->setNow(index, m_music.playing(), m_query);
+    m_delegate->setNow(index, m_music.playback().playing(), m_query);
 
     if (count == 0) {
         m_stack->setCurrentWidget(m_empty);

@@ -140,7 +140,7 @@ QCoro::Task<void> playVideoFullScreen(QWidget* context, MusicPlayer& music, Song
         co_return;
     }
     QPointer<QWidget> self(context);
-    if (music.playing()) {
+    if (music.playback().playing()) {
         // The music pauses first and stays paused when the video closes.
         auto pause = music.toggle();
         co_await std::move(pause);
