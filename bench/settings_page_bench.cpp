@@ -252,11 +252,11 @@ int main(int argc, char** argv)
     }
     const double dragSeconds = dragClock.elapsed() / 1000.0;
     const int duringDrag = writes();
-    sendMouse(slider, QEvent::MouseButtonRelease, QPoint(qRound(slider->thumbX(player->eqLevels().value(0))), y));
+    sendMouse(slider, QEvent::MouseButtonRelease, QPoint(qRound(slider->thumbX(player->sound().eqLevels().value(0))), y));
     const int afterRelease = writes();
     KeyValueStore check(storePath);
     const bool lastStored = check.textList(QStringLiteral("music.eqLevels")).valueOr({}).value(0)
-                            == QString::number(player->eqLevels().value(0));
+                            == QString::number(player->sound().eqLevels().value(0));
 
     std::printf("band slider move to engine gain: median %.3f ms CPU (%.3f ms wall), worst %.3f ms CPU; audio block "
                 "%.1f ms; ratio %.4f of a block (goal: within one block); %d of %d moves heard at once\n",

@@ -430,7 +430,7 @@ TEST(Mpris, VolumeIsThePlayersOwnAndIsKept)
 
         // A write from the desktop sets the player's volume, heard as the engine's output gain.
         EXPECT_TRUE(client.set("Volume", 0.5));
-        EXPECT_TRUE(waitUntil([&] { return player.volume() == 50; }, 2000));
+        EXPECT_TRUE(waitUntil([&] { return player.outputVolume().percent() == 50; }, 2000));
         EXPECT_DOUBLE_EQ(client.property("Volume").toDouble(), 0.5);
         EXPECT_NEAR(audio::Engine::instance().outputGain(), 0.125, 1e-6) << "a cubic curve";
         // A change in the player is signalled; writes outside 0..1 are held within it.
@@ -438,16 +438,16 @@ TEST(Mpris, VolumeIsThePlayersOwnAndIsKept)
         EXPECT_TRUE(waitUntil([&] { return anyChangeHas(client, "Volume"); }, 2000));
         EXPECT_DOUBLE_EQ(client.property("Volume").toDouble(), 0.3);
         EXPECT_TRUE(client.set("Volume", -0.4));
-        EXPECT_TRUE(waitUntil([&] { return player.volume() == 0; }, 2000));
+        EXPECT_TRUE(waitUntil([&] { return player.outputVolume().percent() == 0; }, 2000));
         EXPECT_EQ(audio::Engine::instance().outputGain(), 0.0f);
         EXPECT_TRUE(client.set("Volume", 1.7));
-        EXPECT_TRUE(waitUntil([&] { return player.volume() == 100; }, 2000));
+        EXPECT_TRUE(waitUntil([&] { return player.outputVolume().percent() == 100; }, 2000));
         EXPECT_TRUE(client.set("Volume", 0.42));
-        EXPECT_TRUE(waitUntil([&] { return player.volume() == 42; }, 2000));
+        EXPECT_TRUE(waitUntil([&] { return player.outputVolume().percent() == 42; }, 2000));
     }
     // The next run starts at the same volume.
     harness.restart();
-    EXPECT_EQ(harness.player().volume(), 42);
+    EXPECT_EQ(harness.player().outputVolume().percent(), 42);
     EXPECT_NEAR(audio::Engine::instance().outputGain(), 0.42 * 0.42 * 0.42, 1e-6);
     ASSERT_TRUE(awaitVoid(harness.player().setVolume(100)));
 }

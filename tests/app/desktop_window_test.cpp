@@ -168,17 +168,17 @@ TEST(DesktopWindow, KeyboardOnTheRealWindow)
     // field.
     ASSERT_TRUE(awaitVoid(player.setVolume(50)));
     QTest::keyClick(page->tabs(), Qt::Key_Up, Qt::ControlModifier);
-    EXPECT_EQ(player.volume(), 55);
+    EXPECT_EQ(player.outputVolume().percent(), 55);
     QTest::keyClick(search, Qt::Key_Down, Qt::ControlModifier);
     QTest::keyClick(search, Qt::Key_Down, Qt::ControlModifier);
-    EXPECT_EQ(player.volume(), 45);
+    EXPECT_EQ(player.outputVolume().percent(), 45);
     ASSERT_TRUE(awaitVoid(player.setVolume(98)));
     QTest::keyClick(&root, Qt::Key_Up, Qt::ControlModifier);
     QTest::keyClick(&root, Qt::Key_Up, Qt::ControlModifier);
-    EXPECT_EQ(player.volume(), 100);
+    EXPECT_EQ(player.outputVolume().percent(), 100);
     ASSERT_TRUE(awaitVoid(player.setVolume(3)));
     QTest::keyClick(&root, Qt::Key_Down, Qt::ControlModifier);
-    EXPECT_EQ(player.volume(), 0);
+    EXPECT_EQ(player.outputVolume().percent(), 0);
 
     // Ctrl+F goes to the search field; F1 shows the hints; Ctrl+O is "Add music files" (the
     // picker answers as cancelled here).

@@ -21,12 +21,12 @@ TEST_F(LibrarySettings, EmptyStoreGivesDefaults)
     qputenv("HOME", savedHome);
 
     EXPECT_EQ(player.playback().mode(), PlayMode::inOrder);
-    EXPECT_FALSE(player.eqOn());
-    EXPECT_TRUE(player.eqLevels().isEmpty());
-    EXPECT_EQ(player.amplifyMb(), 0);
+    EXPECT_FALSE(player.sound().eqOn());
+    EXPECT_TRUE(player.sound().eqLevels().isEmpty());
+    EXPECT_EQ(player.sound().amplifyMb(), 0);
     EXPECT_TRUE(player.getDevovEzezoSongs());
-    EXPECT_TRUE(player.duckOnNotifications());
-    EXPECT_FALSE(player.silenceNotifications());
+    EXPECT_TRUE(player.sound().duckOnNotifications());
+    EXPECT_FALSE(player.sound().silenceNotifications());
     EXPECT_TRUE(player.library().folders().isEmpty());
     EXPECT_TRUE(player.library().playlists().isEmpty());
     ASSERT_EQ(player.views().songs().size(), 1);
@@ -74,8 +74,8 @@ TEST_F(LibrarySettings, LevelsAndCountsAreReadLeniently)
                   QStringLiteral(R"({"%1":5.9,"%2":"7","%3":2})").arg(a, b, QStringLiteral("gone")));
     store.setInteger(QStringLiteral("music.amplify"), 4000);
     MusicPlayer& player = loadedPlayer({root()});
-    EXPECT_EQ(player.eqLevels(), (QList<int>{300, 0, -200}));
-    EXPECT_EQ(player.amplifyMb(), 4000); // not clamped on reading
+    EXPECT_EQ(player.sound().eqLevels(), (QList<int>{300, 0, -200}));
+    EXPECT_EQ(player.sound().amplifyMb(), 4000); // not clamped on reading
     EXPECT_EQ(player.library().timesPlayed(Song::fromFile(a)), 5);
     EXPECT_EQ(player.library().timesPlayed(Song::fromFile(b)), 0);
 }
@@ -126,7 +126,7 @@ TEST_F(LibrarySettings, DamagedJsonSettingsStartEmpty)
         ASSERT_TRUE(awaitVoid(player.load()));
         EXPECT_TRUE(player.loaded());
         EXPECT_EQ(player.views().songs().size(), 1);
-        EXPECT_EQ(player.amplifyMb(), 700);
+        EXPECT_EQ(player.sound().amplifyMb(), 700);
         const Song song = player.views().songs().value(0);
         EXPECT_EQ(player.library().timesPlayed(song), key == QStringLiteral("music.plays") ? 0 : 3);
         EXPECT_EQ(player.library().titleOf(song), key == QStringLiteral("music.titleOverrides") ? QStringLiteral("a") : QStringLiteral("Given"));
@@ -182,7 +182,7 @@ TEST_F(LibrarySettings, WrongTypeElsewhereStopsTheReadingAtThatKey)
         EXPECT_FALSE(player.loading());
         EXPECT_TRUE(player.views().songs().isEmpty());
         EXPECT_EQ(player.library().folders().size(), c.foldersRead ? 1 : 0);
-        EXPECT_EQ(player.eqLevels().size(), c.levelsRead ? 1 : 0);
+        EXPECT_EQ(player.sound().eqLevels().size(), c.levelsRead ? 1 : 0);
         EXPECT_EQ(player.getDevovEzezoSongs(), !c.syncSettingRead);
 
         if (!c.syncSettingRead)

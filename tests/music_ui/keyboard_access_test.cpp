@@ -665,7 +665,7 @@ TEST_F(ScreenKeysTest, TheSettingsScreenGoesRoundInReadingOrderWithTheRingOnEver
     // the catalog switch turns the catalog songs on.
     settings->equalizerSwitch()->setFocus(Qt::TabFocusReason);
     key(Qt::Key_Space);
-    ASSERT_TRUE(waitUntil([&] { return music->eqOn() && !settings->bandSliders().isEmpty()
+    ASSERT_TRUE(waitUntil([&] { return music->sound().eqOn() && !settings->bandSliders().isEmpty()
                                        && settings->bandSliders().first()->isVisible(); }, 3000));
     settings->catalogSwitch()->setFocus(Qt::TabFocusReason);
     key(Qt::Key_Enter);

@@ -325,7 +325,7 @@ TEST_F(SettingsPageTest, equalizerPresetsAndBands)
     EXPECT_TRUE(page->equalizerSwitch()->isEnabled());
     EXPECT_FALSE(page->presetChips()->isVisible());
     QTest::mouseClick(page->equalizerSwitch(), Qt::LeftButton);
-    ASSERT_TRUE(player->eqOn());
+    ASSERT_TRUE(player->sound().eqOn());
     EXPECT_EQ(summary(page->equalizerCard()), QStringLiteral("On"));
     ASSERT_TRUE(page->presetChips()->isVisible());
 
@@ -349,7 +349,7 @@ TEST_F(SettingsPageTest, equalizerPresetsAndBands)
     ASSERT_TRUE(rock && flat);
     QTest::mouseClick(rock, Qt::LeftButton);
     const QList<int> rockLevels{450, 300, -100, -200, 0, 250, 400, 450};
-    ASSERT_TRUE(waitUntil([&] { return player->eqLevels() == rockLevels; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return player->sound().eqLevels() == rockLevels; }, 3000));
     QList<int> shown;
     for (ZedazSlider* slider : page->bandSliders())
         shown << slider->value();
@@ -357,10 +357,10 @@ TEST_F(SettingsPageTest, equalizerPresetsAndBands)
     EXPECT_EQ(page->bandValues().first()->text(), QStringLiteral("5 dB"));
     EXPECT_EQ(page->bandValues()[3]->text(), QStringLiteral("-2 dB"));
     EXPECT_TRUE(page->equalizerSwitch()->isChecked());
-    EXPECT_TRUE(player->eqOn());
+    EXPECT_TRUE(player->sound().eqOn());
 
     QTest::mouseClick(flat, Qt::LeftButton);
-    EXPECT_EQ(player->eqLevels(), QList<int>(8, 0));
+    EXPECT_EQ(player->sound().eqLevels(), QList<int>(8, 0));
 }
 
 TEST_F(SettingsPageTest, amplifyThirdStep)
@@ -376,7 +376,7 @@ TEST_F(SettingsPageTest, amplifyThirdStep)
     EXPECT_EQ(slider->labelFor(slider->value()), QStringLiteral("+3 dB"));
     QTest::mouseRelease(slider, Qt::LeftButton, {}, third);
     EXPECT_EQ(slider->bubble(), nullptr);
-    EXPECT_EQ(player->amplifyMb(), 300);
+    EXPECT_EQ(player->sound().amplifyMb(), 300);
     EXPECT_EQ(page->amplifyText()->text(), QStringLiteral("Every song 3.0 dB louder."));
     EXPECT_EQ(summary(page->amplifyCard()), QStringLiteral("+3.0 dB"));
 }
@@ -404,7 +404,7 @@ TEST_F(SettingsPageTest, aDraggedSliderIsHeardAtOnceAndStoredAFewTimesASecond)
     int steps = 0;
     for (int level = 100; level <= 1200; level += 100, ++steps) {
         QTest::mouseMove(slider, QPoint(qRound(slider->thumbX(level)), slider->height() / 2));
-        EXPECT_EQ(player->eqLevels().value(0), level);
+        EXPECT_EQ(player->sound().eqLevels().value(0), level);
         EXPECT_NEAR(bandGain(0), std::pow(10.0, level / 2000.0), 1e-3) << level;
         spin(16);
     }
@@ -418,7 +418,7 @@ TEST_F(SettingsPageTest, aDraggedSliderIsHeardAtOnceAndStoredAFewTimesASecond)
     slider->setFocus();
     QTest::keyClick(slider, Qt::Key_Left);
     QTest::keyClick(slider, Qt::Key_Left);
-    EXPECT_EQ(player->eqLevels().value(0), 1000);
+    EXPECT_EQ(player->sound().eqLevels().value(0), 1000);
     EXPECT_TRUE(waitUntil([&] { return storedFirstBand() == QStringLiteral("1000"); }, 2000));
     ASSERT_TRUE(awaitVoid(player->stop()));
 }

@@ -213,7 +213,7 @@ bool KeyboardShortcuts::handle(QKeyEvent* event)
             return true;
         case Qt::Key_Up:
         case Qt::Key_Down:
-            m_music.setVolume(m_music.volume() + (key == Qt::Key_Up ? volumeStep : -volumeStep));
+            m_music.setVolume(m_music.outputVolume().percent() + (key == Qt::Key_Up ? volumeStep : -volumeStep));
             return true;
         case Qt::Key_F:
             focusSearch();

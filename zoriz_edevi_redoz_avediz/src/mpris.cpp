@@ -342,7 +342,7 @@ bool MprisService::canSeek() const
 
 double MprisService::volume() const
 {
-    return m_music.volume() / 100.0;
+    return m_music.outputVolume().percent() / 100.0;
 }
 
 void MprisService::setVolume(double volume)

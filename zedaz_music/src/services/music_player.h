@@ -72,13 +72,13 @@ public:
     const LibraryViews& views() const { return m_views; }
     const PlayQueue& queue() const { return m_queue; }
     const Playback& playback() const { return m_playback; }
+    const SoundSettings& sound() const { return m_sound; }
+    const OutputVolume& outputVolume() const { return m_volume; }
 
     // ---- Library state -----------------------------------------------------------------
     bool loading() const { return m_loading; }
     bool loaded() const { return m_loaded; }
     bool accessDenied() const { return m_accessDenied; }
-    bool duckOnNotifications() const { return m_sound.duckOnNotifications(); }
-    bool silenceNotifications() const { return m_sound.silenceNotifications(); }
 
     // Operations that run asynchronously take their arguments by value: a task may outlive
     // the caller's objects.
@@ -197,12 +197,6 @@ public:
     void savePending() { m_queue.savePending(); }
 
     // ---- Sound settings ----------------------------------------------------------------
-    bool eqOn() const { return m_sound.eqOn(); }
-    const QList<int>& eqLevels() const { return m_sound.eqLevels(); }
-    int amplifyMb() const { return m_sound.amplifyMb(); }
-    // The player's own volume, 0 to 100 percent, for everything it plays.
-    int volume() const { return m_volume.percent(); }
-
     // The eight bands, their range and the preset names (equalizerInfo() keeps it).
     QCoro::Task<EqualizerInfo> equalizer();
     QCoro::Task<EqualizerInfo> equalizerInfo();
@@ -219,9 +213,6 @@ public:
     QCoro::Task<void> setAmplify(int mb, SoundWrite write = SoundWrite::stored);
     // The volume, clamped to 0..100 percent; heard at once on either backend.
     QCoro::Task<void> setVolume(int percent, SoundWrite write = SoundWrite::stored);
-    // The song's own settings when it has them, else the global ones.
-    SongSound soundFor(const Song& song) const { return m_sound.soundFor(song); }
-    bool hasOwnSound(const Song& song) const { return m_sound.hasOwnSound(song); }
     // Whether the settings are heard for the song: it plays on the engine (its format is one our
     // engine takes, and opening it did not fail this run).
     bool soundSettingsWorkFor(const Song& song) const
