@@ -292,10 +292,10 @@ TEST_F(FullPlayerTest, TheLevellingLineShowsTheSongsGainOnceItIsMeasured)
     EXPECT_TRUE(panel->levelLine()->text() == QStringLiteral("Not measured yet")
                 || panel->levelLine()->text().startsWith(QStringLiteral("Levelled ")));
     // The measuring thread yields to everything else, the other tests too.
-    ASSERT_TRUE(waitUntil([&] { return player.levelOf(*player.queue().current()).state == Levelling::Level::State::levelled; },
+    ASSERT_TRUE(waitUntil([&] { return player.levelling().levelOf(*player.queue().current()).state == Levelling::Level::State::levelled; },
                           120000));
     spin(50);
-    EXPECT_EQ(panel->levelLine()->text(), SongSoundPanel::levelText(player.levelOf(*player.queue().current())));
+    EXPECT_EQ(panel->levelLine()->text(), SongSoundPanel::levelText(player.levelling().levelOf(*player.queue().current())));
     EXPECT_TRUE(panel->levelLine()->text().startsWith(QStringLiteral("Levelled ")));
     ASSERT_TRUE(awaitVoid(player.setLevelOn(false)));
     EXPECT_FALSE(panel->levelLine()->isVisible());

@@ -446,7 +446,7 @@ TEST_F(SettingsPageTest, loudnessCardAfterTheAmplifyCard)
             progress.append(loudness->progressText()->text());
     });
     QTest::mouseClick(loudness->onTile(), Qt::LeftButton);
-    EXPECT_TRUE(player->levelOn());
+    EXPECT_TRUE(player->levelling().on());
     EXPECT_TRUE(loudness->controls()->isVisible());
     EXPECT_EQ(summary(loudness->card()), QStringLiteral("Per song, \u221218 LUFS"));
     EXPECT_TRUE(loudness->perSongChip()->isChecked());
@@ -455,7 +455,7 @@ TEST_F(SettingsPageTest, loudnessCardAfterTheAmplifyCard)
     ASSERT_TRUE(waitUntil([&] {
         const QList<Song> songs = player->views().songs();
         return std::all_of(songs.cbegin(), songs.cend(), [](const Song& s) { return !needsLoudness(s); })
-            && !player->loudnessProgress();
+            && !player->levelling().progress();
     }, 120000)); // the measuring thread yields to everything else, the other tests too
         ASSERT_FALSE(progress.isEmpty());
     for (const QString& line : progress)
@@ -465,7 +465,7 @@ TEST_F(SettingsPageTest, loudnessCardAfterTheAmplifyCard)
     EXPECT_FALSE(loudness->progressText()->isVisible());
 
     QTest::mouseClick(loudness->perAlbumChip(), Qt::LeftButton);
-    EXPECT_TRUE(player->levelPerAlbum());
+    EXPECT_TRUE(player->levelling().perAlbum());
     EXPECT_TRUE(loudness->perAlbumChip()->isChecked());
     EXPECT_FALSE(loudness->perSongChip()->isChecked());
     QTest::mouseClick(loudness->perAlbumChip(), Qt::LeftButton);
@@ -479,7 +479,7 @@ TEST_F(SettingsPageTest, loudnessCardAfterTheAmplifyCard)
     QTest::mousePress(target, Qt::LeftButton, {}, loudest);
     EXPECT_EQ(target->labelFor(target->value()), QStringLiteral("\u221214 LUFS"));
     QTest::mouseRelease(target, Qt::LeftButton, {}, loudest);
-    EXPECT_EQ(player->levelTarget(), -14);
+    EXPECT_EQ(player->levelling().target(), -14);
     EXPECT_EQ(loudness->targetValue()->text(), QStringLiteral("\u221214 LUFS"));
     EXPECT_EQ(summary(loudness->card()), QStringLiteral("Per album, \u221214 LUFS"));
 
@@ -489,7 +489,7 @@ TEST_F(SettingsPageTest, loudnessCardAfterTheAmplifyCard)
     EXPECT_EQ(store.integer(QStringLiteral("music.levelTarget")).valueOr(0), -14);
 
     QTest::mouseClick(loudness->onSwitch(), Qt::LeftButton);
-    EXPECT_FALSE(player->levelOn());
+    EXPECT_FALSE(player->levelling().on());
     EXPECT_FALSE(loudness->controls()->isVisible());
     EXPECT_EQ(summary(loudness->card()), QStringLiteral("Off"));
 }

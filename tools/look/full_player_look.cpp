@@ -126,7 +126,7 @@ Entry playerEntry(const QString& name, const QString& title, bool unfolded, QSiz
                 MusicPlayer& music = *library().music;
                 run(music.setLevelOn(levelled));
                 if (levelled)
-                    waitFor([&] { return music.levelOf(*music.queue().current()).state == Levelling::Level::State::levelled; },
+                    waitFor([&] { return music.levelling().levelOf(*music.queue().current()).state == Levelling::Level::State::levelled; },
                             10000);
                 return page();
             },
@@ -141,7 +141,7 @@ Entry notMeasuredEntry()
                 MusicPlayer& music = measuringLibrary();
                 const QList<Song> all = music.views().arranged(music.views().musicSongs(), SongOrder::title, QString());
                 for (qsizetype i = all.size() - 1; i >= 0; --i) {
-                    if (music.levelOf(all[i]).state != Levelling::Level::State::notYet)
+                    if (music.levelling().levelOf(all[i]).state != Levelling::Level::State::notYet)
                         continue;
                     run(music.playQueue(all, int(i)));
                     if (music.playback().playing())

@@ -166,7 +166,7 @@ MusicPlayer& measuringLibrary()
     // A new one for each picture, its measuring just begun: many long songs, so it still goes on
     // while the picture is drawn.
     MusicPlayer* player = levelledLibrary("tone440-40s.mp3", 80);
-    waitFor([player] { return player->loudnessProgress().has_value(); }, 10000);
+    waitFor([player] { return player->levelling().progress().has_value(); }, 10000);
     return *player;
 }
 
@@ -177,7 +177,7 @@ std::vector<Entry> settingsEntries()
         loudnessEntry("music_settings_loudness_on", [] () -> MusicPlayer& {
             static MusicPlayer* music = [] {
                 MusicPlayer* player = levelledLibrary("tone440-2s-44k-stereo.mp3", 3);
-                waitFor([player] { return !player->loudnessProgress() && !player->readingSongDetails(); }, 10000);
+                waitFor([player] { return !player->levelling().progress() && !player->readingSongDetails(); }, 10000);
                 return player;
             }();
             return *music;

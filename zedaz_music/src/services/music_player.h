@@ -74,6 +74,7 @@ public:
     const Playback& playback() const { return m_playback; }
     const SoundSettings& sound() const { return m_sound; }
     const OutputVolume& outputVolume() const { return m_volume; }
+    const Levelling& levelling() const { return m_levelling; }
 
     // ---- Library state -----------------------------------------------------------------
     bool loading() const { return m_loading; }
@@ -227,19 +228,11 @@ public:
     QCoro::Task<void> resetSongSound(Song song);
 
     // ---- Even loudness -----------------------------------------------------------------
-    bool levelOn() const { return m_levelling.on(); }
-    bool levelPerAlbum() const { return m_levelling.perAlbum(); }
-    // The target loudness in LUFS (Levelling::lowestTarget..highestTarget).
-    int levelTarget() const { return m_levelling.target(); }
     // Switching on measures the songs that need it (once the details have settled).
     QCoro::Task<void> setLevelOn(bool on);
     QCoro::Task<void> setLevelPerAlbum(bool perAlbum);
     // Clamped to the range on offer.
     QCoro::Task<void> setLevelTarget(int lufs);
-    // The levelling of a song: its gain and whether its loudness is known.
-    Levelling::Level levelOf(const Song& song) const { return m_levelling.levelOf(song); }
-    // While songs are measured: how many audio files have their loudness found, of how many.
-    std::optional<std::pair<int, int>> loudnessProgress() const { return m_levelling.progress(); }
 
     // ---- Catalog sync ------------------------------------------------------------------
     bool getDevovEzezoSongs() const { return m_catalog.enabled(); }

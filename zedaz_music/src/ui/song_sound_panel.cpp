@@ -506,7 +506,7 @@ void SongSoundPanel::refresh()
     const QScopedValueRollback<bool> updating(m_updating, true);
     m_amplify->setValue(sound.amplifyMb);
     setPanelText(m_amplifyValue, amplifyText(sound.amplifyMb));
-    const QString level = levelText(m_music.levelOf(m_song));
+    const QString level = levelText(m_music.levelling().levelOf(m_song));
     m_level->setVisible(!level.isEmpty());
     setPanelText(m_level, level);
     setPanelText(m_switchSubtitle, m_ready ? QStringLiteral("Shape the sound of this song.")
