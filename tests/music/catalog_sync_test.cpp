@@ -113,7 +113,7 @@ TEST(SameSong, nameKeys)
     };
     for (const auto& [name, key] : cases) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(MusicPlayer::sameSong(QString::fromUtf8(name)), QString::fromUtf8(key));
+        EXPECT_EQ(zedaz::CatalogSync::sameSong(QString::fromUtf8(name)), QString::fromUtf8(key));
     }
 }
 
@@ -124,7 +124,7 @@ TEST_F(CatalogSync, switchedOffGivesZeroWithoutARequest)
     server.setCatalog(list({entry(QStringLiteral("a.mp3"), "aaa")}));
     EXPECT_EQ(sync(player), 0);
     EXPECT_TRUE(server.requests().isEmpty());
-    EXPECT_FALSE(laterPlayer().getDevovEzezoSongs()) << "the switch is stored";
+    EXPECT_FALSE(laterPlayer().catalog().enabled()) << "the switch is stored";
 }
 
 TEST_F(CatalogSync, newSongIsDownloadedAddedNowAndKeptAcrossRuns)

@@ -24,7 +24,7 @@ TEST_F(LibrarySettings, EmptyStoreGivesDefaults)
     EXPECT_FALSE(player.sound().eqOn());
     EXPECT_TRUE(player.sound().eqLevels().isEmpty());
     EXPECT_EQ(player.sound().amplifyMb(), 0);
-    EXPECT_TRUE(player.getDevovEzezoSongs());
+    EXPECT_TRUE(player.catalog().enabled());
     EXPECT_TRUE(player.sound().duckOnNotifications());
     EXPECT_FALSE(player.sound().silenceNotifications());
     EXPECT_TRUE(player.library().folders().isEmpty());
@@ -183,7 +183,7 @@ TEST_F(LibrarySettings, WrongTypeElsewhereStopsTheReadingAtThatKey)
         EXPECT_TRUE(player.views().songs().isEmpty());
         EXPECT_EQ(player.library().folders().size(), c.foldersRead ? 1 : 0);
         EXPECT_EQ(player.sound().eqLevels().size(), c.levelsRead ? 1 : 0);
-        EXPECT_EQ(player.getDevovEzezoSongs(), !c.syncSettingRead);
+        EXPECT_EQ(player.catalog().enabled(), !c.syncSettingRead);
 
         if (!c.syncSettingRead)
             continue; // the next load would start the catalog sync

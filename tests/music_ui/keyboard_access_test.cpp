@@ -669,7 +669,7 @@ TEST_F(ScreenKeysTest, TheSettingsScreenGoesRoundInReadingOrderWithTheRingOnEver
                                        && settings->bandSliders().first()->isVisible(); }, 3000));
     settings->catalogSwitch()->setFocus(Qt::TabFocusReason);
     key(Qt::Key_Enter);
-    EXPECT_TRUE(waitUntil([&] { return music->getDevovEzezoSongs(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return music->catalog().enabled(); }, 2000));
     // The cards have finished opening: their controls hold still.
     QList<QPoint> placed;
     EXPECT_TRUE(waitUntil([&] {

@@ -189,7 +189,7 @@ TEST_F(SettingsPageTest, refreshAgainstACatalogServerThatIsDownNamesItsHost)
 
     // The switch writes through the service.
     QTest::mouseClick(page->catalogTile(), Qt::LeftButton);
-    EXPECT_FALSE(player->getDevovEzezoSongs());
+    EXPECT_FALSE(player->catalog().enabled());
     EXPECT_EQ(summary(page->libraryCard()), QStringLiteral("Devov Ezezo Songs: off"));
 }
 

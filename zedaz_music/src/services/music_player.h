@@ -75,6 +75,7 @@ public:
     const SoundSettings& sound() const { return m_sound; }
     const OutputVolume& outputVolume() const { return m_volume; }
     const Levelling& levelling() const { return m_levelling; }
+    const CatalogSync& catalog() const { return m_catalog; }
 
     // ---- Library state -----------------------------------------------------------------
     bool loading() const { return m_loading; }
@@ -235,22 +236,17 @@ public:
     QCoro::Task<void> setLevelTarget(int lufs);
 
     // ---- Catalog sync ------------------------------------------------------------------
-    bool getDevovEzezoSongs() const { return m_catalog.enabled(); }
     // Number of changes; 0 when switched off or nothing changed; -1 on failure. One sync
     // runs at a time: a call while one runs waits for it and gets its result.
     QCoro::Task<int> syncDevovEzezoSongs();
     // Switching off only stops future downloads; downloaded songs stay in the library.
     QCoro::Task<void> setGetDevovEzezoSongs(bool value);
-    // The name key of a path, file name or title: "C:\Music\My  Song (2).MP3" -> "my song".
-    static QString sameSong(const QString& name) { return CatalogSync::sameSong(name); }
     // The catalog server (the build's address unless set) and the application-support
     // folder that holds the download folder (the per-user one unless set).
     void setCatalog(const QUrl& base, const QString& supportFolder = QString())
     {
         m_catalog.setCatalog(base, supportFolder);
     }
-    QUrl catalogBase() const { return m_catalog.catalogBase(); }
-    QString downloadFolder() const { return m_catalog.downloadFolder(); }
 
 signals:
     // Emitted just before libraryChanged() when the folders' follower changed the song lists by

@@ -46,7 +46,7 @@ LibraryCard::LibraryCard(MusicPlayer& music, const QString& foldId, QWidget* par
     m_catalogSwitch->setAccessibleName(QStringLiteral("Get Devov Ezezo Songs"));
     m_catalogTile = new SettingTile(QString(), QStringLiteral("Get Devov Ezezo Songs"),
                                     QStringLiteral("Automatically downloads the free songs from ")
-                                        + m_music.catalogBase().host() + QStringLiteral("."),
+                                        + m_music.catalog().catalogBase().host() + QStringLiteral("."),
                                     m_catalogSwitch);
     m_catalogTile->setObjectName(QStringLiteral("getDevovEzezoSongs"));
     connect(m_catalogSwitch, &QAbstractButton::clicked, this, [this](bool on) { m_music.setGetDevovEzezoSongs(on); });
@@ -68,7 +68,7 @@ void LibraryCard::setBusy(bool busy)
 
 void LibraryCard::refresh()
 {
-    const bool on = m_music.getDevovEzezoSongs();
+    const bool on = m_music.catalog().enabled();
     setFoldSummary(m_card, on ? QStringLiteral("Devov Ezezo Songs: on") : QStringLiteral("Devov Ezezo Songs: off"));
     if (m_catalogSwitch->isChecked() != on)
         m_catalogSwitch->setChecked(on);
