@@ -400,7 +400,7 @@ int main(int argc, char** argv)
     clock.start();
     while (!loaded || player->folderWatcher().watchedFolders() == 0 || clock.elapsed() < 3000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    while (player->songDetailsProgress())
+    while (player->follower().progress())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);

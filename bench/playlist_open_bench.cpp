@@ -109,7 +109,7 @@ int main(int argc, char** argv)
         co_await p.load();
         flag = true;
     }(*player, loaded);
-    runUntil([&] { return loaded && !player->readingSongDetails(); });
+    runUntil([&] { return loaded && !player->follower().reading(); });
 
     QStringList ids;
     for (const Song& song : player->views().songs())

@@ -107,7 +107,7 @@ TEST_F(LibraryFollow, SecondStartTakesTheDetailsFromTheCacheWithoutOpeningFiles)
     const quint64 opened = tagFilesOpened();
     MusicPlayer& second = newPlayer();
     bool progressShown = false;
-    QObject::connect(&second, &MusicPlayer::changed, &scope, [&] { progressShown = progressShown || second.songDetailsProgress(); });
+    QObject::connect(&second, &MusicPlayer::changed, &scope, [&] { progressShown = progressShown || second.follower().progress(); });
     ASSERT_TRUE(awaitVoid(second.load()));
     ASSERT_TRUE(waitUntil([&] {
         const auto y = byId(second.views().songs(), rewritten);
@@ -126,14 +126,14 @@ TEST_F(LibraryFollow, ProgressShowsWhileALargePassReads)
     MusicPlayer& player = loadedPlayer({at(QStringLiteral("m"))});
     std::optional<std::pair<int, int>> seen;
     QObject::connect(&player, &MusicPlayer::changed, &scope, [&] {
-        if (auto progress = player.songDetailsProgress())
+        if (auto progress = player.follower().progress())
             seen = progress;
     });
     ASSERT_TRUE(waitUntil([&] {
         const QList<Song> songs = player.views().songs();
         return std::all_of(songs.begin(), songs.end(), [](const Song& s) { return s.duration() > 0ms; });
     }, 60000));
-    ASSERT_TRUE(waitUntil([&] { return !player.songDetailsProgress(); }));
+    ASSERT_TRUE(waitUntil([&] { return !player.follower().progress(); }));
     // The pass reports every second; whether it lasted one depends on the machine.
     if (seen) {
         EXPECT_GT(seen->first, 0);
@@ -293,7 +293,7 @@ TEST_F(LibraryFollow, WatcherGrowsWithNewFoldersAndPollingStaysQuietWhenNothingC
     player.folderWatcher().setWatchLimit(1);
     ASSERT_TRUE(awaitVoid(player.load()));
     ASSERT_TRUE(waitUntil([&] { return player.folderWatcher().polling(); }));
-    ASSERT_TRUE(waitUntil([&] { return !player.songDetailsProgress(); }));
+    ASSERT_TRUE(waitUntil([&] { return !player.follower().progress(); }));
     spin(300);
     QSignalSpy spy(&player, &MusicPlayer::changed);
     spin(1000); // three polls

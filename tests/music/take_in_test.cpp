@@ -67,7 +67,7 @@ TEST(TakeIn, FilesAndFoldersByTheScansRulesInTheGivenOrder)
     EXPECT_EQ(player.views().songs().count(opened->first()), 2);
 
     // Nothing worth taking: no notification (once the details of the songs above are in).
-    ASSERT_TRUE(waitUntil([&] { return !player.readingSongDetails(); }));
+    ASSERT_TRUE(waitUntil([&] { return !player.follower().reading(); }));
     notified = 0;
     const auto none = await(player.takeIn({text}));
     ASSERT_TRUE(none.has_value());

@@ -99,7 +99,7 @@ protected:
         music = new MusicPlayer(*store);
         ASSERT_TRUE(awaitVoid(music->load()));
         // The songs' details arrive after the load and replace their records.
-        ASSERT_TRUE(waitUntil([&] { return !music->readingSongDetails(); }));
+        ASSERT_TRUE(waitUntil([&] { return !music->follower().reading(); }));
         // The rows are the subject here: a file a case removes stays listed until the delete.
         music->folderWatcher().stop();
 

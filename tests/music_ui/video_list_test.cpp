@@ -106,7 +106,7 @@ protected:
 
 TEST_F(VideoTabTest, ListsTheLibrarysVideosWithTheirFolders)
 {
-    ASSERT_TRUE(waitUntil([&] { return !music->readingSongDetails(); }));
+    ASSERT_TRUE(waitUntil([&] { return !music->follower().reading(); }));
     spin(50);
     ASSERT_EQ(list()->videos().size(), 3);
     EXPECT_TRUE(list()->shownEmptyText().isEmpty());

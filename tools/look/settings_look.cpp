@@ -177,7 +177,7 @@ std::vector<Entry> settingsEntries()
         loudnessEntry("music_settings_loudness_on", [] () -> MusicPlayer& {
             static MusicPlayer* music = [] {
                 MusicPlayer* player = levelledLibrary("tone440-2s-44k-stereo.mp3", 3);
-                waitFor([player] { return !player->levelling().progress() && !player->readingSongDetails(); }, 10000);
+                waitFor([player] { return !player->levelling().progress() && !player->follower().reading(); }, 10000);
                 return player;
             }();
             return *music;

@@ -76,6 +76,7 @@ public:
     const OutputVolume& outputVolume() const { return m_volume; }
     const Levelling& levelling() const { return m_levelling; }
     const CatalogSync& catalog() const { return m_catalog; }
+    const LibraryFollower& follower() const { return m_follower; }
 
     // ---- Library state -----------------------------------------------------------------
     bool loading() const { return m_loading; }
@@ -114,12 +115,6 @@ public:
     QCoro::Task<OpenedFiles> openFiles(QStringList paths);
 
     // ---- Song details and following the folders ----------------------------------------
-    // After each scan a background pass completes the songs with the details of their tags
-    // and updates them in place a batch at a time. While it reads files: how many it has read
-    // and how many it reads; none otherwise, also when all came from the cache.
-    std::optional<std::pair<int, int>> songDetailsProgress() const { return m_follower.progress(); }
-    // A pass runs or its results wait to be taken.
-    bool readingSongDetails() const { return m_follower.reading(); }
     // Follows the scanned folders between loads; each load starts it anew.
     FolderWatcher& folderWatcher() { return m_follower.watcher(); }
 

@@ -128,7 +128,7 @@ void MusicPage::setOrder(SongOrder order)
 void MusicPage::refreshSongsTab(const QString& query)
 {
     m_stale[songsTab] = false;
-    m_detailsLine->setProgress(m_music.songDetailsProgress());
+    m_detailsLine->setProgress(m_music.follower().progress());
     m_songs->arrange(m_music.views().musicSongs(), m_order, query, QString());
     const bool empty = m_songs->songs().isEmpty();
     m_allowBar->setVisible(m_music.accessDenied() && !empty);
