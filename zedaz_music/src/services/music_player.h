@@ -1,27 +1,42 @@
 #pragma once
-// The one music service the screens call and listen to. It is a front over small widget-free
-// parts, each of which can be used and tested alone:
-//   Library        the songs and the user's organisation of them, play counts (library/library.h)
-//   LibraryViews   the visible views, orderings and search (views/library_views.h)
-//   PlayQueue      the queue, its order and current entry, and its record (queue/play_queue.h)
-//   Playback       the transport over one playback backend interface (playback/playback.h)
-//   SoundSettings  equaliser, amplify and notification settings (sound/sound_settings.h)
-//   OutputVolume   the player's own volume on both backends (playback/output_volume.h)
-//   CatalogSync    the download of the maker's catalog songs (catalog/catalog_sync.h)
-//   LibraryFollower  the songs' details from their tags, and following the folders
-//                  (details/library_follower.h)
-//   Levelling      even loudness: the songs' loudness found and their gains (sound/levelling.h)
-// Every operation that changes what a screen shows ends by emitting the signal of what it
-// changed (the library, the queue, playback, the position, the sound, the load, the catalog),
-// which listeners receive synchronously (direct connections) in the order they connected; a
-// screen connects to what it shows, so playing on wakes only what shows the position. UI thread only;
-// blocking work (the scan, ranking, MD5s) runs on background workers that share no state with
-// the service.
+// The one music service the screens call and listen to. It owns small widget-free parts, each of
+// which can be used and tested alone, and hands them out read-only:
+//   library()       Library: the songs and the user's organisation of them, play counts
+//                   (library/library.h)
+//   views()         LibraryViews: the visible views, orderings and search (views/library_views.h)
+//   queue()         PlayQueue: the queue, its order and current entry, and its record
+//                   (queue/play_queue.h)
+//   playback()      Playback: the transport over one playback backend interface
+//                   (playback/playback.h)
+//   sound()         SoundSettings: equaliser, amplify and notification settings
+//                   (sound/sound_settings.h)
+//   outputVolume()  OutputVolume: the player's own volume on both backends
+//                   (playback/output_volume.h)
+//   levelling()     Levelling: even loudness, the songs' loudness found and their gains
+//                   (sound/levelling.h)
+//   catalog()       CatalogSync: the download of the maker's catalog songs
+//                   (catalog/catalog_sync.h)
+//   follower()      LibraryFollower: the songs' details from their tags, and following the
+//                   folders (details/library_follower.h)
+//
+// How it is used:
+// - Read state from the part that holds it: music.views().songs(), music.queue().current(),
+//   music.playback().position(), music.sound().eqOn(). Code that only works with what a part
+//   gives (songs, orders, levels) includes that part's header rather than this one.
+// - Change state through the front. Its operations keep the parts in step, do the work that
+//   spans them (the load, taking files in, a song starting, the queue's end) and report what
+//   changed; the parts are handed out const so that no change goes around the reports.
+// - Listen to the front's typed signals, each for what it names (the library, the queue,
+//   playback, the position, the sound, the load, the catalog). Every operation that changes what
+//   a screen shows ends by emitting the signal of what it changed, which listeners receive
+//   synchronously (direct connections) in the order they connected. A screen connects to what it
+//   shows, so playing on wakes only what shows the position.
+// UI thread only; blocking work (the scan, ranking, MD5s) runs on background workers that share no
+// state with the service.
 
 #include "catalog/catalog_sync.h"
 #include "details/library_follower.h"
 #include "library/library.h"
-#include "library/library_scan.h"
 #include "library/song.h"
 #include "playback/output_volume.h"
 #include "playback/playback.h"
@@ -40,7 +55,6 @@
 #include <QUrl>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -67,7 +81,7 @@ public:
     // The program's service over KeyValueStore::instance(), made on first use, never freed.
     static MusicPlayer& instance();
 
-    // ---- The parts, read-only --------------------------------------------------------
+    // ---- The parts, read-only -----------------------------------------------------------
     const Library& library() const { return m_library; }
     const LibraryViews& views() const { return m_views; }
     const PlayQueue& queue() const { return m_queue; }
@@ -78,7 +92,7 @@ public:
     const CatalogSync& catalog() const { return m_catalog; }
     const LibraryFollower& follower() const { return m_follower; }
 
-    // ---- Library state -----------------------------------------------------------------
+    // ---- Loading ------------------------------------------------------------------------
     bool loading() const { return m_loading; }
     bool loaded() const { return m_loaded; }
     bool accessDenied() const { return m_accessDenied; }
@@ -114,8 +128,9 @@ public:
     // entries found in them, in their order; the music folders serve to find Windows paths.
     QCoro::Task<OpenedFiles> openFiles(QStringList paths);
 
-    // ---- Song details and following the folders ----------------------------------------
-    // Follows the scanned folders between loads; each load starts it anew.
+    // ---- Following the folders ---------------------------------------------------------
+    // Follows the scanned folders between loads; each load starts it anew. Tests and benches
+    // tune how it watches.
     FolderWatcher& folderWatcher() { return m_follower.watcher(); }
 
     // ---- Playlists, favourites and library edits ---------------------------------------

@@ -3,6 +3,7 @@
 #include "file_picker.h"
 #include "kit_text.h"
 #include "library/shared_list.h"
+#include "music_player.h"
 #include "nav_stack.h"
 #include "notification_bar.h"
 #include "now_playing_bar.h"
