@@ -108,7 +108,8 @@ void DesktopSession::control(const RemoteControl& control)
     else if (action == QLatin1String("seek-by"))
         m_music.seekBy(std::chrono::milliseconds(std::llround(control.value * 1000)));
     else if (action == QLatin1String("volume"))
-        m_music.setVolume(int(std::lround(control.relative ? m_music.outputVolume().percent() + control.value : control.value)));
+        m_music.setVolume(
+            int(std::lround(control.relative ? m_music.outputVolume().percent() + control.value : control.value)));
 }
 
 QCoro::Task<void> DesktopSession::open(QStringList files)

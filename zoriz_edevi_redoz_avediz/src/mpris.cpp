@@ -284,7 +284,8 @@ QVariantMap MprisService::metadata() const
 #ifndef Q_OS_WIN
     map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(trackId(*song))));
 #endif
-    const qint64 lengthMs = m_music.playback().duration().count() > 0 ? m_music.playback().duration().count() : song->duration().count();
+    const qint64 fromPlayback = m_music.playback().duration().count();
+    const qint64 lengthMs = fromPlayback > 0 ? fromPlayback : song->duration().count();
     if (lengthMs > 0)
         map.insert(QStringLiteral("mpris:length"), qlonglong(lengthMs) * 1000);
     map.insert(QStringLiteral("xesam:title"), m_music.library().titleOf(*song));
@@ -309,10 +310,11 @@ qlonglong MprisService::positionUs() const
 
 bool MprisService::canGoNext() const
 {
-    if (!m_music.queue().current())
+    const PlayQueue& queue = m_music.queue();
+    if (!queue.current())
         return false;
     // stopAtEnd ends at the last song; the other modes go round (or draw another song).
-    return m_music.playback().mode() != PlayMode::stopAtEnd || m_music.queue().index() + 1 < m_music.queue().order().size();
+    return m_music.playback().mode() != PlayMode::stopAtEnd || queue.index() + 1 < queue.order().size();
 }
 
 bool MprisService::canGoPrevious() const
