@@ -2,7 +2,7 @@
 // side with find(1) on the same tree:
 //   library_scan_bench --write DIR   writes the 100,000-file benchmark tree below DIR
 //   library_scan_bench DIR           scans DIR once and prints "scan <ms> <songs>"
-#include "music_player.h"
+#include "library/library_scan.h"
 
 #include "library_tree.h"
 
@@ -28,7 +28,7 @@ int main(int argc, char** argv)
     }
     QElapsedTimer clock;
     clock.start();
-    const MusicPlayer::ScanResult result = MusicPlayer::scan({arguments[1]});
+    const ScanResult result = scanFolders({arguments[1]});
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     if (!result.error.isEmpty()) {
         std::fprintf(stderr, "scan failed: %s\n", qPrintable(result.error));

@@ -241,7 +241,7 @@ int childStart(const char* what, const QString& tree, const QString& storeFile)
     const quint64 opened = tagFilesOpened();
     if (std::strcmp(what, "memory") == 0) {
         const size_t heapBefore = mallinfo2().uordblks;
-        auto* library = new QList<Song>(MusicPlayer::scan({tree}).songs);
+        auto* library = new QList<Song>(scanFolders({tree}).songs);
         const size_t heapScanned = mallinfo2().uordblks;
         *library = withDetails(*library, runTagPass(*library, {storeFile, false, 1000}));
         malloc_trim(0);
@@ -297,7 +297,7 @@ int main(int argc, char** argv)
     auto* store = new KeyValueStore(storeFile);
     store->setBoolean(QStringLiteral("music.getDevovEzezoSongs"), false);
 
-    QList<Song> scanned = MusicPlayer::scan({tree}).songs; // warms the file system cache
+    QList<Song> scanned = scanFolders({tree}).songs; // warms the file system cache
     // The files TagLib reads: the same for the bare loop and the pass, which skips the others.
     QList<Song> readable;
     for (const Song& song : scanned) {
@@ -315,7 +315,7 @@ int main(int argc, char** argv)
         scanned.clear();
         batches.clear();
         warm = {};
-        scans.push_back(timed([&] { scanned = MusicPlayer::scan({tree}).songs; }));
+        scans.push_back(timed([&] { scanned = scanFolders({tree}).songs; }));
         bares.push_back(timed([&] { bareTagLib(readable); }));
         readers.push_back(timed([&] { readerLoop(readable); }));
         emptyCache(storeFile);
@@ -400,7 +400,7 @@ int main(int argc, char** argv)
     clock.start();
     while (!loaded || player->folderWatcher().watchedFolders() == 0 || clock.elapsed() < 3000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    while (player->songDetailsProgress())
+    while (player->follower().progress())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -412,13 +412,13 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
     const QString topBefore = list->songs().value(view->indexAt(QPoint(1, 1)).row()).id();
     const QString currentBefore = list->songs().value(view->currentIndex().row()).id();
-    const qsizetype before = player->songs().size();
+    const qsizetype before = player->views().songs().size();
     int updates = 0;
     qsizetype lastSize = before;
     QObject::connect(player, &MusicPlayer::changed, player, [&] {
-        if (player->songs().size() != lastSize) {
+        if (player->views().songs().size() != lastSize) {
             ++updates;
-            lastSize = player->songs().size();
+            lastSize = player->views().songs().size();
         }
     });
     int resets = 0, insertions = 0;
@@ -437,7 +437,7 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents();
     }
     clock.restart();
-    while (player->songs().size() < before + 1000 && clock.elapsed() < 20000)
+    while (player->views().songs().size() < before + 1000 && clock.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     const qint64 appearedMs = clock.elapsed();
     for (int i = 0; i < 40; ++i)

@@ -91,11 +91,11 @@ int runSize(int songCount)
     while (!player->loaded() || player->loading())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     const qint64 loadMs = clock.elapsed();
-    QList<Song> library = player->songs();
+    QList<Song> library = player->views().songs();
     clock.restart();
-    player->arranged(library, SongOrder::title, QString());
+    player->views().arranged(library, SongOrder::title, QString());
     const qint64 firstArrangeMs = clock.elapsed();
-    player->musicSongs();
+    player->views().musicSongs();
     malloc_trim(0);
     const qint64 after = residentBytes();
     const size_t heapAfter = mallinfo2().uordblks;
@@ -114,7 +114,7 @@ int runSize(int songCount)
     excludedA.append(tree + QStringLiteral("/Artist 007/Album 03"));
     excludedB.append(tree + QStringLiteral("/artist 008"));
     auto excluded = player->setExcluded(excludedA);
-    library = player->songs();
+    library = player->views().songs();
 
     // A change of the library between calls: one song (the middle one) taken out of it or
     // put back.
@@ -132,23 +132,23 @@ int runSize(int songCount)
             const QString query = search ? QStringLiteral("song 1") : QString();
             const QString what = label(order) + (query.isEmpty() ? QString() : QStringLiteral(" + search"));
             qsizetype kept = 0;
-            QList<Song> shown = player->songs();
-            const double changed = medianMs(runs, [&] { change(); shown = player->songs(); },
-                                            [&] { kept = player->arranged(shown, order, query).size(); });
+            QList<Song> shown = player->views().songs();
+            const double changed = medianMs(runs, [&] { change(); shown = player->views().songs(); },
+                                            [&] { kept = player->views().arranged(shown, order, query).size(); });
             // Put the library back as it was, so every order sees the same songs.
             if (out)
                 change();
-            shown = player->songs();
-            player->arranged(shown, order, query);
-            const double same = medianMs(runs, nothing, [&] { kept = player->arranged(shown, order, query).size(); });
+            shown = player->views().songs();
+            player->views().arranged(shown, order, query);
+            const double same = medianMs(runs, nothing, [&] { kept = player->views().arranged(shown, order, query).size(); });
             // The same rows as places in the list, which a list of rows reads without a copy of
             // every song.
             size_t places = 0;
-            const double placesChanged = medianMs(runs, [&] { change(); shown = player->songs(); },
-                                                  [&] { places = player->arrangedPlaces(shown, order, query).size(); });
+            const double placesChanged = medianMs(runs, [&] { change(); shown = player->views().songs(); },
+                                                  [&] { places = player->views().arrangedPlaces(shown, order, query).size(); });
             if (out)
                 change();
-            shown = player->songs();
+            shown = player->views().songs();
             std::printf("arranged %s: %lld songs kept (places: %zu)\n", qPrintable(what), static_cast<long long>(kept),
                         places);
             bench::printFigure(qPrintable(QStringLiteral("arranged %1, after a change (goal < 16 ms)").arg(what)), changed, "ms");
@@ -161,8 +161,8 @@ int runSize(int songCount)
     qsizetype music = 0;
     bool flip = false;
     const auto views = [&] {
-        const QList<Song> songs = player->songs();
-        music = player->musicSongs().size();
+        const QList<Song> songs = player->views().songs();
+        music = player->views().musicSongs().size();
     };
     const double excludedChanged = medianMs(runs, [&] {
         auto task = player->setExcluded(flip ? excludedA : excludedB);

@@ -261,16 +261,16 @@ int main(int argc, char** argv)
             at = i;
     }
     runTask(music->playQueue(all, at));
-    spinUntil([&] { return music->playing() && music->duration().count() > 0; }, 10000);
+    spinUntil([&] { return music->playback().playing() && music->playback().duration().count() > 0; }, 10000);
     QCoreApplication::processEvents();
 
     // The page's work for one position tick with the shown tab's rows on screen.
     const auto measureTicks = [&](const char* what) {
         std::vector<double> ticks;
         for (int n = 0; n < 16; ++n) {
-            const auto before = music->position();
+            const auto before = music->playback().position();
             tickHandlers = -1;
-            spinUntil([&] { return tickHandlers >= 0 && music->position() != before; }, 2000);
+            spinUntil([&] { return tickHandlers >= 0 && music->playback().position() != before; }, 2000);
             if (tickHandlers < 0)
                 continue;
             // The repaint that the tick asked for (seek bar, labels, current row).
@@ -335,7 +335,7 @@ int main(int argc, char** argv)
 
     // ---- The full player --------------------------------------------------------------
     const auto indexOf = [&](const QString& id) {
-        const QList<Song> order = music->playOrder();
+        const QList<Song> order = music->queue().playOrder();
         for (int i = 0; i < order.size(); ++i) {
             if (order[i].id() == id)
                 return i;
@@ -344,8 +344,8 @@ int main(int argc, char** argv)
     };
     const auto playSong = [&](const QString& id) {
         runTask(music->jumpTo(indexOf(id)));
-        spinUntil([&] { return music->current() && music->current()->id() == id && music->playing()
-                               && music->duration().count() > 0; }, 10000);
+        spinUntil([&] { return music->queue().current() && music->queue().current()->id() == id && music->playback().playing()
+                               && music->playback().duration().count() > 0; }, 10000);
         QCoreApplication::processEvents();
     };
     const auto closePlayer = [&] {
@@ -399,7 +399,7 @@ int main(int argc, char** argv)
     runTask([](Song song) -> QCoro::Task<void> {
         auto read = MusicArt::of(song, 640);
         co_await std::move(read);
-    }(*music->current()));
+    }(*music->queue().current()));
     const Opened warm = openPlayer();
     closePlayer();
     playSong(coveredA);
@@ -421,7 +421,7 @@ int main(int argc, char** argv)
     SongSoundPanel* panel = full->soundPanel();
     panel->setUnfolded(true);
     spinUntil([&] { return panel->ready(); }, 3000);
-    runTask(music->setSongSound(*music->current(), 0, QList<int>(8, 0), true));
+    runTask(music->setSongSound(*music->queue().current(), 0, QList<int>(8, 0), true));
     spinUntil([&] { return panel->bandSliders().size() == 8 && panel->bandSliders()[0]->isVisible(); }, 3000);
     QObject::connect(music, &MusicPlayer::positionChanged, [&] { tickHandlers = tickClock.nsecsElapsed() / 1e6; });
     page.setCurrentTab(MusicPage::queueTab);
@@ -430,9 +430,9 @@ int main(int argc, char** argv)
         std::vector<double> ticks;
         std::vector<double> cpu;
         for (int n = 0; n < 16; ++n) {
-            const auto before = music->position();
+            const auto before = music->playback().position();
             tickHandlers = -1;
-            spinUntil([&] { return tickHandlers >= 0 && music->position() != before; }, 2000);
+            spinUntil([&] { return tickHandlers >= 0 && music->playback().position() != before; }, 2000);
             if (tickHandlers < 0)
                 continue;
             QElapsedTimer paint;

@@ -136,7 +136,7 @@ int main(int argc, char** argv)
         std::printf("the library did not load\n");
         return 1;
     }
-    const QList<zedaz::Song> songs = player.songs();
+    const QList<zedaz::Song> songs = player.views().songs();
     QList<zedaz::Song> queue;
     for (const zedaz::Song& song : songs)
         if (song.path() == playing)
@@ -144,12 +144,12 @@ int main(int argc, char** argv)
     for (const zedaz::Song& song : songs)
         if (queue.size() < queueSize && song.path() != playing)
             queue.append(song);
-    if (!finish(player.playQueue(queue), 30'000) || !player.playing()) {
+    if (!finish(player.playQueue(queue), 30'000) || !player.playback().playing()) {
         std::printf("the queue did not start playing\n");
         return 1;
     }
     std::printf("library %lld songs, queue %lld songs, playing on the engine\n", qlonglong(songs.size()),
-                qlonglong(player.queue().size()));
+                qlonglong(player.queue().songs().size()));
 
     // The position poll belongs to the engine adapter, the queue's save to the service.
     QTimer* ticker = timerOf(zedaz::EngineMusic::instance(), 500);
@@ -191,7 +191,7 @@ int main(int argc, char** argv)
     std::vector<double> editedMs, editedCpu;
     for (int i = 0; i < editedSaves; ++i) {
         QThread::msleep(5);
-        player.moveInQueue(1, int(player.queue().size()) - 1);
+        player.moveInQueue(1, int(player.queue().songs().size()) - 1);
         clock.start();
         const double cpuStart = threadCpuMs();
         save();

@@ -109,10 +109,10 @@ int main(int argc, char** argv)
         co_await p.load();
         flag = true;
     }(*player, loaded);
-    runUntil([&] { return loaded && !player->readingSongDetails(); });
+    runUntil([&] { return loaded && !player->follower().reading(); });
 
     QStringList ids;
-    for (const Song& song : player->songs())
+    for (const Song& song : player->views().songs())
         ids.append(song.id());
     std::reverse(ids.begin(), ids.end());
     QList<PlaylistItem> items;
@@ -123,7 +123,7 @@ int main(int argc, char** argv)
     const QString road = work.filePath(QStringLiteral("road.m3u8"));
     playlistPath = road;
     savePlaylistFile(road, playlistText);
-    std::printf("library: %lld songs; playlist: %lld entries, %lld bytes\n", static_cast<long long>(player->songs().size()),
+    std::printf("library: %lld songs; playlist: %lld entries, %lld bytes\n", static_cast<long long>(player->views().songs().size()),
                 static_cast<long long>(items.size()), static_cast<long long>(playlistText.size()));
 
     // The open as a command line or a second start makes it; `done` is set at its end.
@@ -151,7 +151,7 @@ int main(int argc, char** argv)
     const double cpuOpen = cpuSeconds(RUSAGE_SELF) - cpuBefore;
     const double uiOpen = cpuSeconds(RUSAGE_THREAD) - uiBefore;
     const qint64 wallOpen = wall.elapsed();
-    const qsizetype queued = player->queue().size();
+    const qsizetype queued = player->queue().songs().size();
     std::printf("open of %lld entries (%lld not found): %.0f ms CPU (all threads; goal < 1000 ms), of which "
                 "%.0f ms on the UI thread; %lld ms wall\n",
                 static_cast<long long>(queued), static_cast<long long>(notFound), cpuOpen * 1000.0, uiOpen * 1000.0,

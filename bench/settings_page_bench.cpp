@@ -155,10 +155,10 @@ int main(int argc, char** argv)
     };
     auto adding = add(player, &added);
     spinUntil([&] { return added; }, 120000);
-    if (player->hiddenSongs().size() != removedSongs || player->excluded().size() != excludedFolders) {
+    if (player->views().hiddenSongs().size() != removedSongs || player->library().excluded().size() != excludedFolders) {
         std::fprintf(stderr, "set-up: %lld removed songs, %lld excluded folders\n",
-                     static_cast<long long>(player->hiddenSongs().size()),
-                     static_cast<long long>(player->excluded().size()));
+                     static_cast<long long>(player->views().hiddenSongs().size()),
+                     static_cast<long long>(player->library().excluded().size()));
         return 1;
     }
 
@@ -194,10 +194,10 @@ int main(int argc, char** argv)
     open(true);
 
     // Dragging a band slider while a song plays on the engine.
-    runTask(player->playQueue({player->songs().isEmpty() ? Song() : player->songs().first()}));
-    spinUntil([&] { return player->playing(); }, 10000);
+    runTask(player->playQueue({player->views().songs().isEmpty() ? Song() : player->views().songs().first()}));
+    spinUntil([&] { return player->playback().playing(); }, 10000);
     audio::Engine& engine = audio::Engine::instance();
-    if (!player->playing() || !engine.isInitialised()) {
+    if (!player->playback().playing() || !engine.isInitialised()) {
         std::fprintf(stderr, "the tone does not play on the engine\n");
         return 1;
     }
@@ -252,11 +252,11 @@ int main(int argc, char** argv)
     }
     const double dragSeconds = dragClock.elapsed() / 1000.0;
     const int duringDrag = writes();
-    sendMouse(slider, QEvent::MouseButtonRelease, QPoint(qRound(slider->thumbX(player->eqLevels().value(0))), y));
+    sendMouse(slider, QEvent::MouseButtonRelease, QPoint(qRound(slider->thumbX(player->sound().eqLevels().value(0))), y));
     const int afterRelease = writes();
     KeyValueStore check(storePath);
     const bool lastStored = check.textList(QStringLiteral("music.eqLevels")).valueOr({}).value(0)
-                            == QString::number(player->eqLevels().value(0));
+                            == QString::number(player->sound().eqLevels().value(0));
 
     std::printf("band slider move to engine gain: median %.3f ms CPU (%.3f ms wall), worst %.3f ms CPU; audio block "
                 "%.1f ms; ratio %.4f of a block (goal: within one block); %d of %d moves heard at once\n",

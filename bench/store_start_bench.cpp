@@ -142,7 +142,7 @@ int main(int argc, char** argv)
 
     zedaz::KeyValueStore store(storePath);
     zedaz::MusicPlayer player(store);
-    if (!finish(player.load(), 600'000) || player.playOrder().size() != queueSize) {
+    if (!finish(player.load(), 600'000) || player.queue().playOrder().size() != queueSize) {
         std::printf("the queue was not restored\n");
         return 1;
     }

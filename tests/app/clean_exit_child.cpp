@@ -22,7 +22,7 @@ void editOnceTheQueueIsBack()
     poll->setInterval(50);
     QObject::connect(poll, &QTimer::timeout, [poll] {
         zedaz::MusicPlayer& player = zedaz::MusicPlayer::instance();
-        if (player.playOrder().size() < 3)
+        if (player.queue().playOrder().size() < 3)
             return;
         poll->stop();
         player.removeFromQueue(1);

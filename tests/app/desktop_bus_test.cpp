@@ -162,7 +162,7 @@ TEST(Mpris, TransportFromABusClient)
 
     const QList<Song> songs = harness.longSongs({"Artist One - First", "Artist Two - Second", "Third"});
     ASSERT_TRUE(awaitVoid(player.playQueue(songs)));
-    ASSERT_TRUE(waitUntil([&] { return player.playing() && player.position() > 0ms; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return player.playback().playing() && player.playback().position() > 0ms; }, 5000));
     ASSERT_TRUE(waitUntil([&] { return client.property("PlaybackStatus").toString() == "Playing"; }, 3000));
 
     // Metadata carries the current song.
@@ -176,24 +176,24 @@ TEST(Mpris, TransportFromABusClient)
     // PlayPause from the client changes the service's state, both ways.
     client.changes.clear();
     client.call("PlayPause");
-    ASSERT_TRUE(waitUntil([&] { return !player.playing(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !player.playback().playing(); }, 3000));
     EXPECT_EQ(client.property("PlaybackStatus").toString(), "Paused");
     EXPECT_TRUE(waitUntil([&] { return anyChangeHas(client, "PlaybackStatus"); }, 3000));
     client.call("PlayPause");
-    ASSERT_TRUE(waitUntil([&] { return player.playing(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return player.playback().playing(); }, 3000));
     client.call("Pause");
-    ASSERT_TRUE(waitUntil([&] { return !player.playing(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !player.playback().playing(); }, 3000));
     client.call("Pause"); // already paused: stays so
     spin(100);
-    EXPECT_FALSE(player.playing());
+    EXPECT_FALSE(player.playback().playing());
     client.call("Play");
-    ASSERT_TRUE(waitUntil([&] { return player.playing(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return player.playback().playing(); }, 3000));
 
     // Next moves the queue and the new song is signalled; Previous comes back.
     client.changes.clear();
     client.changedValues.clear();
     client.call("Next");
-    ASSERT_TRUE(waitUntil([&] { return player.current() && player.current()->id() == songs[1].id(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return player.queue().current() && player.queue().current()->id() == songs[1].id(); }, 3000));
     ASSERT_TRUE(waitUntil([&] { return anyChangeHas(client, "Metadata"); }, 3000));
     QVariantMap signalled;
     for (const QVariantMap& values : client.changedValues) {
@@ -203,36 +203,36 @@ TEST(Mpris, TransportFromABusClient)
     EXPECT_EQ(titleIn(signalled), "Second");
     EXPECT_EQ(titleIn(client.metadata()), "Second");
     client.call("Previous");
-    ASSERT_TRUE(waitUntil([&] { return player.current() && player.current()->id() == songs[0].id(); }, 3000));
-    ASSERT_TRUE(waitUntil([&] { return player.position() > 0ms; }, 5000)) << "the song's voice runs";
+    ASSERT_TRUE(waitUntil([&] { return player.queue().current() && player.queue().current()->id() == songs[0].id(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return player.playback().position() > 0ms; }, 5000)) << "the song's voice runs";
 
     // Seek moves by an offset, SetPosition to a point of the current track; both say Seeked.
-    ASSERT_TRUE(waitUntil([&] { return player.duration() > std::chrono::milliseconds(0); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return player.playback().duration() > std::chrono::milliseconds(0); }, 3000));
     client.seeks.clear();
     client.call("Seek", {qlonglong(10'000'000)});
-    ASSERT_TRUE(waitUntil([&] { return player.position() >= 10s && player.position() < 13s; }, 3000))
-        << player.position().count();
+    ASSERT_TRUE(waitUntil([&] { return player.playback().position() >= 10s && player.playback().position() < 13s; }, 3000))
+        << player.playback().position().count();
     ASSERT_TRUE(waitUntil([&] { return !client.seeks.isEmpty(); }, 3000));
     EXPECT_NEAR(double(client.seeks.first()), 10e6, 2.5e6);
     const QString track = trackIdIn(client.metadata());
     client.call("SetPosition", {QVariant::fromValue(QDBusObjectPath(track)), qlonglong(25'000'000)});
-    ASSERT_TRUE(waitUntil([&] { return player.position() >= 25s && player.position() < 28s; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return player.playback().position() >= 25s && player.playback().position() < 28s; }, 3000));
     const qlonglong reported = client.property("Position").toLongLong();
     EXPECT_GE(reported, 25'000'000);
     // A stale track id and a point past the end are ignored.
     client.call("SetPosition", {QVariant::fromValue(QDBusObjectPath("/org/zoriz_edevi_redoz_avediz/track/t0")), qlonglong(2'000'000)});
     client.call("SetPosition", {QVariant::fromValue(QDBusObjectPath(track)), qlonglong(90'000'000)});
     spin(200);
-    EXPECT_GE(player.position(), 25s);
+    EXPECT_GE(player.playback().position(), 25s);
     client.seeks.clear();
     client.call("Seek", {qlonglong(-60'000'000)});
-    ASSERT_TRUE(waitUntil([&] { return player.position() < 3s; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return player.playback().position() < 3s; }, 3000));
     // The jump's Seeked may reach the client after the position has moved: wait for it, so
     // that it is not taken for one signalled while the song plays on.
     ASSERT_TRUE(waitUntil([&] { return !client.seeks.isEmpty(); }, 3000));
 
     // While the song just plays on, the position is never signalled.
-    ASSERT_TRUE(player.playing());
+    ASSERT_TRUE(player.playback().playing());
     client.changes.clear();
     client.seeks.clear();
     spin(1800);
@@ -243,8 +243,8 @@ TEST(Mpris, TransportFromABusClient)
     // Stop keeps the queue; Play starts the song again.
     client.call("Stop");
     ASSERT_TRUE(waitUntil([&] { return client.property("PlaybackStatus").toString() == "Stopped"; }, 3000));
-    EXPECT_FALSE(player.playing());
-    EXPECT_EQ(player.playOrder().size(), 3);
+    EXPECT_FALSE(player.playback().playing());
+    EXPECT_EQ(player.queue().playOrder().size(), 3);
     client.call("Play");
     ASSERT_TRUE(waitUntil([&] { return client.property("PlaybackStatus").toString() == "Playing"; }, 3000));
 
@@ -300,7 +300,7 @@ TEST(Mpris, PlayModesAsLoopAndShuffle)
         ASSERT_TRUE(awaitVoid(player.setMode(c.from)));
         client.changes.clear();
         EXPECT_TRUE(client.set(c.property, c.value));
-        EXPECT_TRUE(waitUntil([&] { return player.mode() == c.to; }, 2000));
+        EXPECT_TRUE(waitUntil([&] { return player.playback().mode() == c.to; }, 2000));
         EXPECT_EQ(client.property("LoopStatus").toString(), c.loop);
         EXPECT_EQ(client.property("Shuffle").toBool(), c.shuffle);
         if (c.from != c.to) {
@@ -358,17 +358,17 @@ TEST(Mpris, CanPropertiesSayWhetherTheCallWouldDoSomethingNow)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(awaitVoid(player.setMode(c.mode)));
         ASSERT_TRUE(awaitVoid(player.playQueue(songs.mid(0, c.songs), c.start)));
-        ASSERT_TRUE(waitUntil([&] { return player.playing() && player.position() > 0ms; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return player.playback().playing() && player.playback().position() > 0ms; }, 5000));
         EXPECT_EQ(can("CanGoNext"), c.next);
         for (const char* name : {"CanPlay", "CanPause", "CanSeek", "CanGoPrevious"})
             EXPECT_TRUE(can(name)) << name;
         if (!c.next) {
             // Next would do nothing, and does nothing.
-            const QString before = player.current()->id();
+            const QString before = player.queue().current()->id();
             client.call("Next");
             spin(300);
-            EXPECT_EQ(player.current()->id(), before);
-            EXPECT_TRUE(player.playing());
+            EXPECT_EQ(player.queue().current()->id(), before);
+            EXPECT_TRUE(player.playback().playing());
         }
     }
 
@@ -403,18 +403,18 @@ TEST(Mpris, PreviousBackToTheStartIsASeek)
     BusClient client(mpris.service());
     const QList<Song> songs = harness.longSongs({"First", "Second"});
     ASSERT_TRUE(awaitVoid(player.playQueue(songs, 1)));
-    ASSERT_TRUE(waitUntil([&] { return player.playing() && player.position() > 0ms; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return player.playback().playing() && player.playback().position() > 0ms; }, 5000));
     ASSERT_TRUE(awaitVoid(player.seek(12s)));
     ASSERT_TRUE(waitUntil([&] { return !client.seeks.isEmpty(); }, 3000));
     client.seeks.clear();
     client.call("Previous");
     ASSERT_TRUE(waitUntil([&] { return !client.seeks.isEmpty(); }, 3000)) << "12 s back to 0 is a jump";
     EXPECT_LT(client.seeks.first(), 1'000'000);
-    EXPECT_EQ(player.current()->id(), songs[1].id());
+    EXPECT_EQ(player.queue().current()->id(), songs[1].id());
     // Within the first seconds Previous goes to the song before: a new track, not a seek.
     client.seeks.clear();
     client.call("Previous");
-    ASSERT_TRUE(waitUntil([&] { return player.current()->id() == songs[0].id(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return player.queue().current()->id() == songs[0].id(); }, 3000));
     spin(300);
     EXPECT_TRUE(client.seeks.isEmpty());
 }
@@ -430,7 +430,7 @@ TEST(Mpris, VolumeIsThePlayersOwnAndIsKept)
 
         // A write from the desktop sets the player's volume, heard as the engine's output gain.
         EXPECT_TRUE(client.set("Volume", 0.5));
-        EXPECT_TRUE(waitUntil([&] { return player.volume() == 50; }, 2000));
+        EXPECT_TRUE(waitUntil([&] { return player.outputVolume().percent() == 50; }, 2000));
         EXPECT_DOUBLE_EQ(client.property("Volume").toDouble(), 0.5);
         EXPECT_NEAR(audio::Engine::instance().outputGain(), 0.125, 1e-6) << "a cubic curve";
         // A change in the player is signalled; writes outside 0..1 are held within it.
@@ -438,16 +438,16 @@ TEST(Mpris, VolumeIsThePlayersOwnAndIsKept)
         EXPECT_TRUE(waitUntil([&] { return anyChangeHas(client, "Volume"); }, 2000));
         EXPECT_DOUBLE_EQ(client.property("Volume").toDouble(), 0.3);
         EXPECT_TRUE(client.set("Volume", -0.4));
-        EXPECT_TRUE(waitUntil([&] { return player.volume() == 0; }, 2000));
+        EXPECT_TRUE(waitUntil([&] { return player.outputVolume().percent() == 0; }, 2000));
         EXPECT_EQ(audio::Engine::instance().outputGain(), 0.0f);
         EXPECT_TRUE(client.set("Volume", 1.7));
-        EXPECT_TRUE(waitUntil([&] { return player.volume() == 100; }, 2000));
+        EXPECT_TRUE(waitUntil([&] { return player.outputVolume().percent() == 100; }, 2000));
         EXPECT_TRUE(client.set("Volume", 0.42));
-        EXPECT_TRUE(waitUntil([&] { return player.volume() == 42; }, 2000));
+        EXPECT_TRUE(waitUntil([&] { return player.outputVolume().percent() == 42; }, 2000));
     }
     // The next run starts at the same volume.
     harness.restart();
-    EXPECT_EQ(harness.player().volume(), 42);
+    EXPECT_EQ(harness.player().outputVolume().percent(), 42);
     EXPECT_NEAR(audio::Engine::instance().outputGain(), 0.42 * 0.42 * 0.42, 1e-6);
     ASSERT_TRUE(awaitVoid(harness.player().setVolume(100)));
 }
@@ -504,7 +504,7 @@ TEST(Mpris, WithoutABusThePlayerGoesOn)
         << log.lines().join("\n").toStdString();
     // The service still works without it.
     ASSERT_TRUE(awaitVoid(harness.player().playQueue(harness.longSongs({"A"}))));
-    EXPECT_TRUE(waitUntil([&] { return harness.player().playing(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return harness.player().playback().playing(); }, 5000));
 }
 
 // ---- Song notifications ----------------------------------------------------------------
@@ -579,7 +579,7 @@ TEST(SongNotifications, ASongThatStartsInTheBackgroundIsShownWithItsCoverReplaci
     NotificationPeer::Shown first = desktop.shown.first();
     EXPECT_EQ(first.app, "Zoriz Edevi Redoz Avediz");
     EXPECT_EQ(first.icon, "zoriz_edevi_redoz_avediz");
-    EXPECT_EQ(first.summary, player.titleOf(covered));
+    EXPECT_EQ(first.summary, player.library().titleOf(covered));
     EXPECT_EQ(first.replaces, 0u);
     const QString image = first.hints.value("image-path").toString();
     EXPECT_FALSE(image.isEmpty()) << "the cover";
@@ -600,7 +600,7 @@ TEST(SongNotifications, ASongThatStartsInTheBackgroundIsShownWithItsCoverReplaci
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     ASSERT_TRUE(awaitVoid(player.next()));
-    ASSERT_TRUE(waitUntil([&] { return player.playing() && player.current()->id() == more[1].id(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return player.playback().playing() && player.queue().current()->id() == more[1].id(); }, 5000));
     spin(SongNotifier::coverWaitMs + 400);
     EXPECT_EQ(desktop.shown.size(), 2);
     window.hide();
@@ -614,7 +614,7 @@ TEST(SongNotifications, ASongThatStartsInTheBackgroundIsShownWithItsCoverReplaci
     EXPECT_FALSE(notifier.enabled());
     EXPECT_EQ(qobject_cast<ZedazFoldCard*>(card)->panel()->subtitle(), "Song notifications off");
     ASSERT_TRUE(awaitVoid(player.next()));
-    ASSERT_TRUE(waitUntil([&] { return player.playing() && player.current()->id() == more[2].id(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return player.playback().playing() && player.queue().current()->id() == more[2].id(); }, 5000));
     spin(SongNotifier::coverWaitMs + 400);
     EXPECT_EQ(desktop.shown.size(), 2);
     delete card;

@@ -87,7 +87,7 @@ TEST(DesktopWindow, KeyboardOnTheRealWindow)
     // A song counts as started once its voice runs and the position moves; a pause asked for
     // while it still loads is overtaken by the start.
     const auto started = [&](const Song& song) {
-        return waitUntil([&] { return player.current()->id() == song.id() && player.position() > 0ms; }, 5000);
+        return waitUntil([&] { return player.queue().current()->id() == song.id() && player.playback().position() > 0ms; }, 5000);
     };
     ASSERT_TRUE(awaitVoid(player.playQueue(songs)));
     ASSERT_TRUE(started(songs[0]));
@@ -98,14 +98,14 @@ TEST(DesktopWindow, KeyboardOnTheRealWindow)
     // Space while typing is a space in the search text, not a pause.
     QTest::keyClick(search, Qt::Key_Space);
     EXPECT_EQ(search->text(), " ");
-    EXPECT_TRUE(player.playing());
+    EXPECT_TRUE(player.playback().playing());
     search->clear();
 
     // Space on a control that has no use for it (the tab strip) reaches the window: pause, play.
     QTest::keyClick(page->tabs(), Qt::Key_Space);
-    EXPECT_TRUE(waitUntil([&] { return !player.playing(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !player.playback().playing(); }, 3000));
     QTest::keyClick(page->tabs(), Qt::Key_Space);
-    EXPECT_TRUE(waitUntil([&] { return player.playing(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return player.playback().playing(); }, 3000));
     IconButton* settings = nullptr;
     IconButton* addFiles = nullptr;
     for (QWidget* w : page->appBar()->actionWidgets()) {
@@ -129,14 +129,14 @@ TEST(DesktopWindow, KeyboardOnTheRealWindow)
     search->setCursorPosition(0);
     QTest::keyClick(search, Qt::Key_Right, Qt::ControlModifier);
     EXPECT_GT(search->cursorPosition(), 0);
-    EXPECT_EQ(player.current()->id(), songs[1].id());
+    EXPECT_EQ(player.queue().current()->id(), songs[1].id());
     search->clear();
     ASSERT_TRUE(awaitVoid(player.seek(10s)));
     QTest::keyClick(page->tabs(), Qt::Key_Right, Qt::ShiftModifier);
-    EXPECT_GE(player.position(), 15s);
-    EXPECT_LT(player.position(), 17s);
+    EXPECT_GE(player.playback().position(), 15s);
+    EXPECT_LT(player.playback().position(), 17s);
     QTest::keyClick(&root, Qt::Key_Left, Qt::ShiftModifier);
-    EXPECT_LT(player.position(), 12s);
+    EXPECT_LT(player.playback().position(), 12s);
     ASSERT_TRUE(awaitVoid(player.seek(0s)));
     QTest::keyClick(&root, Qt::Key_Left, Qt::ControlModifier);
     ASSERT_TRUE(started(songs[0]));
@@ -144,41 +144,41 @@ TEST(DesktopWindow, KeyboardOnTheRealWindow)
     // Media keys in the window: Play (the keyboard's one play key, XF86AudioPlay) plays and
     // pauses, Pause only pauses, Stop goes back to the start of the song.
     press(page->tabs(), Qt::Key_MediaTogglePlayPause);
-    EXPECT_TRUE(waitUntil([&] { return !player.playing(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !player.playback().playing(); }, 3000));
     press(&root, Qt::Key_MediaPause);
     spin(50);
-    EXPECT_FALSE(player.playing());
+    EXPECT_FALSE(player.playback().playing());
     press(search, Qt::Key_MediaPlay);
-    EXPECT_TRUE(waitUntil([&] { return player.playing(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return player.playback().playing(); }, 3000));
     press(search, Qt::Key_MediaPlay);
-    EXPECT_TRUE(waitUntil([&] { return !player.playing(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !player.playback().playing(); }, 3000));
     press(&root, Qt::Key_MediaPlay);
-    EXPECT_TRUE(waitUntil([&] { return player.playing(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return player.playback().playing(); }, 3000));
     press(&root, Qt::Key_MediaNext);
-    EXPECT_TRUE(waitUntil([&] { return player.current()->id() == songs[1].id(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return player.queue().current()->id() == songs[1].id(); }, 3000));
     ASSERT_TRUE(started(songs[1]));
     ASSERT_TRUE(awaitVoid(player.seek(12s)));
     press(&root, Qt::Key_MediaStop);
-    EXPECT_TRUE(waitUntil([&] { return !player.playing() && player.position() < 1s; }, 3000));
-    EXPECT_EQ(player.current()->id(), songs[1].id()) << "Stop keeps the queue";
+    EXPECT_TRUE(waitUntil([&] { return !player.playback().playing() && player.playback().position() < 1s; }, 3000));
+    EXPECT_EQ(player.queue().current()->id(), songs[1].id()) << "Stop keeps the queue";
     press(&root, Qt::Key_MediaPlay);
-    EXPECT_TRUE(waitUntil([&] { return player.playing(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return player.playback().playing(); }, 3000));
 
     // Ctrl+Up and Ctrl+Down change the volume by 5, kept within 0 and 100, also from the search
     // field.
     ASSERT_TRUE(awaitVoid(player.setVolume(50)));
     QTest::keyClick(page->tabs(), Qt::Key_Up, Qt::ControlModifier);
-    EXPECT_EQ(player.volume(), 55);
+    EXPECT_EQ(player.outputVolume().percent(), 55);
     QTest::keyClick(search, Qt::Key_Down, Qt::ControlModifier);
     QTest::keyClick(search, Qt::Key_Down, Qt::ControlModifier);
-    EXPECT_EQ(player.volume(), 45);
+    EXPECT_EQ(player.outputVolume().percent(), 45);
     ASSERT_TRUE(awaitVoid(player.setVolume(98)));
     QTest::keyClick(&root, Qt::Key_Up, Qt::ControlModifier);
     QTest::keyClick(&root, Qt::Key_Up, Qt::ControlModifier);
-    EXPECT_EQ(player.volume(), 100);
+    EXPECT_EQ(player.outputVolume().percent(), 100);
     ASSERT_TRUE(awaitVoid(player.setVolume(3)));
     QTest::keyClick(&root, Qt::Key_Down, Qt::ControlModifier);
-    EXPECT_EQ(player.volume(), 0);
+    EXPECT_EQ(player.outputVolume().percent(), 0);
 
     // Ctrl+F goes to the search field; F1 shows the hints; Ctrl+O is "Add music files" (the
     // picker answers as cancelled here).
@@ -312,7 +312,7 @@ TEST(DesktopWindow, EscapeAltLeftAndTheMouseBackButtonLeavePushedScreens)
     // Space in the full-screen video is the video's, not the music's, and the screen stays.
     const QList<Song> songs = harness.longSongs({"A"});
     ASSERT_TRUE(awaitVoid(player.playQueue(songs)));
-    ASSERT_TRUE(waitUntil([&] { return player.playing(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return player.playback().playing(); }, 5000));
     screens[2].open();
     ASSERT_TRUE(waitUntil([&] { return depth() == 2; }, 2000));
     spin(50);
@@ -320,7 +320,7 @@ TEST(DesktopWindow, EscapeAltLeftAndTheMouseBackButtonLeavePushedScreens)
     typed(Qt::Key_Space);
     spin(300);
     EXPECT_EQ(videoToggles, 1);
-    EXPECT_TRUE(player.playing());
+    EXPECT_TRUE(player.playback().playing());
     EXPECT_EQ(depth(), 2);
     typed(Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return depth() == 1; }, 2000));
@@ -367,10 +367,10 @@ TEST(DesktopWindow, DroppingTwoFilesAndAFolderAddsThemWithTheBanner)
         return accepted;
     };
 
-    const int before = int(player.songs().size());
+    const int before = int(player.views().songs().size());
     EXPECT_TRUE(send({QUrl::fromLocalFile(one), QUrl::fromLocalFile(two), QUrl::fromLocalFile(outside.filePath("folder"))}));
     ASSERT_TRUE(waitUntil([&] { return banner() == "4 songs added."; }, 5000)) << banner().toStdString();
-    EXPECT_EQ(player.songs().size(), before + 4);
+    EXPECT_EQ(player.views().songs().size(), before + 4);
     EXPECT_TRUE(page->searchField()->text().isEmpty());
 
     // One file: the singular banner.
@@ -378,11 +378,11 @@ TEST(DesktopWindow, DroppingTwoFilesAndAFolderAddsThemWithTheBanner)
     ASSERT_TRUE(waitUntil([&] { return banner() == "1 song added."; }, 5000)) << banner().toStdString();
 
     // Anything else is refused: a document, a web address; plain text stays the field's.
-    const int now = int(player.songs().size());
+    const int now = int(player.views().songs().size());
     EXPECT_FALSE(send({QUrl::fromLocalFile(notes.fileName())}));
     EXPECT_FALSE(send({QUrl("https://example.com/song.mp3")}));
     spin(200);
-    EXPECT_EQ(player.songs().size(), now);
+    EXPECT_EQ(player.views().songs().size(), now);
     EXPECT_TRUE(page->searchField()->text().isEmpty());
 }
 
@@ -429,15 +429,15 @@ TEST(DesktopWindow, ADroppedPlaylistIsQueuedAndPlaysWithABannerOfWhatWasNotFound
         ASSERT_TRUE(waitUntil([&] { return banner() == c.banner; }, 5000)) << banner().toStdString();
         if (c.queued.isEmpty()) {
             spin(100);
-            EXPECT_FALSE(player.current().has_value());
+            EXPECT_FALSE(player.queue().current().has_value());
             continue;
         }
-        ASSERT_TRUE(waitUntil([&] { return player.current().has_value(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return player.queue().current().has_value(); }, 5000));
         QStringList queued;
-        for (const Song& song : player.queue())
+        for (const Song& song : player.queue().songs())
             queued.append(QFileInfo(song.id()).fileName());
         EXPECT_EQ(queued, c.queued);
-        EXPECT_EQ(player.current()->id(), outside.filePath(c.queued.first()));
+        EXPECT_EQ(player.queue().current()->id(), outside.filePath(c.queued.first()));
     }
 }
 
@@ -471,7 +471,7 @@ TEST(DesktopWindow, FilesThatCannotBeOpenedAreNamedAndAVideoPlaysOnItsOwnScreen)
         ASSERT_TRUE(awaitVoid(player.stop()));
         ASSERT_TRUE(awaitVoid(session.open(c.files)));
         EXPECT_TRUE(waitUntil([&] { return banner() == c.banner; }, 5000)) << banner().toStdString();
-        EXPECT_EQ(player.current().has_value(), c.plays);
+        EXPECT_EQ(player.queue().current().has_value(), c.plays);
     }
 
     // A video plays on its own screen over the window, and the music waits; the video never
@@ -480,8 +480,8 @@ TEST(DesktopWindow, FilesThatCannotBeOpenedAreNamedAndAVideoPlaysOnItsOwnScreen)
     QFile::copy(fixture("audio/video-2s-320x180.mp4"), outside.filePath("clip.mp4"));
     ASSERT_TRUE(awaitVoid(session.open({outside.filePath("one.mp3"), outside.filePath("clip.mp4")})));
     ASSERT_TRUE(waitUntil([&] { return root.navigator()->routes().size() == 2; }, 5000));
-    ASSERT_TRUE(player.current().has_value());
-    EXPECT_EQ(player.current()->id(), outside.filePath("one.mp3"));
-    EXPECT_EQ(player.queue().size(), 1);
-    EXPECT_TRUE(waitUntil([&] { return !player.playing(); }, 3000));
+    ASSERT_TRUE(player.queue().current().has_value());
+    EXPECT_EQ(player.queue().current()->id(), outside.filePath("one.mp3"));
+    EXPECT_EQ(player.queue().songs().size(), 1);
+    EXPECT_TRUE(waitUntil([&] { return !player.playback().playing(); }, 3000));
 }

@@ -113,7 +113,7 @@ TEST(SameSong, nameKeys)
     };
     for (const auto& [name, key] : cases) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(MusicPlayer::sameSong(QString::fromUtf8(name)), QString::fromUtf8(key));
+        EXPECT_EQ(zedaz::CatalogSync::sameSong(QString::fromUtf8(name)), QString::fromUtf8(key));
     }
 }
 
@@ -124,7 +124,7 @@ TEST_F(CatalogSync, switchedOffGivesZeroWithoutARequest)
     server.setCatalog(list({entry(QStringLiteral("a.mp3"), "aaa")}));
     EXPECT_EQ(sync(player), 0);
     EXPECT_TRUE(server.requests().isEmpty());
-    EXPECT_FALSE(laterPlayer().getDevovEzezoSongs()) << "the switch is stored";
+    EXPECT_FALSE(laterPlayer().catalog().enabled()) << "the switch is stored";
 }
 
 TEST_F(CatalogSync, newSongIsDownloadedAddedNowAndKeptAcrossRuns)
@@ -138,18 +138,18 @@ TEST_F(CatalogSync, newSongIsDownloadedAddedNowAndKeptAcrossRuns)
     EXPECT_EQ(sync(player), 1);
     const QString path = downloaded(QStringLiteral("Artist - New Song.mp3"));
     EXPECT_EQ(contents(path), bytes);
-    ASSERT_EQ(player.devovEzezoSongs().size(), 1);
-    const Song song = player.devovEzezoSongs().first();
+    ASSERT_EQ(player.library().catalogSongs().size(), 1);
+    const Song song = player.library().catalogSongs().first();
     EXPECT_EQ(song.path(), QDir::toNativeSeparators(path));
     ASSERT_TRUE(song.added().has_value());
     EXPECT_GE(*song.added(), before);
     EXPECT_LE(*song.added(), QDateTime::currentDateTime().addSecs(1));
-    EXPECT_TRUE(byTitle(player.songs(), QStringLiteral("New Song")).has_value());
+    EXPECT_TRUE(byTitle(player.views().songs(), QStringLiteral("New Song")).has_value());
 
     // Unchanged catalog: nothing to do, also in a later run that reads what this one stored.
     EXPECT_EQ(sync(player), 0);
     MusicPlayer& later = laterPlayer();
-    EXPECT_EQ(paths(later.devovEzezoSongs()), QStringList{QDir::toNativeSeparators(path)});
+    EXPECT_EQ(paths(later.library().catalogSongs()), QStringList{QDir::toNativeSeparators(path)});
     EXPECT_EQ(sync(later), 0);
     EXPECT_EQ(downloadRequests().size(), 1);
 }
@@ -161,14 +161,14 @@ TEST_F(CatalogSync, biggerSizeIsDownloadedAgainAndReplacedInPlace)
     server.setFile(QStringLiteral("b.mp3"), "bbb");
     MusicPlayer& player = syncingPlayer();
     ASSERT_EQ(sync(player), 2);
-    const QStringList before = paths(player.devovEzezoSongs());
+    const QStringList before = paths(player.library().catalogSongs());
 
     server.setCatalog(list({entry(QStringLiteral("a.mp3"), "aaaaaaa"), entry(QStringLiteral("b.mp3"), "bbb")}));
     server.setFile(QStringLiteral("a.mp3"), "aaaaaaa");
     EXPECT_EQ(sync(player), 1);
     EXPECT_EQ(contents(downloaded(QStringLiteral("a.mp3"))), "aaaaaaa");
-    EXPECT_EQ(paths(player.devovEzezoSongs()), before);
-    EXPECT_EQ(player.devovEzezoSongs().first().size(), 7);
+    EXPECT_EQ(paths(player.library().catalogSongs()), before);
+    EXPECT_EQ(player.library().catalogSongs().first().size(), 7);
 }
 
 TEST_F(CatalogSync, sameNameAsAUserFile)
@@ -213,11 +213,11 @@ TEST_F(CatalogSync, earlierDownloadThatTheUserNowOwnsIsDeleted)
     ASSERT_TRUE(awaitVoid(player.setGetDevovEzezoSongs(true)));
     EXPECT_EQ(sync(player), 1);
     EXPECT_FALSE(QFile::exists(downloaded(QStringLiteral("Gift.mp3"))));
-    EXPECT_TRUE(player.devovEzezoSongs().isEmpty());
+    EXPECT_TRUE(player.library().catalogSongs().isEmpty());
     EXPECT_EQ(downloadRequests().size(), 1) << "the user's copy is not downloaded again";
 
     MusicPlayer& later = laterPlayer();
-    EXPECT_TRUE(later.devovEzezoSongs().isEmpty());
+    EXPECT_TRUE(later.library().catalogSongs().isEmpty());
 }
 
 TEST_F(CatalogSync, unreachableServerFailsWithinTheLimit)
@@ -278,10 +278,10 @@ TEST_F(CatalogSync, failureKeepsEarlierChangesInMemoryOnly)
     server.setFile(QStringLiteral("a.mp3"), "aaa");
     MusicPlayer& player = syncingPlayer();
     EXPECT_EQ(sync(player), -1);
-    EXPECT_EQ(player.devovEzezoSongs().size(), 1);
+    EXPECT_EQ(player.library().catalogSongs().size(), 1);
     server.setCatalog("[]", "application/json", 503);
     MusicPlayer& later = laterPlayer();
-    EXPECT_TRUE(later.devovEzezoSongs().isEmpty());
+    EXPECT_TRUE(later.library().catalogSongs().isEmpty());
 }
 
 TEST_F(CatalogSync, missingDownloadIsSkipped)
@@ -314,7 +314,7 @@ TEST_F(CatalogSync, bodiesThatAreNotTheAnnouncedFileAreSkippedAndFetchedLater)
             EXPECT_TRUE(log.has(QStringLiteral("sync Devov Ezezo songs: ") + QString::fromLatin1(name) + u':'));
         }
     }
-    EXPECT_EQ(paths(player.devovEzezoSongs()), QStringList{QDir::toNativeSeparators(downloaded(QStringLiteral("fine.mp3")))});
+    EXPECT_EQ(paths(player.library().catalogSongs()), QStringList{QDir::toNativeSeparators(downloaded(QStringLiteral("fine.mp3")))});
     EXPECT_EQ(QDir(downloads()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("fine.mp3")});
 
     // Nothing was recorded for the refused songs, so the next sync asks for them again.
@@ -322,7 +322,7 @@ TEST_F(CatalogSync, bodiesThatAreNotTheAnnouncedFileAreSkippedAndFetchedLater)
         server.setFile(QString::fromLatin1(name), good);
     EXPECT_EQ(sync(player), 3);
     EXPECT_EQ(contents(downloaded(QStringLiteral("other.mp3"))), good);
-    EXPECT_EQ(player.devovEzezoSongs().size(), 4);
+    EXPECT_EQ(player.library().catalogSongs().size(), 4);
 }
 
 TEST_F(CatalogSync, namesThatLeaveTheFolderAreSkipped)

@@ -23,7 +23,7 @@ struct PauseWatch {
     explicit PauseWatch(MusicPlayer& player)
     {
         connection = QObject::connect(&player, &MusicPlayer::changed, [this, &player] {
-            if (!player.playing())
+            if (!player.playback().playing())
                 ++stops;
         });
     }
@@ -53,18 +53,18 @@ TEST(GaplessPlayback, InOrderTheNextSongFollowsWithoutStoppingAndCountsAsAStart)
     MusicPlayer& player = harness.player();
     const QList<Song> songs = tones(harness, {"A", "B", "C"});
     ASSERT_TRUE(run(player.playQueue(songs, 0), 20000));
-    ASSERT_TRUE(player.playing());
-    ASSERT_TRUE(waitUntil([&] { return player.preparedIndex() == 1; }, 5000));
+    ASSERT_TRUE(player.playback().playing());
+    ASSERT_TRUE(waitUntil([&] { return player.playback().preparedIndex() == 1; }, 5000));
 
     PauseWatch watch(player);
-    ASSERT_TRUE(waitUntil([&] { return player.index() == 1; }, 6000));
+    ASSERT_TRUE(waitUntil([&] { return player.queue().index() == 1; }, 6000));
     EXPECT_EQ(watch.stops, 0) << "the service never reported a stop between the songs";
-    EXPECT_TRUE(player.playing());
-    EXPECT_LT(player.position(), 1000ms);
-    EXPECT_NEAR(double(player.duration().count()), 2000.0, 60.0);
-    EXPECT_EQ(player.current()->id(), songs[1].id());
-    EXPECT_EQ(player.timesPlayed(songs[1]), 1) << "the joint counts a play";
-    EXPECT_TRUE(waitUntil([&] { return player.preparedIndex() == 2; }, 5000)) << "and prepares the one after";
+    EXPECT_TRUE(player.playback().playing());
+    EXPECT_LT(player.playback().position(), 1000ms);
+    EXPECT_NEAR(double(player.playback().duration().count()), 2000.0, 60.0);
+    EXPECT_EQ(player.queue().current()->id(), songs[1].id());
+    EXPECT_EQ(player.library().timesPlayed(songs[1]), 1) << "the joint counts a play";
+    EXPECT_TRUE(waitUntil([&] { return player.playback().preparedIndex() == 2; }, 5000)) << "and prepares the one after";
     EXPECT_FALSE(log.has(QStringLiteral("could not play")));
 }
 
@@ -74,11 +74,11 @@ TEST(GaplessPlayback, AOneSongQueueInOrderRepeatsWithoutAGap)
     MusicPlayer& player = harness.player();
     const QList<Song> songs = tones(harness, {"Only"});
     ASSERT_TRUE(run(player.playQueue(songs, 0), 20000));
-    ASSERT_TRUE(waitUntil([&] { return player.preparedIndex() == 0; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return player.playback().preparedIndex() == 0; }, 5000));
     PauseWatch watch(player);
-    ASSERT_TRUE(waitUntil([&] { return player.timesPlayed(songs[0]) == 2; }, 6000));
+    ASSERT_TRUE(waitUntil([&] { return player.library().timesPlayed(songs[0]) == 2; }, 6000));
     EXPECT_EQ(watch.stops, 0);
-    EXPECT_TRUE(player.playing());
+    EXPECT_TRUE(player.playback().playing());
 }
 
 TEST(GaplessPlayback, StopAtEndPreparesNothingAtTheLastSong)
@@ -88,13 +88,13 @@ TEST(GaplessPlayback, StopAtEndPreparesNothingAtTheLastSong)
     ASSERT_TRUE(run(player.setMode(PlayMode::stopAtEnd)));
     const QList<Song> songs = tones(harness, {"A", "B"});
     ASSERT_TRUE(run(player.playQueue(songs, 0), 20000));
-    ASSERT_TRUE(waitUntil([&] { return player.preparedIndex() == 1; }, 5000));
-    ASSERT_TRUE(waitUntil([&] { return player.index() == 1; }, 6000));
+    ASSERT_TRUE(waitUntil([&] { return player.playback().preparedIndex() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return player.queue().index() == 1; }, 6000));
     spin(500);
-    EXPECT_FALSE(player.preparedIndex().has_value());
-    ASSERT_TRUE(waitUntil([&] { return !player.playing(); }, 6000)) << "the last song ends as today";
-    EXPECT_EQ(player.index(), 1);
-    EXPECT_EQ(player.position(), 0ms);
+    EXPECT_FALSE(player.playback().preparedIndex().has_value());
+    ASSERT_TRUE(waitUntil([&] { return !player.playback().playing(); }, 6000)) << "the last song ends as today";
+    EXPECT_EQ(player.queue().index(), 1);
+    EXPECT_EQ(player.playback().position(), 0ms);
 }
 
 TEST(GaplessPlayback, RandomPlaysThePickItDrewAheadAndAnEditDrawsAgain)
@@ -104,32 +104,32 @@ TEST(GaplessPlayback, RandomPlaysThePickItDrewAheadAndAnEditDrawsAgain)
     ASSERT_TRUE(run(player.setMode(PlayMode::random)));
     const QList<Song> songs = tones(harness, {"A", "B", "C", "D", "E"});
     ASSERT_TRUE(run(player.playQueue(songs, 0), 20000));
-    ASSERT_TRUE(waitUntil([&] { return player.preparedIndex().has_value(); }, 5000));
-    const int drawn = *player.preparedIndex();
+    ASSERT_TRUE(waitUntil([&] { return player.playback().preparedIndex().has_value(); }, 5000));
+    const int drawn = *player.playback().preparedIndex();
     EXPECT_NE(drawn, 0);
-    const QString drawnId = player.playOrder()[drawn].id();
-    ASSERT_TRUE(waitUntil([&] { return player.index() != 0; }, 6000));
-    EXPECT_EQ(player.index(), drawn) << "the prepared pick plays";
-    EXPECT_EQ(player.current()->id(), drawnId);
+    const QString drawnId = player.queue().playOrder()[drawn].id();
+    ASSERT_TRUE(waitUntil([&] { return player.queue().index() != 0; }, 6000));
+    EXPECT_EQ(player.queue().index(), drawn) << "the prepared pick plays";
+    EXPECT_EQ(player.queue().current()->id(), drawnId);
 
     // The next pick, taken out of the queue: another one is drawn and that one plays.
-    ASSERT_TRUE(waitUntil([&] { return player.preparedIndex().has_value(); }, 5000));
-    const int second = *player.preparedIndex();
-    const QString removedId = player.playOrder()[second].id();
+    ASSERT_TRUE(waitUntil([&] { return player.playback().preparedIndex().has_value(); }, 5000));
+    const int second = *player.playback().preparedIndex();
+    const QString removedId = player.queue().playOrder()[second].id();
     ASSERT_TRUE(run(player.removeFromQueue(second)));
-    ASSERT_TRUE(player.preparedIndex().has_value()) << "drawn again at once";
-    const int redrawn = *player.preparedIndex();
-    const QString redrawnId = player.playOrder()[redrawn].id();
+    ASSERT_TRUE(player.playback().preparedIndex().has_value()) << "drawn again at once";
+    const int redrawn = *player.playback().preparedIndex();
+    const QString redrawnId = player.queue().playOrder()[redrawn].id();
     EXPECT_NE(redrawnId, removedId);
-    EXPECT_NE(redrawn, player.index());
-    const QString playing = player.current()->id();
-    ASSERT_TRUE(waitUntil([&] { return player.current()->id() != playing; }, 6000));
-    EXPECT_EQ(player.current()->id(), redrawnId);
+    EXPECT_NE(redrawn, player.queue().index());
+    const QString playing = player.queue().current()->id();
+    ASSERT_TRUE(waitUntil([&] { return player.queue().current()->id() != playing; }, 6000));
+    EXPECT_EQ(player.queue().current()->id(), redrawnId);
 
     // A change of mode prepares by the new mode.
     ASSERT_TRUE(run(player.setMode(PlayMode::inOrder)));
-    const int at = player.index();
-    EXPECT_EQ(player.preparedIndex(), at + 1 < player.playOrder().size() ? at + 1 : 0);
+    const int at = player.queue().index();
+    EXPECT_EQ(player.playback().preparedIndex(), at + 1 < player.queue().playOrder().size() ? at + 1 : 0);
 }
 
 TEST(GaplessPlayback, NextAndJumpThrowThePreparedSongAway)
@@ -138,16 +138,16 @@ TEST(GaplessPlayback, NextAndJumpThrowThePreparedSongAway)
     MusicPlayer& player = harness.player();
     const QList<Song> songs = tones(harness, {"A", "B", "C", "D"});
     ASSERT_TRUE(run(player.playQueue(songs, 0), 20000));
-    ASSERT_TRUE(waitUntil([&] { return player.preparedIndex() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return player.playback().preparedIndex() == 1; }, 5000));
     ASSERT_TRUE(run(player.jumpTo(2), 20000));
-    EXPECT_EQ(player.index(), 2);
-    ASSERT_TRUE(waitUntil([&] { return player.preparedIndex() == 3; }, 5000));
+    EXPECT_EQ(player.queue().index(), 2);
+    ASSERT_TRUE(waitUntil([&] { return player.playback().preparedIndex() == 3; }, 5000));
     ASSERT_TRUE(run(player.previous(), 20000));
-    EXPECT_EQ(player.index(), 1);
-    ASSERT_TRUE(waitUntil([&] { return player.preparedIndex() == 2; }, 5000));
+    EXPECT_EQ(player.queue().index(), 1);
+    ASSERT_TRUE(waitUntil([&] { return player.playback().preparedIndex() == 2; }, 5000));
     ASSERT_TRUE(run(player.next(), 20000));
-    ASSERT_TRUE(waitUntil([&] { return player.preparedIndex() == 3; }, 5000));
-    ASSERT_TRUE(waitUntil([&] { return player.index() == 3; }, 6000)) << "the song prepared after Next follows";
+    ASSERT_TRUE(waitUntil([&] { return player.playback().preparedIndex() == 3; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return player.queue().index() == 3; }, 6000)) << "the song prepared after Next follows";
 }
 
 // A damaged next song cannot be prepared (logged); the song before ends as today, the damaged
@@ -184,10 +184,10 @@ TEST(GaplessPlayback, DamagedNextSongsArePassedOverWithALoggedReason)
     }
     songs.append(tones(harness, {"Last"}));
     ASSERT_TRUE(run(player.playQueue(songs, 0), 20000));
-    ASSERT_TRUE(player.playing());
-    ASSERT_TRUE(waitUntil([&] { return player.index() == songs.size() - 1 && player.playing(); }, 60000))
+    ASSERT_TRUE(player.playback().playing());
+    ASSERT_TRUE(waitUntil([&] { return player.queue().index() == songs.size() - 1 && player.playback().playing(); }, 60000))
         << "the last good song plays";
-    EXPECT_EQ(player.current()->id(), songs.last().id());
+    EXPECT_EQ(player.queue().current()->id(), songs.last().id());
     EXPECT_TRUE(log.has(QStringLiteral("music zedaz engine next: "))) << "the damaged next song could not be prepared";
     for (const QString& name : damaged) {
         const QString title = name.left(name.lastIndexOf(QLatin1Char('.')));

@@ -66,15 +66,15 @@ protected:
         if (!on)
             return;
         ASSERT_TRUE(waitUntil([this] {
-            const QList<Song> songs = m_player->songs();
-            return !m_player->loudnessProgress()
+            const QList<Song> songs = m_player->views().songs();
+            return !m_player->levelling().progress()
                 && std::all_of(songs.cbegin(), songs.cend(), [](const Song& s) { return s.loudness().known(); });
         }, 120000)); // the measuring thread yields to everything else, the other tests too
     }
 
     Song song(const QString& name) const
     {
-        for (const Song& s : m_player->songs())
+        for (const Song& s : m_player->views().songs())
             if (s.id() == path(name))
                 return s;
         ADD_FAILURE() << "no song " << name.toStdString();
@@ -120,7 +120,7 @@ TEST_F(Levelled, SongsFarApartComeOutAtTheTargetAndTheNextSongsGainStartsAtTheJo
     const Song quiet = song(QStringLiteral("a quiet.flac")), loud = song(QStringLiteral("b loud.flac"));
     EXPECT_NEAR(quiet.loudness().track / 100.0, -30.0, 1.5);
     EXPECT_NEAR(loud.loudness().track / 100.0, -12.0, 1.5);
-    EXPECT_EQ(m_player->levelOf(quiet).state, Levelling::Level::State::levelled);
+    EXPECT_EQ(m_player->levelling().levelOf(quiet).state, Levelling::Level::State::levelled);
 
     const std::size_t joint = 5 * kRate;
     const std::vector<float> out = playAndRender({quiet, loud}, 10.0);
@@ -136,7 +136,7 @@ TEST_F(Levelled, PerAlbumKeepsTheDifferenceBetweenAnAlbumsSongs)
     ASSERT_TRUE(writeNoiseSong(path(QStringLiteral("b firm.flac")), -24.0, 4.0, 4, QStringLiteral("Noise Album")));
     start(-18, true);
     const Song soft = song(QStringLiteral("a soft.flac")), firm = song(QStringLiteral("b firm.flac"));
-    EXPECT_EQ(m_player->levelOf(soft).gainMb, m_player->levelOf(firm).gainMb);
+    EXPECT_EQ(m_player->levelling().levelOf(soft).gainMb, m_player->levelling().levelOf(firm).gainMb);
 
     const std::size_t joint = 4 * kRate;
     const std::vector<float> out = playAndRender({soft, firm}, 8.0);
@@ -162,20 +162,20 @@ TEST_F(Levelled, SettingsAreStoredAndOffLeavesSongsAsTheyAre)
     start(-18, false, false);
     const std::vector<float> out = playAndRender({song(QStringLiteral("loud.flac"))}, 2.5);
     EXPECT_NEAR(loudnessOf(out, kRate / 10, out.size() / 2), -12.0, 1.5);
-    EXPECT_EQ(m_player->levelOf(song(QStringLiteral("loud.flac"))).state, Levelling::Level::State::off);
+    EXPECT_EQ(m_player->levelling().levelOf(song(QStringLiteral("loud.flac"))).state, Levelling::Level::State::off);
 
     ASSERT_TRUE(awaitVoid(m_player->setLevelOn(true)));
     ASSERT_TRUE(awaitVoid(m_player->setLevelPerAlbum(true)));
     ASSERT_TRUE(awaitVoid(m_player->setLevelTarget(-40)));
-    EXPECT_EQ(m_player->levelTarget(), Levelling::lowestTarget);
+    EXPECT_EQ(m_player->levelling().target(), Levelling::lowestTarget);
     m_player.reset();
     m_store.reset();
     KeyValueStore store(m_dir.filePath(QStringLiteral("settings.sqlite")));
     MusicPlayer next(store, m_music, nullptr);
     ASSERT_TRUE(awaitVoid(next.load(), 20000));
-    EXPECT_TRUE(next.levelOn());
-    EXPECT_TRUE(next.levelPerAlbum());
-    EXPECT_EQ(next.levelTarget(), -23);
+    EXPECT_TRUE(next.levelling().on());
+    EXPECT_TRUE(next.levelling().perAlbum());
+    EXPECT_EQ(next.levelling().target(), -23);
 }
 
 // Songs not measured play at the target less the margin, never louder than unlevelled; a
@@ -194,8 +194,8 @@ TEST(LevellingGain, UnmeasuredSongsAndPeaks)
         SCOPED_TRACE(target);
         ASSERT_TRUE(awaitVoid(player.setLevelOn(true)));
         ASSERT_TRUE(awaitVoid(player.setLevelTarget(target)));
-        EXPECT_EQ(player.levelOf(plain), (Levelling::Level{Levelling::Level::State::notYet, gain}));
-        EXPECT_EQ(player.levelOf(failed), (Levelling::Level{Levelling::Level::State::notMeasured, gain}));
+        EXPECT_EQ(player.levelling().levelOf(plain), (Levelling::Level{Levelling::Level::State::notYet, gain}));
+        EXPECT_EQ(player.levelling().levelOf(failed), (Levelling::Level{Levelling::Level::State::notMeasured, gain}));
         EXPECT_LE(gain, 0) << "never louder than unlevelled";
     }
     // -30 LUFS wants +16 dB at -14, but its peak at -2 dBFS leaves room for 1 dB.
@@ -204,9 +204,9 @@ TEST(LevellingGain, UnmeasuredSongsAndPeaks)
     EXPECT_EQ(Levelling::gainFor(-18, -99.0, std::nullopt), Levelling::highestGainMb);
     const Song tagged = plain.withLoudness(SongLoudness{-1450, -602, -1600, SongLoudness::Source::tags});
     ASSERT_TRUE(awaitVoid(player.setLevelTarget(-18)));
-    EXPECT_EQ(player.levelOf(tagged).gainMb, -350);
+    EXPECT_EQ(player.levelling().levelOf(tagged).gainMb, -350);
     ASSERT_TRUE(awaitVoid(player.setLevelPerAlbum(true)));
-    EXPECT_EQ(player.levelOf(tagged).gainMb, -200) << "the album's gain of the tags";
+    EXPECT_EQ(player.levelling().levelOf(tagged).gainMb, -200) << "the album's gain of the tags";
 }
 
 // The analysis measures what libebur128's reference measurement does: integrated loudness to

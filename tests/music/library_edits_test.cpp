@@ -20,7 +20,7 @@ TEST_F(LibraryEdits, PlaylistsKeepOneEntryPerSongAndTheirOwnOrder)
     touch(QStringLiteral("b.mp3"));
     touch(QStringLiteral("c.mp3"));
     MusicPlayer& player = loadedPlayer({root()});
-    const QList<Song> songs = player.songs();
+    const QList<Song> songs = player.views().songs();
     const Song a = *byTitle(songs, QStringLiteral("a"));
     const Song b = *byTitle(songs, QStringLiteral("b"));
     const Song c = *byTitle(songs, QStringLiteral("c"));
@@ -35,24 +35,24 @@ TEST_F(LibraryEdits, PlaylistsKeepOneEntryPerSongAndTheirOwnOrder)
 
     for (const Song& song : {c, a, c, b})
         ASSERT_TRUE(awaitVoid(player.addToPlaylist(QStringLiteral("Mix"), song)));
-    EXPECT_EQ(titles(player.playlist(QStringLiteral("Mix"))), (QStringList{"c", "a", "b"}));
+    EXPECT_EQ(titles(player.views().playlist(QStringLiteral("Mix"))), (QStringList{"c", "a", "b"}));
     ASSERT_TRUE(awaitVoid(player.addToPlaylist(QStringLiteral("Made on the fly"), b)));
-    EXPECT_EQ(player.playlists().size(), 2);
+    EXPECT_EQ(player.library().playlists().size(), 2);
     EXPECT_EQ(spy.count(), 6);
 
     // A removed song drops out of the playlist and comes back in its place.
     ASSERT_TRUE(awaitVoid(player.removeFromLibrary(a)));
-    EXPECT_EQ(titles(player.playlist(QStringLiteral("Mix"))), (QStringList{"c", "b"}));
+    EXPECT_EQ(titles(player.views().playlist(QStringLiteral("Mix"))), (QStringList{"c", "b"}));
     ASSERT_TRUE(awaitVoid(player.restoreToLibrary(a)));
-    EXPECT_EQ(titles(player.playlist(QStringLiteral("Mix"))), (QStringList{"c", "a", "b"}));
+    EXPECT_EQ(titles(player.views().playlist(QStringLiteral("Mix"))), (QStringList{"c", "a", "b"}));
 
     ASSERT_TRUE(awaitVoid(player.removeFromPlaylist(QStringLiteral("Mix"), c)));
     ASSERT_TRUE(awaitVoid(player.removeFromPlaylist(QStringLiteral("Mix"), c)));
-    EXPECT_EQ(titles(player.playlist(QStringLiteral("Mix"))), (QStringList{"a", "b"}));
-    EXPECT_TRUE(player.playlist(QStringLiteral("none")).isEmpty());
+    EXPECT_EQ(titles(player.views().playlist(QStringLiteral("Mix"))), (QStringList{"a", "b"}));
+    EXPECT_TRUE(player.views().playlist(QStringLiteral("none")).isEmpty());
 
     ASSERT_TRUE(awaitVoid(player.deletePlaylist(QStringLiteral("Mix"))));
-    EXPECT_EQ(player.playlists().size(), 1);
+    EXPECT_EQ(player.library().playlists().size(), 1);
     EXPECT_EQ(storedText(QStringLiteral("music.playlists")),
               QStringLiteral(R"({"Made on the fly":["%1"]})").arg(b.id()));
 }
@@ -61,17 +61,17 @@ TEST_F(LibraryEdits, TitlesAreTrimmedAndBlankOnesIgnored)
 {
     touch(QStringLiteral("Artist - Name.mp3"));
     MusicPlayer& player = loadedPlayer({root()});
-    const Song song = player.songs().value(0);
+    const Song song = player.views().songs().value(0);
     QSignalSpy spy(&player, &MusicPlayer::changed);
 
     ASSERT_TRUE(awaitVoid(player.renameTitle(song, QStringLiteral("   \t "))));
     EXPECT_EQ(spy.count(), 0);
-    EXPECT_EQ(player.titleOf(song), QStringLiteral("Name"));
+    EXPECT_EQ(player.library().titleOf(song), QStringLiteral("Name"));
     EXPECT_TRUE(storedText(QStringLiteral("music.titleOverrides")).isEmpty());
 
     ASSERT_TRUE(awaitVoid(player.renameTitle(song, QStringLiteral("  New name "))));
     EXPECT_EQ(spy.count(), 1);
-    EXPECT_EQ(player.titleOf(song), QStringLiteral("New name"));
+    EXPECT_EQ(player.library().titleOf(song), QStringLiteral("New name"));
     EXPECT_EQ(song.title(), QStringLiteral("Name"));
     EXPECT_EQ(storedText(QStringLiteral("music.titleOverrides")),
               QStringLiteral(R"({"%1":"New name"})").arg(song.id()));
@@ -81,20 +81,20 @@ TEST_F(LibraryEdits, FilingAVideoAsASoundSurvivesARestart)
 {
     const QString clip = touch(QStringLiteral("Clip.mp4"));
     MusicPlayer& player = loadedPlayer({root()});
-    const Song song = player.songs().value(0);
-    EXPECT_EQ(player.kindOf(song), MusicKind::video);
+    const Song song = player.views().songs().value(0);
+    EXPECT_EQ(player.library().kindOf(song), MusicKind::video);
     QSignalSpy spy(&player, &MusicPlayer::changed);
     ASSERT_TRUE(awaitVoid(player.moveTo(song, MusicKind::sound)));
     EXPECT_EQ(spy.count(), 1);
-    EXPECT_EQ(titles(player.sounds()), QStringList{QStringLiteral("Clip")});
-    EXPECT_TRUE(player.videos().isEmpty());
+    EXPECT_EQ(titles(player.views().sounds()), QStringList{QStringLiteral("Clip")});
+    EXPECT_TRUE(player.views().videos().isEmpty());
     EXPECT_EQ(openStore().textList(QStringLiteral("music.soundIds")).value, QStringList{clip});
 
     MusicPlayer& restarted = newPlayer();
     ASSERT_TRUE(awaitVoid(restarted.load()));
-    EXPECT_EQ(titles(restarted.sounds()), QStringList{QStringLiteral("Clip")});
+    EXPECT_EQ(titles(restarted.views().sounds()), QStringList{QStringLiteral("Clip")});
     ASSERT_TRUE(awaitVoid(restarted.moveTo(song, MusicKind::video)));
-    EXPECT_EQ(restarted.kindOf(song), MusicKind::video);
+    EXPECT_EQ(restarted.library().kindOf(song), MusicKind::video);
     EXPECT_TRUE(openStore().textList(QStringLiteral("music.soundIds")).value->isEmpty());
 }
 
@@ -102,12 +102,12 @@ TEST_F(LibraryEdits, FavouritesToggle)
 {
     touch(QStringLiteral("a.mp3"));
     MusicPlayer& player = loadedPlayer({root()});
-    const Song song = player.songs().value(0);
+    const Song song = player.views().songs().value(0);
     ASSERT_TRUE(awaitVoid(player.toggleFavourite(song)));
-    EXPECT_TRUE(player.isFavourite(song));
+    EXPECT_TRUE(player.library().isFavourite(song));
     EXPECT_EQ(openStore().textList(QStringLiteral("music.favourites")).value, QStringList{song.id()});
     ASSERT_TRUE(awaitVoid(player.toggleFavourite(song)));
-    EXPECT_FALSE(player.isFavourite(song));
+    EXPECT_FALSE(player.library().isFavourite(song));
     EXPECT_TRUE(openStore().textList(QStringLiteral("music.favourites")).value->isEmpty());
 }
 
@@ -117,7 +117,7 @@ TEST_F(LibraryEdits, FavouritesKeepTheOrderTheyWereMarkedIn)
     const QString b = touch(QStringLiteral("b.mp3"));
     const QString c = touch(QStringLiteral("c.mp3"));
     MusicPlayer& player = loadedPlayer({root()});
-    const auto song = [&](const char* title) { return *byTitle(player.songs(), QString::fromLatin1(title)); };
+    const auto song = [&](const char* title) { return *byTitle(player.views().songs(), QString::fromLatin1(title)); };
     for (const char* title : {"c", "a", "b", "a", "a"})
         ASSERT_TRUE(awaitVoid(player.toggleFavourite(song(title))));
     // a was marked, unmarked and marked again: it goes to the end.
@@ -125,8 +125,8 @@ TEST_F(LibraryEdits, FavouritesKeepTheOrderTheyWereMarkedIn)
 
     MusicPlayer& restarted = newPlayer();
     ASSERT_TRUE(awaitVoid(restarted.load()));
-    EXPECT_TRUE(restarted.isFavourite(*byTitle(restarted.songs(), QStringLiteral("b"))));
-    ASSERT_TRUE(awaitVoid(restarted.toggleFavourite(*byTitle(restarted.songs(), QStringLiteral("b")))));
+    EXPECT_TRUE(restarted.library().isFavourite(*byTitle(restarted.views().songs(), QStringLiteral("b"))));
+    ASSERT_TRUE(awaitVoid(restarted.toggleFavourite(*byTitle(restarted.views().songs(), QStringLiteral("b")))));
     EXPECT_EQ(openStore().textList(QStringLiteral("music.favourites")).value, (QStringList{c, a}));
 }
 
@@ -138,8 +138,8 @@ TEST_F(LibraryEdits, StoredFavouritesAreReadAsTheyStand)
     // A list written by an earlier version (sorted), or by hand with a repeat.
     ASSERT_TRUE(openStore().setTextList(QStringLiteral("music.favourites"), {b, a, b}));
     MusicPlayer& player = loadedPlayer({root()});
-    EXPECT_TRUE(player.isFavourite(*byTitle(player.songs(), QStringLiteral("a"))));
-    ASSERT_TRUE(awaitVoid(player.toggleFavourite(*byTitle(player.songs(), QStringLiteral("c")))));
+    EXPECT_TRUE(player.library().isFavourite(*byTitle(player.views().songs(), QStringLiteral("a"))));
+    ASSERT_TRUE(awaitVoid(player.toggleFavourite(*byTitle(player.views().songs(), QStringLiteral("c")))));
     EXPECT_EQ(openStore().textList(QStringLiteral("music.favourites")).value, (QStringList{b, a, c}));
 }
 
@@ -148,24 +148,24 @@ TEST_F(LibraryEdits, DeletingAFileHidesItAndItStaysGone)
     const QString path = touch(QStringLiteral("Doomed.mp3"));
     touch(QStringLiteral("Kept.mp3"));
     MusicPlayer& player = loadedPlayer({root()});
-    const Song doomed = *byTitle(player.songs(), QStringLiteral("Doomed"));
+    const Song doomed = *byTitle(player.views().songs(), QStringLiteral("Doomed"));
     ASSERT_TRUE(awaitVoid(player.addToPlaylist(QStringLiteral("P"), doomed)));
 
     EXPECT_EQ(await(player.deleteFromDevice(doomed)), true);
     EXPECT_FALSE(QFile::exists(path));
-    EXPECT_EQ(titles(player.songs()), QStringList{QStringLiteral("Kept")});
-    EXPECT_EQ(player.playlists()[0].ids, QStringList{path}); // the playlist keeps the entry
+    EXPECT_EQ(titles(player.views().songs()), QStringList{QStringLiteral("Kept")});
+    EXPECT_EQ(player.library().playlists()[0].ids, QStringList{path}); // the playlist keeps the entry
 
     ASSERT_TRUE(awaitVoid(player.load()));
-    EXPECT_EQ(titles(player.songs()), QStringList{QStringLiteral("Kept")});
-    EXPECT_TRUE(player.hiddenSongs().isEmpty());
+    EXPECT_EQ(titles(player.views().songs()), QStringList{QStringLiteral("Kept")});
+    EXPECT_TRUE(player.views().hiddenSongs().isEmpty());
 }
 
 TEST_F(LibraryEdits, DeletingWhatCannotBeDeletedChangesNothing)
 {
     const QString gone = touch(QStringLiteral("Gone.mp3"));
     MusicPlayer& player = loadedPlayer({root()});
-    const Song song = player.songs().value(0);
+    const Song song = player.views().songs().value(0);
     ASSERT_TRUE(QFile::remove(gone)); // deleted outside between the scan and the delete
     QSignalSpy spy(&player, &MusicPlayer::changed);
 
@@ -177,6 +177,6 @@ TEST_F(LibraryEdits, DeletingWhatCannotBeDeletedChangesNothing)
     EXPECT_EQ(await(player.deleteFromDevice(Song::fromFile(at(QStringLiteral("folder.mp3"))))), false);
     EXPECT_TRUE(QFileInfo(at(QStringLiteral("folder.mp3"))).isDir());
     EXPECT_EQ(spy.count(), 0);
-    EXPECT_EQ(player.songs().size(), 1);
-    EXPECT_TRUE(player.hiddenSongs().isEmpty());
+    EXPECT_EQ(player.views().songs().size(), 1);
+    EXPECT_TRUE(player.views().hiddenSongs().isEmpty());
 }

@@ -32,7 +32,7 @@ protected:
 
     static bool detailsRead(const MusicPlayer& player, const QString& id)
     {
-        const auto song = byId(player.songs(), id);
+        const auto song = byId(player.views().songs(), id);
         return song && song->duration() > 0ms;
     }
 
@@ -66,10 +66,10 @@ TEST_F(LibraryFollow, DetailsFillTheSongsAndDriveOrdersAndSearch)
     const QString three = copyFixture(QStringLiteral("media/mutagen-id3v22-test.mp3"), QStringLiteral("m/b.mp3"));
     const QString blank = copyFixture(QStringLiteral("tags/blank.mp3"), QStringLiteral("m/Band - Name.mp3"));
     MusicPlayer& player = loadedPlayer({at(QStringLiteral("m"))});
-    ASSERT_EQ(player.songs().size(), 4);
+    ASSERT_EQ(player.views().songs().size(), 4);
     ASSERT_TRUE(waitUntil([&] { return detailsRead(player, one) && detailsRead(player, two) && detailsRead(player, blank); }));
 
-    const QList<Song> songs = player.songs();
+    const QList<Song> songs = player.views().songs();
     // The scan's order holds: songs are updated in place.
     const auto solace = byId(songs, one);
     EXPECT_EQ(solace->title(), QStringLiteral("Solace"));
@@ -81,18 +81,18 @@ TEST_F(LibraryFollow, DetailsFillTheSongsAndDriveOrdersAndSearch)
     EXPECT_EQ(named->title(), QStringLiteral("Name"));
     EXPECT_EQ(named->artist(), QStringLiteral("Band"));
 
-    EXPECT_EQ(ids(player.arranged(songs, SongOrder::album, QString())),
+    EXPECT_EQ(ids(player.views().arranged(songs, SongOrder::album, QString())),
               (QStringList{"a.flac", "b.mp3", "c.mp3", "Band - Name.mp3"})); // Fixture Álbum, Hymns, Transience, Unknown
-    EXPECT_EQ(ids(player.arranged(songs, SongOrder::year, QString())),
+    EXPECT_EQ(ids(player.views().arranged(songs, SongOrder::year, QString())),
               (QStringList{"c.mp3", "b.mp3", "a.flac", "Band - Name.mp3"})); // 2014, 2004, 1999, none
-    EXPECT_EQ(ids(player.arranged(songs, SongOrder::length, QString())).first(), QStringLiteral("c.mp3"));
-    EXPECT_EQ(ids(player.arranged(songs, SongOrder::length, QString())).last(), QStringLiteral("b.mp3"));
-    EXPECT_EQ(ids(player.arranged(songs, SongOrder::title, QString("transience"))), QStringList{"c.mp3"});
-    EXPECT_EQ(ids(player.arranged(songs, SongOrder::title, QString("AMETHYST"))), QStringList{"c.mp3"});
+    EXPECT_EQ(ids(player.views().arranged(songs, SongOrder::length, QString())).first(), QStringLiteral("c.mp3"));
+    EXPECT_EQ(ids(player.views().arranged(songs, SongOrder::length, QString())).last(), QStringLiteral("b.mp3"));
+    EXPECT_EQ(ids(player.views().arranged(songs, SongOrder::title, QString("transience"))), QStringList{"c.mp3"});
+    EXPECT_EQ(ids(player.views().arranged(songs, SongOrder::title, QString("AMETHYST"))), QStringList{"c.mp3"});
 
     // A title the user gave still wins.
     ASSERT_TRUE(awaitVoid(player.renameTitle(*solace, QStringLiteral("My Solace"))));
-    EXPECT_EQ(player.titleOf(*byId(player.songs(), one)), QStringLiteral("My Solace"));
+    EXPECT_EQ(player.library().titleOf(*byId(player.views().songs(), one)), QStringLiteral("My Solace"));
 }
 
 TEST_F(LibraryFollow, SecondStartTakesTheDetailsFromTheCacheWithoutOpeningFiles)
@@ -107,13 +107,13 @@ TEST_F(LibraryFollow, SecondStartTakesTheDetailsFromTheCacheWithoutOpeningFiles)
     const quint64 opened = tagFilesOpened();
     MusicPlayer& second = newPlayer();
     bool progressShown = false;
-    QObject::connect(&second, &MusicPlayer::changed, &scope, [&] { progressShown = progressShown || second.songDetailsProgress(); });
+    QObject::connect(&second, &MusicPlayer::changed, &scope, [&] { progressShown = progressShown || second.follower().progress(); });
     ASSERT_TRUE(awaitVoid(second.load()));
     ASSERT_TRUE(waitUntil([&] {
-        const auto y = byId(second.songs(), rewritten);
+        const auto y = byId(second.views().songs(), rewritten);
         return detailsRead(second, song) && y && y->album() == QStringLiteral("Fixture Álbum");
     }));
-    EXPECT_EQ(byId(second.songs(), song)->album(), QStringLiteral("Fixture Álbum"));
+    EXPECT_EQ(byId(second.views().songs(), song)->album(), QStringLiteral("Fixture Álbum"));
     // Only the rewritten file was opened again.
     EXPECT_EQ(tagFilesOpened() - opened, 1u);
     EXPECT_FALSE(progressShown);
@@ -126,14 +126,14 @@ TEST_F(LibraryFollow, ProgressShowsWhileALargePassReads)
     MusicPlayer& player = loadedPlayer({at(QStringLiteral("m"))});
     std::optional<std::pair<int, int>> seen;
     QObject::connect(&player, &MusicPlayer::changed, &scope, [&] {
-        if (auto progress = player.songDetailsProgress())
+        if (auto progress = player.follower().progress())
             seen = progress;
     });
     ASSERT_TRUE(waitUntil([&] {
-        const QList<Song> songs = player.songs();
+        const QList<Song> songs = player.views().songs();
         return std::all_of(songs.begin(), songs.end(), [](const Song& s) { return s.duration() > 0ms; });
     }, 60000));
-    ASSERT_TRUE(waitUntil([&] { return !player.songDetailsProgress(); }));
+    ASSERT_TRUE(waitUntil([&] { return !player.follower().progress(); }));
     // The pass reports every second; whether it lasted one depends on the machine.
     if (seen) {
         EXPECT_GT(seen->first, 0);
@@ -153,11 +153,11 @@ TEST_F(LibraryFollow, CopiedFilesAppearAndDeletedOnesDisappearAsOneUpdateEach)
     ASSERT_TRUE(waitUntil([&] { return detailsRead(player, at(QStringLiteral("m/first.mp3"))); }));
 
     int sizeChanges = 0;
-    qsizetype lastSize = player.songs().size();
+    qsizetype lastSize = player.views().songs().size();
     QObject::connect(&player, &MusicPlayer::changed, &scope, [&] {
-        if (player.songs().size() != lastSize) {
+        if (player.views().songs().size() != lastSize) {
             ++sizeChanges;
-            lastSize = player.songs().size();
+            lastSize = player.views().songs().size();
         }
     });
 
@@ -167,11 +167,11 @@ TEST_F(LibraryFollow, CopiedFilesAppearAndDeletedOnesDisappearAsOneUpdateEach)
     for (int i = 0; i < 10; ++i)
         copyFixture(QStringLiteral("tags/tagged.ogg"), QStringLiteral("m/loose %1.ogg").arg(i));
     touch(QStringLiteral("m/notes.txt"));
-    ASSERT_TRUE(waitUntil([&] { return player.songs().size() == 41; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return player.views().songs().size() == 41; }, 5000));
     spin(600);
     EXPECT_EQ(sizeChanges, 1);
     // They came with their details.
-    const auto track = byId(player.songs(), at(QStringLiteral("m/Album/07 - Track.flac")));
+    const auto track = byId(player.views().songs(), at(QStringLiteral("m/Album/07 - Track.flac")));
     ASSERT_TRUE(track);
     EXPECT_EQ(track->album(), QStringLiteral("Fixture Álbum"));
 
@@ -180,10 +180,10 @@ TEST_F(LibraryFollow, CopiedFilesAppearAndDeletedOnesDisappearAsOneUpdateEach)
     QFile::remove(at(QStringLiteral("m/first.mp3")));
     QFile::rename(at(QStringLiteral("m/loose 1.ogg")), at(QStringLiteral("m/renamed.ogg")));
     ASSERT_TRUE(QDir(at(QStringLiteral("m/Album"))).removeRecursively());
-    ASSERT_TRUE(waitUntil([&] { return player.songs().size() == 10; }, 5000));
-    EXPECT_FALSE(byId(player.songs(), at(QStringLiteral("m/first.mp3"))));
-    EXPECT_TRUE(byId(player.songs(), at(QStringLiteral("m/renamed.ogg"))));
-    EXPECT_FALSE(byId(player.songs(), at(QStringLiteral("m/loose 1.ogg"))));
+    ASSERT_TRUE(waitUntil([&] { return player.views().songs().size() == 10; }, 5000));
+    EXPECT_FALSE(byId(player.views().songs(), at(QStringLiteral("m/first.mp3"))));
+    EXPECT_TRUE(byId(player.views().songs(), at(QStringLiteral("m/renamed.ogg"))));
+    EXPECT_FALSE(byId(player.views().songs(), at(QStringLiteral("m/loose 1.ogg"))));
     spin(600);
     EXPECT_EQ(sizeChanges, 1);
 
@@ -198,7 +198,7 @@ TEST_F(LibraryFollow, CopiedFilesAppearAndDeletedOnesDisappearAsOneUpdateEach)
         file.write(source.readAll());
     }
     EXPECT_TRUE(waitUntil([&] {
-        const auto s = byId(player.songs(), at(QStringLiteral("m/solace.mp3")));
+        const auto s = byId(player.views().songs(), at(QStringLiteral("m/solace.mp3")));
         return s && s->album() == QStringLiteral("Fixture Álbum");
     }, 5000));
 }
@@ -216,10 +216,10 @@ TEST_F(LibraryFollow, ExcludedFoldersAndLinksKeepTheirRules)
     copyFixture(QStringLiteral("tags/tagged.mp3"), QStringLiteral("m/skip/s.mp3"));
     ASSERT_EQ(symlink(outside.toUtf8().constData(), at(QStringLiteral("m/link.mp3")).toUtf8().constData()), 0);
     copyFixture(QStringLiteral("tags/tagged.mp3"), QStringLiteral("m/in.mp3"));
-    ASSERT_TRUE(waitUntil([&] { return player.songs().size() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return player.views().songs().size() == 1; }, 5000));
     spin(600);
-    EXPECT_EQ(ids(player.songs()), QStringList{"in.mp3"});
-    EXPECT_EQ(player.hiddenSongs().size(), 0);
+    EXPECT_EQ(ids(player.views().songs()), QStringList{"in.mp3"});
+    EXPECT_EQ(player.views().hiddenSongs().size(), 0);
 }
 
 TEST(LibraryFollowPlayback, PlayingSongKeepsPlayingWhileFilesComeAndGo)
@@ -230,25 +230,25 @@ TEST(LibraryFollowPlayback, PlayingSongKeepsPlayingWhileFilesComeAndGo)
     const QList<Song> songs = harness.longSongs({"Artist - A", "Artist - B"});
     harness.load();
     ASSERT_TRUE(waitUntil([&] { return player.folderWatcher().watchedFolders() > 0; }));
-    ASSERT_TRUE(awaitVoid(player.playQueue(player.musicSongs(), 0)));
-    ASSERT_TRUE(player.playing());
-    const QString playing = player.current()->id();
+    ASSERT_TRUE(awaitVoid(player.playQueue(player.views().musicSongs(), 0)));
+    ASSERT_TRUE(player.playback().playing());
+    const QString playing = player.queue().current()->id();
 
     const QString other = playing.endsWith(QStringLiteral("A.mp3")) ? songs[1].id() : songs[0].id();
     QFile::remove(other);
     harness.song(QStringLiteral("Artist - C.mp3"), QStringLiteral("tone440-40s.mp3"));
     ASSERT_TRUE(waitUntil([&] {
-        const QList<Song> all = player.songs();
+        const QList<Song> all = player.views().songs();
         return all.size() == 2 && std::none_of(all.begin(), all.end(), [&](const Song& s) { return s.id() == other; });
     }, 5000));
-    EXPECT_TRUE(player.playing());
-    ASSERT_TRUE(player.current());
-    EXPECT_EQ(player.current()->id(), playing);
+    EXPECT_TRUE(player.playback().playing());
+    ASSERT_TRUE(player.queue().current());
+    EXPECT_EQ(player.queue().current()->id(), playing);
     // The queue took the songs' details without a change of its order.
-    EXPECT_GT(player.current()->duration(), 39s);
+    EXPECT_GT(player.queue().current()->duration(), 39s);
     spin(700);
-    EXPECT_TRUE(player.playing());
-    EXPECT_GT(player.position(), 0ms);
+    EXPECT_TRUE(player.playback().playing());
+    EXPECT_GT(player.playback().position(), 0ms);
 }
 
 TEST_F(LibraryFollow, WatchLimitFallsBackToPollingAndSaysSoOnce)
@@ -264,9 +264,9 @@ TEST_F(LibraryFollow, WatchLimitFallsBackToPollingAndSaysSoOnce)
     EXPECT_EQ(player.folderWatcher().watchedFolders(), 0);
 
     copyFixture(QStringLiteral("tags/tagged.ogg"), QStringLiteral("m/b/3.ogg"));
-    ASSERT_TRUE(waitUntil([&] { return player.songs().size() == 3; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return player.views().songs().size() == 3; }, 5000));
     QFile::remove(at(QStringLiteral("m/a/1.mp3")));
-    ASSERT_TRUE(waitUntil([&] { return player.songs().size() == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return player.views().songs().size() == 2; }, 5000));
 
     ASSERT_TRUE(awaitVoid(player.load())); // watching again hits the limit again
     ASSERT_TRUE(waitUntil([&] { return player.folderWatcher().polling(); }));
@@ -287,13 +287,13 @@ TEST_F(LibraryFollow, WatcherGrowsWithNewFoldersAndPollingStaysQuietWhenNothingC
     QDir().mkpath(at(QStringLiteral("m/new/deeper")));
     ASSERT_TRUE(waitUntil([&] { return player.folderWatcher().watchedFolders() == 3; }, 5000));
     copyFixture(QStringLiteral("tags/tagged.mp3"), QStringLiteral("m/new/deeper/b.mp3"));
-    ASSERT_TRUE(waitUntil([&] { return player.songs().size() == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return player.views().songs().size() == 2; }, 5000));
 
     // Polling rescans the folders; with nothing changed on disk nothing is notified.
     player.folderWatcher().setWatchLimit(1);
     ASSERT_TRUE(awaitVoid(player.load()));
     ASSERT_TRUE(waitUntil([&] { return player.folderWatcher().polling(); }));
-    ASSERT_TRUE(waitUntil([&] { return !player.songDetailsProgress(); }));
+    ASSERT_TRUE(waitUntil([&] { return !player.follower().progress(); }));
     spin(300);
     QSignalSpy spy(&player, &MusicPlayer::changed);
     spin(1000); // three polls

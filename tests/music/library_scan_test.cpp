@@ -2,6 +2,8 @@
 // and missing folders, the default folder, one load at a time, and picked files.
 #include "music_test_support.h"
 
+#include "library/library_scan.h"
+
 #include <QDateTime>
 
 #include <unistd.h>
@@ -38,7 +40,7 @@ TEST_F(LibraryScan, FindsMediaFilesByExtensionInAnyCase)
     touch(QStringLiteral("cover.jpg"));
     QDir().mkpath(at(QStringLiteral("folder.mp3")));
 
-    const MusicPlayer::ScanResult result = MusicPlayer::scan({root()});
+    const ScanResult result = scanFolders({root()});
     EXPECT_TRUE(result.error.isEmpty());
     QStringList expected{hiddenName, queen, unicode, dotted, spaced};
     expected.sort();
@@ -60,7 +62,7 @@ TEST_F(LibraryScan, DoesNotFollowLinks)
     ASSERT_EQ(symlink(outside.toUtf8().constData(), at(QStringLiteral("music/link.mp3")).toUtf8().constData()), 0);
     ASSERT_EQ(symlink("missing-target", at(QStringLiteral("music/dangling.mp3")).toUtf8().constData()), 0);
 
-    const MusicPlayer::ScanResult result = MusicPlayer::scan({at(QStringLiteral("music"))});
+    const ScanResult result = scanFolders({at(QStringLiteral("music"))});
     EXPECT_EQ(sortedPaths(result.songs), QStringList{at(QStringLiteral("music/a.mp3"))});
 }
 
@@ -70,7 +72,7 @@ TEST_F(LibraryScan, OverlappingMissingAndRepeatedFoldersListEachFileOnce)
     const QString b = touch(QStringLiteral("top/sub/b.ogg"));
     const QStringList folders{at(QStringLiteral("top")), at(QStringLiteral("top/sub")), at(QStringLiteral("nowhere")),
                               at(QStringLiteral("top")) + QStringLiteral("/"), at(QStringLiteral("top/a.mp3"))};
-    const MusicPlayer::ScanResult result = MusicPlayer::scan(folders);
+    const ScanResult result = scanFolders(folders);
     EXPECT_TRUE(result.error.isEmpty());
     EXPECT_EQ(sortedPaths(result.songs), (QStringList{a, b}));
 }
@@ -86,8 +88,8 @@ TEST_F(LibraryScan, AWalkOnSeveralThreadsListsAsOneThreadDoes)
         touch(QStringLiteral("top/f%1.ogg").arg(folder));
     }
     QDir().mkpath(at(QStringLiteral("empty")));
-    const MusicPlayer::ScanResult split = MusicPlayer::scan({at(QStringLiteral("top"))});
-    const MusicPlayer::ScanResult single = MusicPlayer::scan({at(QStringLiteral("top")), at(QStringLiteral("empty"))});
+    const ScanResult split = scanFolders({at(QStringLiteral("top"))});
+    const ScanResult single = scanFolders({at(QStringLiteral("top")), at(QStringLiteral("empty"))});
     ASSERT_EQ(split.songs.size(), 37);
     QStringList splitPaths, singlePaths;
     for (const Song& song : split.songs)
@@ -105,7 +107,7 @@ TEST_F(LibraryScan, UnreadableSubFolderIsSkippedAndTheRestIsListed)
     touch(QStringLiteral("music/locked/b.mp3"));
     const QString c = touch(QStringLiteral("music/open/c.mp3"));
     QFile::setPermissions(at(QStringLiteral("music/locked")), QFileDevice::Permissions());
-    const MusicPlayer::ScanResult result = MusicPlayer::scan({at(QStringLiteral("music"))});
+    const ScanResult result = scanFolders({at(QStringLiteral("music"))});
     QFile::setPermissions(at(QStringLiteral("music/locked")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_TRUE(result.error.isEmpty());
@@ -116,17 +118,17 @@ TEST_F(LibraryScan, FolderThatCannotBeLookedAtFailsTheLoadAndKeepsTheLibrary)
 {
     touch(QStringLiteral("music/a.mp3"));
     MusicPlayer& player = loadedPlayer({at(QStringLiteral("music"))});
-    ASSERT_EQ(player.songs().size(), 1);
+    ASSERT_EQ(player.views().songs().size(), 1);
 
     // A folder reached through a link to itself cannot be resolved.
     ASSERT_EQ(symlink("self", at(QStringLiteral("self")).toUtf8().constData()), 0);
-    const MusicPlayer::ScanResult failed = MusicPlayer::scan({at(QStringLiteral("self/x"))});
+    const ScanResult failed = scanFolders({at(QStringLiteral("self/x"))});
     EXPECT_FALSE(failed.error.isEmpty());
 
     ASSERT_TRUE(awaitVoid(player.setFolders({at(QStringLiteral("music")), at(QStringLiteral("self/x"))})));
     EXPECT_FALSE(player.loading());
     EXPECT_TRUE(player.loaded());
-    EXPECT_EQ(player.songs().size(), 1);
+    EXPECT_EQ(player.views().songs().size(), 1);
 }
 
 TEST_F(LibraryScan, DefaultFolderIsTheMusicFolderOfTheProfile)
@@ -135,18 +137,18 @@ TEST_F(LibraryScan, DefaultFolderIsTheMusicFolderOfTheProfile)
     const QByteArray savedProfile = qgetenv("USERPROFILE");
     qunsetenv("USERPROFILE");
     qputenv("HOME", root().toUtf8());
-    EXPECT_EQ(MusicPlayer::musicFolder(), root() + QStringLiteral("/Music"));
+    EXPECT_EQ(defaultMusicFolder(), root() + QStringLiteral("/Music"));
     const QString song = touch(QStringLiteral("Music/Rock/x.mp3"));
     touch(QStringLiteral("Other/y.mp3"));
     MusicPlayer& player = newPlayer();
     ASSERT_TRUE(awaitVoid(player.loadFirst()));
-    EXPECT_EQ(sortedPaths(player.songs()), QStringList{song});
+    EXPECT_EQ(sortedPaths(player.views().songs()), QStringList{song});
 
     qputenv("USERPROFILE", at(QStringLiteral("Other")).toUtf8());
-    EXPECT_EQ(MusicPlayer::musicFolder(), at(QStringLiteral("Other")) + QStringLiteral("/Music"));
+    EXPECT_EQ(defaultMusicFolder(), at(QStringLiteral("Other")) + QStringLiteral("/Music"));
     qunsetenv("HOME");
     qunsetenv("USERPROFILE");
-    EXPECT_EQ(MusicPlayer::musicFolder(), QStringLiteral("/Music"));
+    EXPECT_EQ(defaultMusicFolder(), QStringLiteral("/Music"));
 
     qputenv("HOME", savedHome);
     if (!savedProfile.isNull())
@@ -176,7 +178,7 @@ TEST_F(LibraryScan, OneLoadAtATime)
     EXPECT_TRUE(secondReturnedAtOnce);
     EXPECT_FALSE(player.loading());
     EXPECT_TRUE(player.loaded());
-    EXPECT_EQ(player.songs().size(), 20);
+    EXPECT_EQ(player.views().songs().size(), 20);
     EXPECT_EQ(spy.count(), 2); // at the start and at the end of the one load
 }
 
@@ -200,7 +202,7 @@ TEST_F(LibraryScan, PickedFilesJoinTheLibraryForThisRunOnly)
     EXPECT_EQ(StandInPicker::lastFilter.mimeTypes, QStringList{QStringLiteral("audio/*")});
     EXPECT_EQ(StandInPicker::lastFilter.extensions, audioExtensions());
 
-    const QList<Song> songs = player.songs();
+    const QList<Song> songs = player.views().songs();
     ASSERT_EQ(songs.size(), 4);
     EXPECT_EQ(songs[0].id(), scanned);
     EXPECT_EQ(songs[1].id(), scanned);
@@ -210,7 +212,7 @@ TEST_F(LibraryScan, PickedFilesJoinTheLibraryForThisRunOnly)
 
     MusicPlayer& restarted = newPlayer();
     ASSERT_TRUE(awaitVoid(restarted.load()));
-    EXPECT_EQ(sortedPaths(restarted.songs()), QStringList{scanned});
+    EXPECT_EQ(sortedPaths(restarted.views().songs()), QStringList{scanned});
 }
 
 TEST_F(LibraryScan, RescanDropsFilesDeletedOutsideAndPicksUpNewOnes)
@@ -218,14 +220,14 @@ TEST_F(LibraryScan, RescanDropsFilesDeletedOutsideAndPicksUpNewOnes)
     const QString a = touch(QStringLiteral("music/a.mp3"));
     const QString b = touch(QStringLiteral("music/b.mp3"));
     MusicPlayer& player = loadedPlayer({at(QStringLiteral("music"))});
-    ASSERT_EQ(player.songs().size(), 2);
-    const QList<Song> held = player.songs();
+    ASSERT_EQ(player.views().songs().size(), 2);
+    const QList<Song> held = player.views().songs();
 
     ASSERT_TRUE(QFile::remove(b));
     const QString c = touch(QStringLiteral("music/c.mp3"));
     // Until the next scan the library still lists the deleted file.
-    EXPECT_EQ(player.songs().size(), 2);
+    EXPECT_EQ(player.views().songs().size(), 2);
     ASSERT_TRUE(awaitVoid(player.load()));
-    EXPECT_EQ(sortedPaths(player.songs()), (QStringList{a, c}));
+    EXPECT_EQ(sortedPaths(player.views().songs()), (QStringList{a, c}));
     EXPECT_EQ(sortedPaths(held), (QStringList{a, b}));
 }

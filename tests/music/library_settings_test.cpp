@@ -20,17 +20,17 @@ TEST_F(LibrarySettings, EmptyStoreGivesDefaults)
     ASSERT_TRUE(awaitVoid(player.load()));
     qputenv("HOME", savedHome);
 
-    EXPECT_EQ(player.mode(), PlayMode::inOrder);
-    EXPECT_FALSE(player.eqOn());
-    EXPECT_TRUE(player.eqLevels().isEmpty());
-    EXPECT_EQ(player.amplifyMb(), 0);
-    EXPECT_TRUE(player.getDevovEzezoSongs());
-    EXPECT_TRUE(player.duckOnNotifications());
-    EXPECT_FALSE(player.silenceNotifications());
-    EXPECT_TRUE(player.folders().isEmpty());
-    EXPECT_TRUE(player.playlists().isEmpty());
-    ASSERT_EQ(player.songs().size(), 1);
-    EXPECT_EQ(player.songs()[0].id(), song);
+    EXPECT_EQ(player.playback().mode(), PlayMode::inOrder);
+    EXPECT_FALSE(player.sound().eqOn());
+    EXPECT_TRUE(player.sound().eqLevels().isEmpty());
+    EXPECT_EQ(player.sound().amplifyMb(), 0);
+    EXPECT_TRUE(player.catalog().enabled());
+    EXPECT_TRUE(player.sound().duckOnNotifications());
+    EXPECT_FALSE(player.sound().silenceNotifications());
+    EXPECT_TRUE(player.library().folders().isEmpty());
+    EXPECT_TRUE(player.library().playlists().isEmpty());
+    ASSERT_EQ(player.views().songs().size(), 1);
+    EXPECT_EQ(player.views().songs()[0].id(), song);
 }
 
 TEST_F(LibrarySettings, ModeFallsBackToTheOlderRepeatSetting)
@@ -60,7 +60,7 @@ TEST_F(LibrarySettings, ModeFallsBackToTheOlderRepeatSetting)
             store.setText(QStringLiteral("music.repeat"), *c.repeat);
         MusicPlayer& player = *new MusicPlayer(store);
         ASSERT_TRUE(awaitVoid(player.load()));
-        EXPECT_EQ(player.mode(), c.expected);
+        EXPECT_EQ(player.playback().mode(), c.expected);
     }
 }
 
@@ -74,10 +74,10 @@ TEST_F(LibrarySettings, LevelsAndCountsAreReadLeniently)
                   QStringLiteral(R"({"%1":5.9,"%2":"7","%3":2})").arg(a, b, QStringLiteral("gone")));
     store.setInteger(QStringLiteral("music.amplify"), 4000);
     MusicPlayer& player = loadedPlayer({root()});
-    EXPECT_EQ(player.eqLevels(), (QList<int>{300, 0, -200}));
-    EXPECT_EQ(player.amplifyMb(), 4000); // not clamped on reading
-    EXPECT_EQ(player.timesPlayed(Song::fromFile(a)), 5);
-    EXPECT_EQ(player.timesPlayed(Song::fromFile(b)), 0);
+    EXPECT_EQ(player.sound().eqLevels(), (QList<int>{300, 0, -200}));
+    EXPECT_EQ(player.sound().amplifyMb(), 4000); // not clamped on reading
+    EXPECT_EQ(player.library().timesPlayed(Song::fromFile(a)), 5);
+    EXPECT_EQ(player.library().timesPlayed(Song::fromFile(b)), 0);
 }
 
 // A damaged JSON text, or a value of another store type, under a JSON key empties only that
@@ -125,12 +125,12 @@ TEST_F(LibrarySettings, DamagedJsonSettingsStartEmpty)
         MusicPlayer& player = *new MusicPlayer(store);
         ASSERT_TRUE(awaitVoid(player.load()));
         EXPECT_TRUE(player.loaded());
-        EXPECT_EQ(player.songs().size(), 1);
-        EXPECT_EQ(player.amplifyMb(), 700);
-        const Song song = player.songs().value(0);
-        EXPECT_EQ(player.timesPlayed(song), key == QStringLiteral("music.plays") ? 0 : 3);
-        EXPECT_EQ(player.titleOf(song), key == QStringLiteral("music.titleOverrides") ? QStringLiteral("a") : QStringLiteral("Given"));
-        EXPECT_EQ(player.playlists().size(), key == QStringLiteral("music.playlists") ? 0 : 1);
+        EXPECT_EQ(player.views().songs().size(), 1);
+        EXPECT_EQ(player.sound().amplifyMb(), 700);
+        const Song song = player.views().songs().value(0);
+        EXPECT_EQ(player.library().timesPlayed(song), key == QStringLiteral("music.plays") ? 0 : 3);
+        EXPECT_EQ(player.library().titleOf(song), key == QStringLiteral("music.titleOverrides") ? QStringLiteral("a") : QStringLiteral("Given"));
+        EXPECT_EQ(player.library().playlists().size(), key == QStringLiteral("music.playlists") ? 0 : 1);
         // The damaged text stays until the field is next written.
         if (c.damage) {
             EXPECT_EQ(store.text(key).value, QString::fromUtf8(c.damage));
@@ -180,16 +180,16 @@ TEST_F(LibrarySettings, WrongTypeElsewhereStopsTheReadingAtThatKey)
         ASSERT_TRUE(awaitVoid(player.load()));
         EXPECT_FALSE(player.loaded());
         EXPECT_FALSE(player.loading());
-        EXPECT_TRUE(player.songs().isEmpty());
-        EXPECT_EQ(player.folders().size(), c.foldersRead ? 1 : 0);
-        EXPECT_EQ(player.eqLevels().size(), c.levelsRead ? 1 : 0);
-        EXPECT_EQ(player.getDevovEzezoSongs(), !c.syncSettingRead);
+        EXPECT_TRUE(player.views().songs().isEmpty());
+        EXPECT_EQ(player.library().folders().size(), c.foldersRead ? 1 : 0);
+        EXPECT_EQ(player.sound().eqLevels().size(), c.levelsRead ? 1 : 0);
+        EXPECT_EQ(player.catalog().enabled(), !c.syncSettingRead);
 
         if (!c.syncSettingRead)
             continue; // the next load would start the catalog sync
         ASSERT_TRUE(awaitVoid(player.load()));
         EXPECT_TRUE(player.loaded());
-        EXPECT_EQ(player.songs().size(), 1);
+        EXPECT_EQ(player.views().songs().size(), 1);
     }
 }
 
@@ -200,9 +200,9 @@ TEST_F(LibrarySettings, CatalogFilesDeletedOutsideAreGoneAtTheNextStart)
     openStore().setTextList(QStringLiteral("music.devovEzezoPaths"), {gone, kept});
     ASSERT_TRUE(QFile::remove(gone));
     MusicPlayer& player = loadedPlayer({at(QStringLiteral("empty"))});
-    ASSERT_EQ(player.songs().size(), 1);
-    EXPECT_EQ(player.songs()[0].id(), kept);
-    EXPECT_FALSE(player.songs()[0].added());
+    ASSERT_EQ(player.views().songs().size(), 1);
+    EXPECT_EQ(player.views().songs()[0].id(), kept);
+    EXPECT_FALSE(player.views().songs()[0].added());
     EXPECT_EQ(openStore().textList(QStringLiteral("music.devovEzezoPaths")).value, (QStringList{gone, kept}));
 }
 
@@ -214,9 +214,9 @@ TEST_F(LibrarySettings, RestartReadsBackEverythingWritten)
     const QString d = touch(QStringLiteral("other/D \"quoted\" ünï.flac"));
     MusicPlayer& first = loadedPlayer({at(QStringLiteral("music"))});
     ASSERT_TRUE(awaitVoid(first.setFolders({at(QStringLiteral("music")), at(QStringLiteral("other"))})));
-    ASSERT_EQ(first.songs().size(), 4);
+    ASSERT_EQ(first.views().songs().size(), 4);
     const auto song = [&](const QString& path) {
-        for (const Song& s : first.songs()) {
+        for (const Song& s : first.views().songs()) {
             if (s.id() == path)
                 return s;
         }
@@ -238,23 +238,23 @@ TEST_F(LibrarySettings, RestartReadsBackEverythingWritten)
 
     MusicPlayer& second = newPlayer();
     ASSERT_TRUE(awaitVoid(second.load()));
-    EXPECT_EQ(second.folders(), first.folders());
-    EXPECT_EQ(second.excluded(), first.excluded());
-    EXPECT_EQ(second.playlists(), first.playlists());
+    EXPECT_EQ(second.library().folders(), first.library().folders());
+    EXPECT_EQ(second.library().excluded(), first.library().excluded());
+    EXPECT_EQ(second.library().playlists(), first.library().playlists());
     QStringList names;
-    for (const Playlist& playlist : second.playlists())
+    for (const Playlist& playlist : second.library().playlists())
         names.append(playlist.name);
     EXPECT_EQ(names, (QStringList{QStringLiteral("Zed"), QStringLiteral("Alpha"), QStringLiteral("Mid \"x\""),
                                   QString(), QStringLiteral("New")}));
-    EXPECT_EQ(titles(second.favouriteSongs()), titles(first.favouriteSongs()));
-    EXPECT_EQ(titles(second.songs()), titles(first.songs()));
-    EXPECT_EQ(titles(second.sounds()), QStringList{QStringLiteral("B")});
-    EXPECT_EQ(titles(second.hiddenSongs()), titles(first.hiddenSongs()));
-    EXPECT_EQ(titles(second.hiddenSongs()), QStringList{QStringLiteral("D \"quoted\" ünï")});
-    for (const Song& s : first.songs() + first.hiddenSongs()) {
-        EXPECT_EQ(second.kindOf(s), first.kindOf(s));
-        EXPECT_EQ(second.titleOf(s), first.titleOf(s));
-        EXPECT_EQ(second.isFavourite(s), first.isFavourite(s));
+    EXPECT_EQ(titles(second.views().favouriteSongs()), titles(first.views().favouriteSongs()));
+    EXPECT_EQ(titles(second.views().songs()), titles(first.views().songs()));
+    EXPECT_EQ(titles(second.views().sounds()), QStringList{QStringLiteral("B")});
+    EXPECT_EQ(titles(second.views().hiddenSongs()), titles(first.views().hiddenSongs()));
+    EXPECT_EQ(titles(second.views().hiddenSongs()), QStringList{QStringLiteral("D \"quoted\" ünï")});
+    for (const Song& s : first.views().songs() + first.views().hiddenSongs()) {
+        EXPECT_EQ(second.library().kindOf(s), first.library().kindOf(s));
+        EXPECT_EQ(second.library().titleOf(s), first.library().titleOf(s));
+        EXPECT_EQ(second.library().isFavourite(s), first.library().isFavourite(s));
     }
-    EXPECT_EQ(second.titleOf(Song::fromFile(c)), QStringLiteral("Given \u00e9"));
+    EXPECT_EQ(second.library().titleOf(Song::fromFile(c)), QStringLiteral("Given \u00e9"));
 }

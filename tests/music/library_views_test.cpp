@@ -3,6 +3,8 @@
 // songs from elsewhere, before and after the library changes.
 #include "music_test_support.h"
 
+#include "library/excluded_folders.h"
+
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -51,7 +53,7 @@ TEST(LibraryUnder, FolderCoversItselfAndBelowInAnyCaseAndSeparator)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " in " + c.folder);
-        EXPECT_EQ(MusicPlayer::under(QString::fromUtf8(c.path), QString::fromUtf8(c.folder)), c.under);
+        EXPECT_EQ(isUnder(QString::fromUtf8(c.path), QString::fromUtf8(c.folder)), c.under);
     }
 }
 
@@ -69,22 +71,22 @@ TEST_F(MusicViews, ViewsFollowExclusionRemovalKindsAndFavourites)
     ASSERT_EQ(await(player.addFiles()), 1);
     FilePicker::install(nullptr);
 
-    const auto song = [&](const char* title) { return *byTitle(player.songs() + player.hiddenSongs(), QString::fromUtf8(title)); };
-    EXPECT_EQ(player.songs().size(), 7);
-    EXPECT_EQ(titles(player.songs()).last(), QStringLiteral("Picked"));
-    EXPECT_EQ(ids(player.videos()), ids({song("Tone"), song("Film")}));
-    EXPECT_EQ(ids(player.sounds()), ids({song("Call")}));
-    EXPECT_EQ(player.musicSongs().size(), 4);
+    const auto song = [&](const char* title) { return *byTitle(player.views().songs() + player.views().hiddenSongs(), QString::fromUtf8(title)); };
+    EXPECT_EQ(player.views().songs().size(), 7);
+    EXPECT_EQ(titles(player.views().songs()).last(), QStringLiteral("Picked"));
+    EXPECT_EQ(ids(player.views().videos()), ids({song("Tone"), song("Film")}));
+    EXPECT_EQ(ids(player.views().sounds()), ids({song("Call")}));
+    EXPECT_EQ(player.views().musicSongs().size(), 4);
 
     // Filing wins over the extension and the folder.
     ASSERT_TRUE(awaitVoid(player.moveTo(song("Tone"), MusicKind::song)));
     ASSERT_TRUE(awaitVoid(player.moveTo(song("Song"), MusicKind::sound)));
-    EXPECT_EQ(player.kindOf(song("Tone")), MusicKind::song);
-    EXPECT_EQ(ids(player.sounds()), ids({song("Song"), song("Call")}));
-    EXPECT_EQ(ids(player.videos()), ids({song("Film")}));
+    EXPECT_EQ(player.library().kindOf(song("Tone")), MusicKind::song);
+    EXPECT_EQ(ids(player.views().sounds()), ids({song("Song"), song("Call")}));
+    EXPECT_EQ(ids(player.views().videos()), ids({song("Film")}));
 
     // A held list never changes; the views follow the edits.
-    const QList<Song> held = player.songs();
+    const QList<Song> held = player.views().songs();
     ASSERT_TRUE(awaitVoid(player.toggleFavourite(song("Picked"))));
     ASSERT_TRUE(awaitVoid(player.toggleFavourite(song("Other"))));
     ASSERT_TRUE(awaitVoid(player.removeFromLibrary(song("Other"))));
@@ -93,17 +95,17 @@ TEST_F(MusicViews, ViewsFollowExclusionRemovalKindsAndFavourites)
     ASSERT_TRUE(awaitVoid(player.setExcluded({at(QStringLiteral("music")).toUpper() + QStringLiteral("/SUB/"),
                                               at(QStringLiteral("Music/Ringtones"))})));
     EXPECT_EQ(held.size(), 7);
-    EXPECT_EQ(player.songs().size(), 3);
-    EXPECT_FALSE(byTitle(player.songs(), QStringLiteral("Tone")));
+    EXPECT_EQ(player.views().songs().size(), 3);
+    EXPECT_FALSE(byTitle(player.views().songs(), QStringLiteral("Tone")));
     // Removed and excluded: in neither list; the removed picked file is listed last.
-    EXPECT_EQ(titles(player.hiddenSongs()), (QStringList{QStringLiteral("Other"), QStringLiteral("Picked")}));
-    EXPECT_TRUE(player.favouriteSongs().isEmpty());
+    EXPECT_EQ(titles(player.views().hiddenSongs()), (QStringList{QStringLiteral("Other"), QStringLiteral("Picked")}));
+    EXPECT_TRUE(player.views().favouriteSongs().isEmpty());
 
     ASSERT_TRUE(awaitVoid(player.restoreAllToLibrary()));
-    EXPECT_EQ(titles(player.favouriteSongs()), (QStringList{QStringLiteral("Other"), QStringLiteral("Picked")}));
+    EXPECT_EQ(titles(player.views().favouriteSongs()), (QStringList{QStringLiteral("Other"), QStringLiteral("Picked")}));
     ASSERT_TRUE(awaitVoid(player.setExcluded({})));
-    EXPECT_EQ(player.songs().size(), 7);
-    EXPECT_TRUE(player.hiddenSongs().isEmpty());
+    EXPECT_EQ(player.views().songs().size(), 7);
+    EXPECT_TRUE(player.views().hiddenSongs().isEmpty());
 }
 
 TEST_F(MusicViews, SearchLooksAtTitleArtistAndAlbumOnly)
@@ -112,7 +114,7 @@ TEST_F(MusicViews, SearchLooksAtTitleArtistAndAlbumOnly)
     touch(QStringLiteral("Queen/Other - Song.mp3"));
     touch(QStringLiteral("Queen/Ärger.mp3"));
     MusicPlayer& player = loadedPlayer({root()});
-    const QList<Song> songs = player.songs();
+    const QList<Song> songs = player.views().songs();
     ASSERT_TRUE(awaitVoid(player.renameTitle(*byTitle(songs, QStringLiteral("Song")), QStringLiteral("Hidden word"))));
 
     const struct {
@@ -128,7 +130,7 @@ TEST_F(MusicViews, SearchLooksAtTitleArtistAndAlbumOnly)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
-        EXPECT_EQ(titles(player.arranged(songs, SongOrder::title, QString::fromUtf8(c.query))), c.titles);
+        EXPECT_EQ(titles(player.views().arranged(songs, SongOrder::title, QString::fromUtf8(c.query))), c.titles);
     }
 }
 
@@ -142,7 +144,7 @@ TEST_F(MusicViews, OrderingsOfTheEdgeCases)
     openStore().setText(QStringLiteral("music.plays"), QStringLiteral(R"({"%1":2,"%2":5})").arg(apple, eclair));
     openStore().setText(QStringLiteral("music.lastPlayed"), QStringLiteral(R"({"%1":100})").arg(banana));
     MusicPlayer& player = loadedPlayer({at(QStringLiteral("a")), at(QStringLiteral("b")), at(QStringLiteral("c"))});
-    const QList<Song> songs = player.songs();
+    const QList<Song> songs = player.views().songs();
     ASSERT_EQ(songs.size(), 4);
 
     const struct {
@@ -162,8 +164,8 @@ TEST_F(MusicViews, OrderingsOfTheEdgeCases)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(label(c.order).toStdString());
-        EXPECT_EQ(titles(player.arranged(songs, c.order, QString())), c.titles);
-        EXPECT_EQ(player.timesPlayed(*byTitle(songs, QStringLiteral("Éclair"))), 5);
+        EXPECT_EQ(titles(player.views().arranged(songs, c.order, QString())), c.titles);
+        EXPECT_EQ(player.library().timesPlayed(*byTitle(songs, QStringLiteral("Éclair"))), 5);
     }
 }
 
@@ -173,7 +175,7 @@ std::function<int(const Song&, const Song&)> plainComparer(const MusicPlayer& pl
     const auto fresh = [](const Song& song) {
         return Song::fromFile(song.id(), song.added() ? std::optional(song.addedMs()) : std::nullopt, song.size());
     };
-    return [compare = player.comparer(order), fresh](const Song& a, const Song& b) { return compare(fresh(a), fresh(b)); };
+    return [compare = player.views().comparer(order), fresh](const Song& a, const Song& b) { return compare(fresh(a), fresh(b)); };
 }
 
 // The fast sort and the comparison must agree with the plain comparison of texts, for any mix
@@ -197,7 +199,7 @@ TEST_F(MusicViews, ArrangedAgreesWithTheComparison)
     plays.chop(1);
     openStore().setText(QStringLiteral("music.plays"), plays + QStringLiteral("}"));
     MusicPlayer& player = loadedPlayer({root()});
-    const QList<Song> library = player.songs();
+    const QList<Song> library = player.views().songs();
     ASSERT_EQ(library.size(), 300);
 
     // Songs the service does not know, mixed in, and the same song twice.
@@ -210,10 +212,10 @@ TEST_F(MusicViews, ArrangedAgreesWithTheComparison)
         for (SongOrder order : allSongOrders) {
             for (const char* query : {"", "alp", "2"}) {
                 SCOPED_TRACE(label(order).toStdString() + " / " + query);
-                const QList<Song> arranged = player.arranged(songs, order, QString::fromUtf8(query));
+                const QList<Song> arranged = player.views().arranged(songs, order, QString::fromUtf8(query));
                 EXPECT_TRUE(sortedBy(arranged, plainComparer(player, order)));
                 QList<Song> sorted = songs;
-                const auto compare = player.comparer(order);
+                const auto compare = player.views().comparer(order);
                 std::sort(sorted.begin(), sorted.end(), [&](const Song& a, const Song& b) { return compare(a, b) < 0; });
                 EXPECT_TRUE(sortedBy(sorted, plainComparer(player, order)));
                 QList<Song> expected;
@@ -230,7 +232,7 @@ TEST_F(MusicViews, ArrangedAgreesWithTheComparison)
     // A rescan brings new songs; the ranks follow.
     touch(QStringLiteral("x/0000 first.mp3"));
     ASSERT_TRUE(awaitVoid(player.load()));
-    const QList<Song> arranged = player.arranged(player.songs(), SongOrder::title, QString());
+    const QList<Song> arranged = player.views().arranged(player.views().songs(), SongOrder::title, QString());
     EXPECT_TRUE(sortedBy(arranged, plainComparer(player, SongOrder::title)));
     EXPECT_EQ(arranged.size(), 301);
 }

@@ -19,8 +19,8 @@ bool run(QCoro::Task<void> task, int timeoutMs = 10000)
 int totalPlays(MusicPlayer& player)
 {
     int total = 0;
-    for (const Song& song : player.queue())
-        total += player.timesPlayed(song);
+    for (const Song& song : player.queue().songs())
+        total += player.library().timesPlayed(song);
     return total;
 }
 
@@ -72,14 +72,14 @@ TEST(MusicPlayback, EndOfSongAndTransportByMode)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(run(player.setMode(c.mode)));
         ASSERT_TRUE(run(player.playQueue(all.first(c.songs), c.start)));
-        ASSERT_TRUE(player.playing());
-        ASSERT_EQ(player.duration(), 40000ms);
+        ASSERT_TRUE(player.playback().playing());
+        ASSERT_EQ(player.playback().duration(), 40000ms);
         const int playsBefore = totalPlays(player);
 
         switch (c.action) {
         case end:
-            ASSERT_TRUE(run(player.seek(player.duration() - 300ms)));
-            ASSERT_TRUE(waitUntil([&] { return totalPlays(player) > playsBefore || !player.playing(); }, 5000));
+            ASSERT_TRUE(run(player.seek(player.playback().duration() - 300ms)));
+            ASSERT_TRUE(waitUntil([&] { return totalPlays(player) > playsBefore || !player.playback().playing(); }, 5000));
             break;
         case next: ASSERT_TRUE(run(player.next())); break;
         case previousAt2500:
@@ -92,13 +92,13 @@ TEST(MusicPlayback, EndOfSongAndTransportByMode)
         }
         }
 
-        EXPECT_TRUE(c.expected.contains(player.index())) << "index " << player.index();
-        EXPECT_EQ(player.playing(), c.playing);
+        EXPECT_TRUE(c.expected.contains(player.queue().index())) << "index " << player.queue().index();
+        EXPECT_EQ(player.playback().playing(), c.playing);
         EXPECT_EQ(totalPlays(player), playsBefore + (c.counts ? 1 : 0));
         if (!c.playing || c.action == previousAt3500 || (c.action == previousAt2500 && c.start == 0)) {
-            EXPECT_LT(player.position(), 1000ms) << "the song is at its start";
+            EXPECT_LT(player.playback().position(), 1000ms) << "the song is at its start";
         }
-        EXPECT_EQ(player.queue().size(), c.songs);
+        EXPECT_EQ(player.queue().songs().size(), c.songs);
     }
 }
 
@@ -108,12 +108,12 @@ TEST(MusicPlayback, RandomNeverRepeatsTheCurrentSongAndReachesEveryOther)
     MusicPlayer& player = harness.player();
     ASSERT_TRUE(run(player.setMode(PlayMode::random)));
     ASSERT_TRUE(run(player.playQueue(harness.longSongs({"A", "B", "C", "D"}))));
-    std::set<int> seen{player.index()};
+    std::set<int> seen{player.queue().index()};
     for (int i = 0; i < 24; ++i) {
-        const int before = player.index();
+        const int before = player.queue().index();
         ASSERT_TRUE(run(player.next()));
-        EXPECT_NE(player.index(), before);
-        seen.insert(player.index());
+        EXPECT_NE(player.queue().index(), before);
+        seen.insert(player.queue().index());
     }
     EXPECT_EQ(seen.size(), 4u);
 }
@@ -124,17 +124,17 @@ TEST(MusicPlayback, PlayQueueClampsItsStartAndIgnoresAnEmptyList)
     MusicPlayer& player = harness.player();
     const QList<Song> songs = harness.longSongs({"A", "B", "C"});
     ASSERT_TRUE(run(player.playQueue({}, 0)));
-    EXPECT_EQ(player.index(), -1);
-    EXPECT_FALSE(player.current());
+    EXPECT_EQ(player.queue().index(), -1);
+    EXPECT_FALSE(player.queue().current());
 
     ASSERT_TRUE(run(player.playQueue(songs, 99)));
-    EXPECT_EQ(player.index(), 2);
-    EXPECT_EQ(player.current()->id(), songs[2].id());
-    EXPECT_EQ(player.timesPlayed(songs[2]), 1);
+    EXPECT_EQ(player.queue().index(), 2);
+    EXPECT_EQ(player.queue().current()->id(), songs[2].id());
+    EXPECT_EQ(player.library().timesPlayed(songs[2]), 1);
 
     ASSERT_TRUE(run(player.playQueue({}, 0)));
-    EXPECT_EQ(player.index(), 2);
-    EXPECT_TRUE(player.playing());
+    EXPECT_EQ(player.queue().index(), 2);
+    EXPECT_TRUE(player.playback().playing());
 }
 
 TEST(MusicPlayback, SeekByStaysWithinTheSong)
@@ -142,7 +142,7 @@ TEST(MusicPlayback, SeekByStaysWithinTheSong)
     PlaybackHarness harness;
     MusicPlayer& player = harness.player();
     ASSERT_TRUE(run(player.playQueue(harness.longSongs({"A"}))));
-    ASSERT_EQ(player.duration(), 40000ms);
+    ASSERT_EQ(player.playback().duration(), 40000ms);
 
     struct Case { const char* name; std::chrono::milliseconds at, delta, expected; };
     const Case cases[] = {
@@ -154,11 +154,11 @@ TEST(MusicPlayback, SeekByStaysWithinTheSong)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(run(player.seek(c.at)));
         ASSERT_TRUE(run(player.seekBy(c.delta)));
-        EXPECT_EQ(player.position(), c.expected);
+        EXPECT_EQ(player.playback().position(), c.expected);
     }
     // The engine was moved as well: the next polls report from there.
     ASSERT_TRUE(run(player.seek(20s)));
-    ASSERT_TRUE(waitUntil([&] { return player.position() > 20s && player.position() < 25s; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return player.playback().position() > 20s && player.playback().position() < 25s; }, 3000));
 }
 
 TEST(MusicPlayback, StopAtEndLeavesTheLastSongAndPlayStartsItAgainCounted)
@@ -169,22 +169,22 @@ TEST(MusicPlayback, StopAtEndLeavesTheLastSongAndPlayStartsItAgainCounted)
     const QList<Song> songs = {harness.song("A.wav", "tone440-2s-44k-stereo.wav"),
                                harness.song("B.flac", "tone440-2s-44k-stereo.flac")};
     ASSERT_TRUE(run(player.playQueue(songs, 1)));
-    ASSERT_TRUE(waitUntil([&] { return !player.playing(); }, 6000));
-    EXPECT_EQ(player.index(), 1);
-    EXPECT_EQ(player.position(), 0ms);
-    EXPECT_EQ(player.timesPlayed(songs[1]), 1);
+    ASSERT_TRUE(waitUntil([&] { return !player.playback().playing(); }, 6000));
+    EXPECT_EQ(player.queue().index(), 1);
+    EXPECT_EQ(player.playback().position(), 0ms);
+    EXPECT_EQ(player.library().timesPlayed(songs[1]), 1);
 
     ASSERT_TRUE(run(player.toggle()));
-    EXPECT_TRUE(player.playing());
-    EXPECT_EQ(player.index(), 1);
-    EXPECT_EQ(player.timesPlayed(songs[1]), 2);
+    EXPECT_TRUE(player.playback().playing());
+    EXPECT_EQ(player.queue().index(), 1);
+    EXPECT_EQ(player.library().timesPlayed(songs[1]), 2);
 
     // Pause holds the position; Play resumes without counting.
     ASSERT_TRUE(run(player.toggle()));
-    EXPECT_FALSE(player.playing());
+    EXPECT_FALSE(player.playback().playing());
     ASSERT_TRUE(run(player.toggle()));
-    EXPECT_TRUE(player.playing());
-    EXPECT_EQ(player.timesPlayed(songs[1]), 2);
+    EXPECT_TRUE(player.playback().playing());
+    EXPECT_EQ(player.library().timesPlayed(songs[1]), 2);
 }
 
 TEST(MusicPlayback, PlatformSongsFollowThePlayersEvents)
@@ -202,26 +202,26 @@ TEST(MusicPlayback, PlatformSongsFollowThePlayersEvents)
     ASSERT_TRUE(run(player.playQueue({m4a, wma}), 25000));
     EXPECT_TRUE(log.has(QStringLiteral("music: our engine cannot open Tone"))) << "the reason is logged";
     EXPECT_FALSE(player.soundSettingsWorkFor(m4a));
-    ASSERT_TRUE(waitUntil([&] { return player.playing(); }, 5000));
-    EXPECT_NEAR(double(player.duration().count()), 2000.0, 100.0);
+    ASSERT_TRUE(waitUntil([&] { return player.playback().playing(); }, 5000));
+    EXPECT_NEAR(double(player.playback().duration().count()), 2000.0, 100.0);
 
     ASSERT_TRUE(run(player.toggle()));
-    ASSERT_TRUE(waitUntil([&] { return !player.playing(); }, 5000)) << "pause is reported by the player";
+    ASSERT_TRUE(waitUntil([&] { return !player.playback().playing(); }, 5000)) << "pause is reported by the player";
     ASSERT_TRUE(run(player.toggle()));
-    ASSERT_TRUE(waitUntil([&] { return player.playing(); }, 5000)) << "so is resume";
-    EXPECT_EQ(player.timesPlayed(m4a), 1);
+    ASSERT_TRUE(waitUntil([&] { return player.playback().playing(); }, 5000)) << "so is resume";
+    EXPECT_EQ(player.library().timesPlayed(m4a), 1);
 
     // The M4A ends, the WMA follows, and the queue stops after it.
-    ASSERT_TRUE(waitUntil([&] { return player.index() == 1 && player.playing(); }, 8000));
-    EXPECT_TRUE(waitUntil([&] { return player.position() > 0ms; }, 3000)) << "positions are reported";
-    ASSERT_TRUE(waitUntil([&] { return !player.playing(); }, 8000));
-    EXPECT_EQ(player.index(), 1);
-    EXPECT_EQ(player.timesPlayed(wma), 1);
+    ASSERT_TRUE(waitUntil([&] { return player.queue().index() == 1 && player.playback().playing(); }, 8000));
+    EXPECT_TRUE(waitUntil([&] { return player.playback().position() > 0ms; }, 3000)) << "positions are reported";
+    ASSERT_TRUE(waitUntil([&] { return !player.playback().playing(); }, 8000));
+    EXPECT_EQ(player.queue().index(), 1);
+    EXPECT_EQ(player.library().timesPlayed(wma), 1);
 
     // Play after the end starts the song again, counted.
     ASSERT_TRUE(run(player.toggle(), 25000));
-    ASSERT_TRUE(waitUntil([&] { return player.playing(); }, 5000));
-    EXPECT_EQ(player.timesPlayed(wma), 2);
+    ASSERT_TRUE(waitUntil([&] { return player.playback().playing(); }, 5000));
+    EXPECT_EQ(player.library().timesPlayed(wma), 2);
 }
 
 TEST(MusicPlayback, DeletedFilesAreReportedAndTheQueueStays)
@@ -240,16 +240,16 @@ TEST(MusicPlayback, DeletedFilesAreReportedAndTheQueueStays)
         ASSERT_TRUE(run(player.playQueue(songs, start), 25000));
         EXPECT_TRUE(log.has(QStringLiteral("music: could not play ") + songs[start].title() + QStringLiteral(": ")))
             << log.lines().join('\n').toStdString();
-        EXPECT_FALSE(player.playing());
-        EXPECT_EQ(player.index(), start) << "no automatic skip";
-        EXPECT_EQ(player.queue().size(), 3);
+        EXPECT_FALSE(player.playback().playing());
+        EXPECT_EQ(player.queue().index(), start) << "no automatic skip";
+        EXPECT_EQ(player.queue().songs().size(), 3);
         zedaz::test::spin(300);
-        EXPECT_FALSE(player.playing());
-        EXPECT_EQ(player.index(), start);
+        EXPECT_FALSE(player.playback().playing());
+        EXPECT_EQ(player.queue().index(), start);
     }
     // The user picks another song, which plays.
     ASSERT_TRUE(run(player.jumpTo(2)));
-    EXPECT_TRUE(player.playing());
+    EXPECT_TRUE(player.playback().playing());
 }
 
 // A mixed queue on both backends plays through to its end in each mode.
@@ -266,9 +266,9 @@ TEST(MusicPlayback, MixedQueuePlaysThroughInEveryMode)
     // Waits for the next start, then moves near the end so each song ends soon.
     const auto nextStart = [&](int playsBefore) {
         const bool started = waitUntil(
-            [&] { return totalPlays(player) > playsBefore && player.playing() && player.duration() > 0ms; }, 10000);
+            [&] { return totalPlays(player) > playsBefore && player.playback().playing() && player.playback().duration() > 0ms; }, 10000);
         if (started)
-            run(player.seek(player.duration() - 400ms));
+            run(player.seek(player.playback().duration() - 400ms));
         return started;
     };
 
@@ -277,16 +277,16 @@ TEST(MusicPlayback, MixedQueuePlaysThroughInEveryMode)
         ASSERT_TRUE(run(player.setMode(mode)));
         int plays = totalPlays(player);
         ASSERT_TRUE(run(player.playQueue(songs), 25000));
-        std::vector<int> order{player.index()};
+        std::vector<int> order{player.queue().index()};
         ASSERT_TRUE(nextStart(plays));
         for (int step = 1; step < 5; ++step) {
             plays = totalPlays(player);
             if (mode == PlayMode::stopAtEnd && step == 4) {
-                ASSERT_TRUE(waitUntil([&] { return !player.playing(); }, 10000));
+                ASSERT_TRUE(waitUntil([&] { return !player.playback().playing(); }, 10000));
                 break;
             }
             ASSERT_TRUE(nextStart(plays)) << "step " << step;
-            order.push_back(player.index());
+            order.push_back(player.queue().index());
         }
         if (mode == PlayMode::random) {
             for (size_t i = 1; i < order.size(); ++i)
@@ -295,8 +295,8 @@ TEST(MusicPlayback, MixedQueuePlaysThroughInEveryMode)
             EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 0}));
         } else {
             EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
-            EXPECT_EQ(player.index(), 3);
-            EXPECT_EQ(player.position(), 0ms);
+            EXPECT_EQ(player.queue().index(), 3);
+            EXPECT_EQ(player.playback().position(), 0ms);
         }
     }
 }

@@ -98,24 +98,24 @@ TEST(MusicQueue, EditsKeepTheCurrentSongCurrent)
             names.append(letter);
         const QList<Song> songs = harness.longSongs(names);
         ASSERT_TRUE(run(player.playQueue(songs, c.start)));
-        const QList<Song> queueBefore = player.queue();
+        const QList<Song> queueBefore = player.queue().songs();
         int playsBefore = 0;
         for (const Song& song : songs)
-            playsBefore += player.timesPlayed(song);
+            playsBefore += player.library().timesPlayed(song);
 
         ASSERT_TRUE(run(c.edit(player, harness)));
 
-        EXPECT_EQ(titles(player.playOrder()), c.order);
-        EXPECT_EQ(player.current() ? player.current()->title() : QString(), c.current);
-        EXPECT_EQ(player.index(), c.index);
-        EXPECT_EQ(player.playing(), c.index >= 0);
+        EXPECT_EQ(titles(player.queue().playOrder()), c.order);
+        EXPECT_EQ(player.queue().current() ? player.queue().current()->title() : QString(), c.current);
+        EXPECT_EQ(player.queue().index(), c.index);
+        EXPECT_EQ(player.playback().playing(), c.index >= 0);
         int playsAfter = 0;
         for (const Song& song : songs)
-            playsAfter += player.timesPlayed(song);
+            playsAfter += player.library().timesPlayed(song);
         EXPECT_EQ(playsAfter, playsBefore + (c.startsAnother ? 1 : 0));
-        EXPECT_EQ(titles(player.upNext()), c.order.mid(c.index + 1));
+        EXPECT_EQ(titles(player.queue().upNext()), c.order.mid(c.index + 1));
         if (c.index >= 0) {
-            EXPECT_LE(queueBefore.size(), player.queue().size()) << "the queue itself only grows";
+            EXPECT_LE(queueBefore.size(), player.queue().songs().size()) << "the queue itself only grows";
         }
     }
 }
@@ -129,18 +129,18 @@ TEST(MusicQueue, ShuffleKeepsTheCurrentFirstAndMixesTheRest)
     QSet<QString> orders;
     for (int i = 0; i < 30; ++i) {
         player.shuffleQueue();
-        const QString order = titles(player.playOrder());
+        const QString order = titles(player.queue().playOrder());
         ASSERT_EQ(order.size(), 5);
         EXPECT_EQ(order.front(), QLatin1Char('C'));
-        EXPECT_EQ(player.index(), 0);
+        EXPECT_EQ(player.queue().index(), 0);
         QString sorted = order;
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(sorted, QStringLiteral("ABCDE"));
         orders.insert(order);
     }
     EXPECT_GT(orders.size(), 5) << "the rest comes in varying orders";
-    EXPECT_TRUE(player.playing());
-    EXPECT_EQ(player.current()->title(), QStringLiteral("C"));
+    EXPECT_TRUE(player.playback().playing());
+    EXPECT_EQ(player.queue().current()->title(), QStringLiteral("C"));
 }
 
 TEST(MusicQueue, ComesBackAfterARestartAndResumesWithoutCountingAPlay)
@@ -152,7 +152,7 @@ TEST(MusicQueue, ComesBackAfterARestartAndResumesWithoutCountingAPlay)
     MusicPlayer& player = harness.player();
     ASSERT_TRUE(run(player.playQueue(songs, 1)));
     ASSERT_TRUE(run(player.toggle()));
-    ASSERT_FALSE(player.playing());
+    ASSERT_FALSE(player.playback().playing());
     ASSERT_TRUE(run(player.seek(12345ms)));
 
     const QString expected = record({songs[0].id(), songs[1].id(), songs[2].id()}, 1, 12345);
@@ -161,22 +161,22 @@ TEST(MusicQueue, ComesBackAfterARestartAndResumesWithoutCountingAPlay)
 
     harness.restart();
     MusicPlayer& next = harness.player();
-    EXPECT_EQ(next.playOrder(), songs);
-    EXPECT_EQ(next.index(), 1);
-    EXPECT_EQ(next.position(), 12345ms);
-    EXPECT_FALSE(next.playing());
-    EXPECT_EQ(next.timesPlayed(songs[1]), 1);
+    EXPECT_EQ(next.queue().playOrder(), songs);
+    EXPECT_EQ(next.queue().index(), 1);
+    EXPECT_EQ(next.playback().position(), 12345ms);
+    EXPECT_FALSE(next.playback().playing());
+    EXPECT_EQ(next.library().timesPlayed(songs[1]), 1);
 
     // Seeking before Play moves only the point where Play starts.
     ASSERT_TRUE(run(next.seek(20s)));
-    EXPECT_EQ(next.position(), 20s);
-    EXPECT_FALSE(next.playing());
+    EXPECT_EQ(next.playback().position(), 20s);
+    EXPECT_FALSE(next.playback().playing());
 
     ASSERT_TRUE(run(next.toggle()));
-    EXPECT_TRUE(next.playing());
-    EXPECT_EQ(next.timesPlayed(songs[1]), 1) << "the restored song's first play is not counted";
-    ASSERT_TRUE(waitUntil([&] { return next.position() > 20s; }, 3000));
-    EXPECT_LT(next.position(), 25s);
+    EXPECT_TRUE(next.playback().playing());
+    EXPECT_EQ(next.library().timesPlayed(songs[1]), 1) << "the restored song's first play is not counted";
+    ASSERT_TRUE(waitUntil([&] { return next.playback().position() > 20s; }, 3000));
+    EXPECT_LT(next.playback().position(), 25s);
 }
 
 TEST(MusicQueue, RestoresWhatItFindsOfTheSavedRecord)
@@ -207,11 +207,11 @@ TEST(MusicQueue, RestoresWhatItFindsOfTheSavedRecord)
         harness.store().setText(queueKey, saved);
         harness.load();
         MusicPlayer& player = harness.player();
-        EXPECT_EQ(titles(player.playOrder()), c.order);
-        ASSERT_TRUE(player.current());
-        EXPECT_EQ(player.current()->title(), c.current);
-        EXPECT_EQ(player.position(), c.position);
-        EXPECT_FALSE(player.playing());
+        EXPECT_EQ(titles(player.queue().playOrder()), c.order);
+        ASSERT_TRUE(player.queue().current());
+        EXPECT_EQ(player.queue().current()->title(), c.current);
+        EXPECT_EQ(player.playback().position(), c.position);
+        EXPECT_FALSE(player.playback().playing());
         EXPECT_EQ(harness.store().text(queueKey).value, saved) << "the record is not touched";
     }
 }
@@ -233,7 +233,7 @@ TEST(MusicQueue, BadRecordsAreLoggedAndReplacedAtTheNextSave)
         harness.load();
         MusicPlayer& player = harness.player();
         EXPECT_TRUE(log.has(QStringLiteral("music: queue not restored: "))) << log.lines().join('\n').toStdString();
-        EXPECT_TRUE(player.queue().isEmpty());
+        EXPECT_TRUE(player.queue().songs().isEmpty());
         EXPECT_EQ(harness.store().text(queueKey).value, text);
         if (&text != &bad[0])
             continue; // one save is enough to show the replacement
@@ -249,7 +249,7 @@ TEST(MusicQueue, BadRecordsAreLoggedAndReplacedAtTheNextSave)
     LogCapture log;
     harness.load();
     EXPECT_TRUE(log.has(QStringLiteral("music: queue not restored: ")));
-    EXPECT_TRUE(harness.player().queue().isEmpty());
+    EXPECT_TRUE(harness.player().queue().songs().isEmpty());
 }
 
 TEST(MusicQueue, AnEmptiedQueueIsRemovedFromTheStore)
@@ -259,13 +259,13 @@ TEST(MusicQueue, AnEmptiedQueueIsRemovedFromTheStore)
     harness.store().setText(queueKey, record({songs[0].id()}, 0, 1000));
     harness.load();
     MusicPlayer& player = harness.player();
-    ASSERT_EQ(player.queue().size(), 1);
+    ASSERT_EQ(player.queue().songs().size(), 1);
     ASSERT_TRUE(run(player.stop()));
     ASSERT_TRUE(waitUntil([&] { return harness.store().text(queueKey).missing(); }, 5000));
 
     harness.restart();
-    EXPECT_TRUE(harness.player().queue().isEmpty());
-    EXPECT_EQ(harness.player().index(), -1);
+    EXPECT_TRUE(harness.player().queue().songs().isEmpty());
+    EXPECT_EQ(harness.player().queue().index(), -1);
 }
 
 TEST(MusicQueue, SavePendingWritesTheRecordAtOnceWithItsPosition)
@@ -275,7 +275,7 @@ TEST(MusicQueue, SavePendingWritesTheRecordAtOnceWithItsPosition)
     harness.store().setText(queueKey, record({songs[0].id(), songs[1].id(), songs[2].id()}, 0, 0));
     harness.load();
     MusicPlayer& player = harness.player();
-    ASSERT_EQ(player.playOrder().size(), 3);
+    ASSERT_EQ(player.queue().playOrder().size(), 3);
 
     // The end of the run comes long before the 3-second save.
     ASSERT_TRUE(run(player.removeFromQueue(1)));

@@ -67,17 +67,17 @@ TEST(MusicSound, GlobalSettingsAreClampedAndStored)
     for (const Case c : {Case{2000, 1500}, Case{-5, 0}, Case{700, 700}}) {
         SCOPED_TRACE(c.given);
         ASSERT_TRUE(run(player.setAmplify(c.given)));
-        EXPECT_EQ(player.amplifyMb(), c.stored);
+        EXPECT_EQ(player.sound().amplifyMb(), c.stored);
         EXPECT_EQ(harness.store().integer("music.amplify").value, c.stored);
     }
 
     ASSERT_TRUE(run(player.setEqualizer({300, -1500, 0, 100}, true)));
-    EXPECT_EQ(player.eqLevels(), (QList<int>{300, -1500, 0, 100}));
+    EXPECT_EQ(player.sound().eqLevels(), (QList<int>{300, -1500, 0, 100}));
     EXPECT_EQ(harness.store().textList("music.eqLevels").value, (QStringList{"300", "-1500", "0", "100"}));
     EXPECT_EQ(harness.store().boolean("music.eqOn").value, true);
     // Without `on`, the switch stays as it is.
     ASSERT_TRUE(run(player.setEqualizer({50})));
-    EXPECT_TRUE(player.eqOn());
+    EXPECT_TRUE(player.sound().eqOn());
 }
 
 TEST(MusicSound, OwnSettingsWinOverGlobalOnesAndSurviveARestart)
@@ -90,29 +90,29 @@ TEST(MusicSound, OwnSettingsWinOverGlobalOnesAndSurviveARestart)
     ASSERT_TRUE(run(player.setEqualizer({100, 200}, true)));
     ASSERT_TRUE(run(player.setAmplify(400)));
 
-    EXPECT_FALSE(player.hasOwnSound(song));
+    EXPECT_FALSE(player.sound().hasOwnSound(song));
     ASSERT_TRUE(run(player.setSongSound(song, 300)));
-    EXPECT_TRUE(player.hasOwnSound(song));
-    EXPECT_EQ(player.soundFor(song), (SongSound{true, {100, 200}, 300})) << "starts from the global values";
+    EXPECT_TRUE(player.sound().hasOwnSound(song));
+    EXPECT_EQ(player.sound().soundFor(song), (SongSound{true, {100, 200}, 300})) << "starts from the global values";
 
     // Later global changes do not reach it; the other song follows them.
     ASSERT_TRUE(run(player.setEqualizer({-600}, false)));
-    EXPECT_EQ(player.soundFor(song), (SongSound{true, {100, 200}, 300}));
-    EXPECT_EQ(player.soundFor(other), (SongSound{false, {-600}, 400}));
+    EXPECT_EQ(player.sound().soundFor(song), (SongSound{true, {100, 200}, 300}));
+    EXPECT_EQ(player.sound().soundFor(other), (SongSound{false, {-600}, 400}));
 
     ASSERT_TRUE(run(player.setSongSound(song, 2000, QList<int>{900})));
-    EXPECT_EQ(player.soundFor(song), (SongSound{true, {900}, 1500})) << "amplify is clamped";
+    EXPECT_EQ(player.sound().soundFor(song), (SongSound{true, {900}, 1500})) << "amplify is clamped";
     ASSERT_TRUE(run(player.setSongSound(other, std::nullopt, std::nullopt, true)));
 
     harness.restart();
     MusicPlayer& next = harness.player();
-    EXPECT_EQ(next.soundFor(song), (SongSound{true, {900}, 1500}));
-    EXPECT_EQ(next.soundFor(other), (SongSound{true, {-600}, 400}));
-    EXPECT_EQ(next.eqLevels(), QList<int>{-600});
+    EXPECT_EQ(next.sound().soundFor(song), (SongSound{true, {900}, 1500}));
+    EXPECT_EQ(next.sound().soundFor(other), (SongSound{true, {-600}, 400}));
+    EXPECT_EQ(next.sound().eqLevels(), QList<int>{-600});
 
     ASSERT_TRUE(run(next.resetSongSound(song)));
-    EXPECT_FALSE(next.hasOwnSound(song));
-    EXPECT_EQ(next.soundFor(song), (SongSound{false, {-600}, 400}));
+    EXPECT_FALSE(next.sound().hasOwnSound(song));
+    EXPECT_EQ(next.sound().soundFor(song), (SongSound{false, {-600}, 400}));
     const auto stored = QJsonDocument::fromJson(harness.store().text("music.songSound").valueOr({}).toUtf8()).object();
     EXPECT_EQ(stored.keys(), QStringList{other.id()});
 }

@@ -43,7 +43,7 @@ TEST_F(PlaylistFilesTest, OpenedPlaylistsGiveTheirSongsInPlaceAmongOtherFiles)
     const QString list = write(QStringLiteral("lists/road.m3u8"),
                                "#EXTM3U\n../Music/Two.ogg\nC:\\Music\\SOMEONE - ONE.MP3\n../gone.mp3\n"
                                "http://127.0.0.1/a.mp3\n../elsewhere/Three.flac\n");
-    const qsizetype before = player.songs().size();
+    const qsizetype before = player.views().songs().size();
 
     const auto opened = await(player.openFiles({one, list, at(QStringLiteral("lists/none.pls"))}));
     ASSERT_TRUE(opened.has_value());
@@ -55,7 +55,7 @@ TEST_F(PlaylistFilesTest, OpenedPlaylistsGiveTheirSongsInPlaceAmongOtherFiles)
     EXPECT_FALSE(opened->playlists[1].error.isEmpty());
     // Known songs are the library's own records; the one from elsewhere is added once.
     EXPECT_TRUE(opened->songs[0].isSameObject(opened->songs[2]));
-    EXPECT_EQ(player.songs().size(), before + 1);
+    EXPECT_EQ(player.views().songs().size(), before + 1);
 }
 
 TEST_F(PlaylistFilesTest, ImportMakesANewUniquelyNamedPlaylistOfTheSongsFound)
@@ -64,8 +64,8 @@ TEST_F(PlaylistFilesTest, ImportMakesANewUniquelyNamedPlaylistOfTheSongsFound)
     const QString two = touch(QStringLiteral("Music/Two.mp3"));
     MusicPlayer& player = loadedPlayer({at(QStringLiteral("Music"))});
     ASSERT_TRUE(awaitVoid(player.createPlaylist(QStringLiteral("road"))));
-    ASSERT_TRUE(awaitVoid(player.addToPlaylist(QStringLiteral("road"), player.songs().constFirst())));
-    const QList<Playlist> mine = player.playlists();
+    ASSERT_TRUE(awaitVoid(player.addToPlaylist(QStringLiteral("road"), player.views().songs().constFirst())));
+    const QList<Playlist> mine = player.library().playlists();
     const QString road = write(QStringLiteral("lists/road.m3u8"), "Two.mp3\nOne.mp3\nTwo.mp3\nGone.mp3\n");
     write(QStringLiteral("Music/Two.mp3.m3u8"), "");
 
@@ -95,11 +95,11 @@ TEST_F(PlaylistFilesTest, ImportMakesANewUniquelyNamedPlaylistOfTheSongsFound)
         EXPECT_EQ(imported->intake.notFound(), c.notFound);
         if (!c.playlist.isEmpty())
             expected.append({c.playlist, c.ids});
-        EXPECT_EQ(player.playlists(), expected);
+        EXPECT_EQ(player.library().playlists(), expected);
     }
     // The user's own playlist kept its name and songs; the new ones survive a restart.
-    EXPECT_EQ(player.playlists().constFirst(), mine.constFirst());
-    EXPECT_EQ(loadedPlayer({at(QStringLiteral("Music"))}).playlists(), expected);
+    EXPECT_EQ(player.library().playlists().constFirst(), mine.constFirst());
+    EXPECT_EQ(loadedPlayer({at(QStringLiteral("Music"))}).library().playlists(), expected);
 }
 
 TEST_F(PlaylistFilesTest, ExportWritesM3u8AndXspfText)
@@ -108,7 +108,7 @@ TEST_F(PlaylistFilesTest, ExportWritesM3u8AndXspfText)
     touch(QStringLiteral("Music/sub/Plain #1.ogg"));
     const QString away = touch(QStringLiteral("away/Other & <Song>.flac"));
     MusicPlayer& player = loadedPlayer({at(QStringLiteral("Music")), at(QStringLiteral("away"))});
-    QList<Song> songs = player.arranged(player.songs(), SongOrder::folder, QString());
+    QList<Song> songs = player.views().arranged(player.views().songs(), SongOrder::folder, QString());
     ASSERT_EQ(songs.size(), 3);
     for (const QString& title : {QStringLiteral("Road Song"), QStringLiteral("Plain #1"), QStringLiteral("Other & <Song>")})
         ASSERT_TRUE(awaitVoid(player.addToPlaylist(QStringLiteral("road"), *byTitle(songs, title))));
@@ -170,8 +170,8 @@ TEST_F(PlaylistFilesTest, ExportThenImportGivesTheSameSongsInTheSameOrder)
     MusicPlayer& player = loadedPlayer({at(QStringLiteral("Music"))});
     for (const QString& name : names)
         ASSERT_TRUE(awaitVoid(player.addToPlaylist(QStringLiteral("mix"), Song::fromFile(at(QStringLiteral("Music/") + name)))));
-    const QStringList ids = player.playlists().constFirst().ids;
-    ASSERT_EQ(idsOf(player.playlist(QStringLiteral("mix"))), ids);
+    const QStringList ids = player.library().playlists().constFirst().ids;
+    ASSERT_EQ(idsOf(player.views().playlist(QStringLiteral("mix"))), ids);
 
     for (const QString& file : {QStringLiteral("Music/mix.m3u8"), QStringLiteral("lists/mix.xspf"),
                                 QStringLiteral("Music/a/mix.m3u")}) {
@@ -183,7 +183,7 @@ TEST_F(PlaylistFilesTest, ExportThenImportGivesTheSameSongsInTheSameOrder)
         const auto imported = await(player.importPlaylist(at(file)));
         ASSERT_TRUE(imported.has_value());
         ASSERT_FALSE(imported->name.isEmpty());
-        EXPECT_EQ(idsOf(player.playlist(imported->name)), ids);
+        EXPECT_EQ(idsOf(player.views().playlist(imported->name)), ids);
         EXPECT_EQ(imported->intake.notFound(), 0);
     }
 }

@@ -7,6 +7,7 @@
 #include "details/tag_cache.h"
 #include "details/tag_pass.h"
 #include "details/tag_reader.h"
+#include "library/library_scan.h"
 #include "library/song_data.h"
 
 #include <QDirIterator>
@@ -541,7 +542,7 @@ TEST_F(SongTagsTest, PassReadsEachFileOnceAndAgainWhenItChanged)
     const QString gone = copyFixture(QStringLiteral("tags/tagged.ogg"), QStringLiteral("m/gone.ogg"));
     const TagPassOptions options{storePath(), true, 1000};
 
-    QList<Song> songs = MusicPlayer::scan({at(QStringLiteral("m"))}).songs;
+    QList<Song> songs = scanFolders({at(QStringLiteral("m"))}).songs;
     ASSERT_EQ(songs.size(), 4);
     quint64 opened = tagFilesOpened();
     QList<TagBatch> batches = runTagPass(songs, options);
@@ -564,7 +565,7 @@ TEST_F(SongTagsTest, PassReadsEachFileOnceAndAgainWhenItChanged)
 
     // A second run (a new start): no file is opened, the details come from the cache.
     QFile::remove(gone);
-    songs = MusicPlayer::scan({at(QStringLiteral("m"))}).songs;
+    songs = scanFolders({at(QStringLiteral("m"))}).songs;
     opened = tagFilesOpened();
     batches = runTagPass(songs, options);
     EXPECT_EQ(tagFilesOpened(), opened);
@@ -578,7 +579,7 @@ TEST_F(SongTagsTest, PassReadsEachFileOnceAndAgainWhenItChanged)
     // opened, and the pass after it has nothing to read. A folder whose cached files are
     // not all found is named for tidying.
     copyFixture(QStringLiteral("tags/tagged.ogg"), QStringLiteral("m/gone.ogg"));
-    runTagPass(MusicPlayer::scan({at(QStringLiteral("m"))}).songs, options);
+    runTagPass(scanFolders({at(QStringLiteral("m"))}).songs, options);
     QFile::remove(gone);
     opened = tagFilesOpened();
     const ScanResult started = scanFolders({at(QStringLiteral("m"))}, storePath());
@@ -593,7 +594,7 @@ TEST_F(SongTagsTest, PassReadsEachFileOnceAndAgainWhenItChanged)
     EXPECT_EQ(started.staleDetailFolders, QStringList{at(QStringLiteral("m"))});
     // Every song of a type TagLib reads came with its details (the aac file has none to read).
     EXPECT_TRUE(started.detailsComplete);
-    EXPECT_FALSE(MusicPlayer::scan({at(QStringLiteral("m"))}).detailsComplete); // no cache
+    EXPECT_FALSE(scanFolders({at(QStringLiteral("m"))}).detailsComplete); // no cache
     TagPassOptions afterStart{storePath()};
     afterStart.staleFolders = started.staleDetailFolders;
     EXPECT_TRUE(runTagPass(started.songs, afterStart).isEmpty());
@@ -618,7 +619,7 @@ TEST_F(SongTagsTest, PassReadsEachFileOnceAndAgainWhenItChanged)
     // A rewritten file is read again.
     copyFixture(QStringLiteral("tags/tagged.mp3"), QStringLiteral("m/Band - Name.mp3"));
     EXPECT_FALSE(scanFolders({at(QStringLiteral("m"))}, storePath()).detailsComplete);
-    songs = MusicPlayer::scan({at(QStringLiteral("m"))}).songs;
+    songs = scanFolders({at(QStringLiteral("m"))}).songs;
     opened = tagFilesOpened();
     batches = runTagPass(songs, options);
     EXPECT_EQ(tagFilesOpened() - opened, 1u);

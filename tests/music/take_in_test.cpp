@@ -53,7 +53,7 @@ TEST(TakeIn, FilesAndFoldersByTheScansRulesInTheGivenOrder)
     EXPECT_TRUE(log.has("not taken in: " + text)) << log.lines().join("\n").toStdString();
     EXPECT_TRUE(log.has("gone.mp3: no such file"));
     // Taken in like picked files: in the library for this run, with the time they came.
-    const QStringList songs = idsOf(player.songs());
+    const QStringList songs = idsOf(player.views().songs());
     for (const QString& id : ids)
         EXPECT_TRUE(songs.contains(id)) << id.toStdString();
     EXPECT_TRUE(taken->first().added().has_value());
@@ -61,13 +61,13 @@ TEST(TakeIn, FilesAndFoldersByTheScansRulesInTheGivenOrder)
     // Again: dropped twice is added twice, as picked files are; opening finds the known song.
     const auto again = await(player.takeIn({a}));
     ASSERT_TRUE(again.has_value());
-    EXPECT_EQ(player.songs().count(again->first()), 2);
+    EXPECT_EQ(player.views().songs().count(again->first()), 2);
     const auto opened = await(player.takeIn({a}, true));
     ASSERT_TRUE(opened.has_value() && opened->size() == 1);
-    EXPECT_EQ(player.songs().count(opened->first()), 2);
+    EXPECT_EQ(player.views().songs().count(opened->first()), 2);
 
     // Nothing worth taking: no notification (once the details of the songs above are in).
-    ASSERT_TRUE(waitUntil([&] { return !player.readingSongDetails(); }));
+    ASSERT_TRUE(waitUntil([&] { return !player.follower().reading(); }));
     notified = 0;
     const auto none = await(player.takeIn({text}));
     ASSERT_TRUE(none.has_value());
@@ -84,19 +84,19 @@ TEST(TakeIn, PlayNowPutsTheSongsAfterTheCurrentOneAndPlaysTheFirst)
 
     // Nothing current: the opened songs are the queue.
     ASSERT_TRUE(awaitVoid(player.playNow(opened)));
-    EXPECT_EQ(idsOf(player.playOrder()), idsOf(opened));
-    EXPECT_EQ(player.current()->id(), opened.first().id());
+    EXPECT_EQ(idsOf(player.queue().playOrder()), idsOf(opened));
+    EXPECT_EQ(player.queue().current()->id(), opened.first().id());
 
     ASSERT_TRUE(awaitVoid(player.playQueue(queue, 1)));
     ASSERT_TRUE(awaitVoid(player.playNow(opened)));
-    EXPECT_EQ(idsOf(player.playOrder()),
+    EXPECT_EQ(idsOf(player.queue().playOrder()),
               idsOf({queue[0], queue[1], opened[0], opened[1], queue[2]}));
-    EXPECT_EQ(player.current()->id(), opened.first().id());
-    EXPECT_EQ(player.index(), 2);
-    EXPECT_TRUE(waitUntil([&] { return player.playing(); }, 5000));
+    EXPECT_EQ(player.queue().current()->id(), opened.first().id());
+    EXPECT_EQ(player.queue().index(), 2);
+    EXPECT_TRUE(waitUntil([&] { return player.playback().playing(); }, 5000));
 
     ASSERT_TRUE(awaitVoid(player.playNow({})));
-    EXPECT_EQ(player.playOrder().size(), 5);
+    EXPECT_EQ(player.queue().playOrder().size(), 5);
 }
 
 TEST(TakeIn, SongsTakenInOrPickedGetTheDetailsOfTheirTags)
@@ -117,7 +117,7 @@ TEST(TakeIn, SongsTakenInOrPickedGetTheDetailsOfTheirTags)
     FilePicker::install(nullptr);
 
     const auto detailsOf = [&](const QString& id) {
-        for (const Song& song : player.songs())
+        for (const Song& song : player.views().songs())
             if (song.id() == id && song.duration() > 0ms)
                 return std::optional(song);
         return std::optional<Song>();

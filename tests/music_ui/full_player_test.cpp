@@ -59,7 +59,7 @@ protected:
 
     static QList<Song> sorted(const MusicPlayer& player)
     {
-        return player.arranged(player.musicSongs(), SongOrder::title, QString());
+        return player.views().arranged(player.views().musicSongs(), SongOrder::title, QString());
     }
 
     // A now-playing bar alone at the foot of the window, on no music page.
@@ -150,15 +150,15 @@ TEST_F(FullPlayerTest, OpensFromTheBarAndFollowsTheCurrentSong)
     FullPlayer* full = opened();
     ASSERT_NE(full, nullptr);
     EXPECT_EQ(full->shownTitle(), QStringLiteral("Apple"));
-    EXPECT_EQ(full->shownSubtitle(), QStringLiteral("Band · ") + player.current()->albumOrUnknown());
-    EXPECT_EQ(full->art()->song().id(), player.current()->id());
+    EXPECT_EQ(full->shownSubtitle(), QStringLiteral("Band · ") + player.queue().current()->albumOrUnknown());
+    EXPECT_EQ(full->art()->song().id(), player.queue().current()->id());
     EXPECT_TRUE(full->controls()->big());
     EXPECT_NE(full->controls()->control(QStringLiteral("Shuffle the queue")), nullptr);
 
     ASSERT_TRUE(awaitVoid(player.next()));
     EXPECT_EQ(full->shownTitle(), QStringLiteral("Berry"));
-    EXPECT_EQ(full->art()->song().id(), player.current()->id());
-    EXPECT_EQ(full->soundPanel()->song().id(), player.current()->id());
+    EXPECT_EQ(full->art()->song().id(), player.queue().current()->id());
+    EXPECT_EQ(full->soundPanel()->song().id(), player.queue().current()->id());
 }
 
 TEST_F(FullPlayerTest, UpNextLineInItsThreeForms)
@@ -250,7 +250,7 @@ TEST_F(FullPlayerTest, AmplifyGivesTheSongItsOwnSettingsAndResetGivesThemBack)
     FullPlayer* full = opened();
     ASSERT_NE(full, nullptr);
     SongSoundPanel* panel = unfold(full);
-    const Song song = *player.current();
+    const Song song = *player.queue().current();
     EXPECT_EQ(panel->title(), QStringLiteral("Equalizer & Amplify"));
     EXPECT_FALSE(panel->resetButton()->isVisible());
     EXPECT_EQ(panel->amplifySlider()->value(), 300);
@@ -259,15 +259,15 @@ TEST_F(FullPlayerTest, AmplifyGivesTheSongItsOwnSettingsAndResetGivesThemBack)
     EXPECT_EQ(panel->bandSliders().value(7)->value(), 800);
 
     slideTo(panel->amplifySlider(), 900);
-    EXPECT_TRUE(player.hasOwnSound(song));
-    EXPECT_EQ(player.soundFor(song).amplifyMb, panel->amplifySlider()->value());
+    EXPECT_TRUE(player.sound().hasOwnSound(song));
+    EXPECT_EQ(player.sound().soundFor(song).amplifyMb, panel->amplifySlider()->value());
     EXPECT_NEAR(panel->amplifySlider()->value(), 900, 10);
     EXPECT_EQ(panel->title(), QStringLiteral("Equalizer & Amplify (saved for this song)"));
     EXPECT_TRUE(panel->resetButton()->isVisible());
-    EXPECT_EQ(player.amplifyMb(), 300) << "the global setting stays";
+    EXPECT_EQ(player.sound().amplifyMb(), 300) << "the global setting stays";
 
     QTest::mouseClick(panel->resetButton(), Qt::LeftButton);
-    EXPECT_FALSE(player.hasOwnSound(song));
+    EXPECT_FALSE(player.sound().hasOwnSound(song));
     EXPECT_EQ(panel->title(), QStringLiteral("Equalizer & Amplify"));
     EXPECT_FALSE(panel->resetButton()->isVisible());
     EXPECT_EQ(panel->amplifySlider()->value(), 300);
@@ -292,10 +292,10 @@ TEST_F(FullPlayerTest, TheLevellingLineShowsTheSongsGainOnceItIsMeasured)
     EXPECT_TRUE(panel->levelLine()->text() == QStringLiteral("Not measured yet")
                 || panel->levelLine()->text().startsWith(QStringLiteral("Levelled ")));
     // The measuring thread yields to everything else, the other tests too.
-    ASSERT_TRUE(waitUntil([&] { return player.levelOf(*player.current()).state == Levelling::Level::State::levelled; },
+    ASSERT_TRUE(waitUntil([&] { return player.levelling().levelOf(*player.queue().current()).state == Levelling::Level::State::levelled; },
                           120000));
     spin(50);
-    EXPECT_EQ(panel->levelLine()->text(), SongSoundPanel::levelText(player.levelOf(*player.current())));
+    EXPECT_EQ(panel->levelLine()->text(), SongSoundPanel::levelText(player.levelling().levelOf(*player.queue().current())));
     EXPECT_TRUE(panel->levelLine()->text().startsWith(QStringLiteral("Levelled ")));
     ASSERT_TRUE(awaitVoid(player.setLevelOn(false)));
     EXPECT_FALSE(panel->levelLine()->isVisible());
@@ -356,26 +356,26 @@ TEST_F(FullPlayerTest, BandsShowStoredLevelsWithinTheRangeAndZeroWhereNoneIsStor
     for (SoundPill* pill : panel->pills())
         pills.append(pill->text());
     EXPECT_EQ(pills, (QStringList{"Bass boost", "Treble boost", "Vocal", "Rock", "Pop", "Classical", "Loudness", "Flat"}));
-    const Song song = *player.current();
+    const Song song = *player.queue().current();
     QTest::mouseClick(panel->pills()[0], Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return player.soundFor(song).levels.value(0) == 600; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return player.sound().soundFor(song).levels.value(0) == 600; }, 3000));
     EXPECT_EQ(panel->bandSliders()[1]->value(), 450);
     QTest::mouseClick(panel->pills().constLast(), Qt::LeftButton);
-    EXPECT_EQ(player.soundFor(song).levels, QList<int>(8, 0));
+    EXPECT_EQ(player.sound().soundFor(song).levels, QList<int>(8, 0));
 }
 
 TEST_F(FullPlayerTest, ABandMoveIsHeardAtOnceWhileTheSongPlays)
 {
     MusicPlayer& player = threeSongs();
     ASSERT_TRUE(awaitVoid(player.playQueue(sorted(player), 0))); // Apple, an MP3 on the engine
-    ASSERT_TRUE(waitUntil([&] { return player.playing() && player.duration() > 0ms; }));
+    ASSERT_TRUE(waitUntil([&] { return player.playback().playing() && player.playback().duration() > 0ms; }));
     bareBar(player)->openPlayer();
     FullPlayer* full = opened();
     ASSERT_NE(full, nullptr);
     SongSoundPanel* panel = unfold(full);
     EXPECT_FALSE(panel->equalizerArea()->isVisible());
     QTest::mouseClick(panel->equalizerSwitch(), Qt::LeftButton);
-    ASSERT_TRUE(player.soundFor(*player.current()).on);
+    ASSERT_TRUE(player.sound().soundFor(*player.queue().current()).on);
     ASSERT_TRUE(panel->equalizerArea()->isVisible());
 
     // No event loop runs between the move and the look at the engine's band.
@@ -383,7 +383,7 @@ TEST_F(FullPlayerTest, ABandMoveIsHeardAtOnceWhileTheSongPlays)
     slideTo(band, 600);
     const int level = band->value();
     EXPECT_NEAR(level, 600, 30);
-    EXPECT_EQ(player.soundFor(*player.current()).levels.value(2), level);
+    EXPECT_EQ(player.sound().soundFor(*player.queue().current()).levels.value(2), level);
     const float expected = float(std::pow(10.0, level / 2000.0));
     EXPECT_NEAR(audio::Engine::instance().equalizer().bandGain(2), expected, 1e-4);
 }
@@ -392,8 +392,8 @@ TEST_F(FullPlayerTest, AnM4aSongPlaysOnTheEngineAndShowsItsControls)
 {
     addSong(QStringLiteral("tone440-2s.m4a"), QStringLiteral("Band - Plum.m4a"));
     MusicPlayer& player = loadedPlayer();
-    ASSERT_EQ(player.musicSongs().size(), 1);
-    SongSoundPanel panel(player, player.musicSongs().constFirst(), &window);
+    ASSERT_EQ(player.views().musicSongs().size(), 1);
+    SongSoundPanel panel(player, player.views().musicSongs().constFirst(), &window);
     window.show();
     panel.show();
     panel.setUnfolded(true);
@@ -407,8 +407,8 @@ TEST_F(FullPlayerTest, ASongOurEngineCannotOpenShowsOnlyTheSentence)
 {
     addSong(QStringLiteral("no-audio-2s.m4a"), QStringLiteral("Band - Plum.m4a"));
     MusicPlayer& player = loadedPlayer();
-    ASSERT_EQ(player.musicSongs().size(), 1);
-    const Song song = player.musicSongs().constFirst();
+    ASSERT_EQ(player.views().musicSongs().size(), 1);
+    const Song song = player.views().musicSongs().constFirst();
     SongSoundPanel panel(player, song, &window);
     window.show();
     panel.show();
@@ -441,7 +441,7 @@ TEST_F(FullPlayerTest, UntilTheDescriptionArrivesAmplifyWorksAndALateAnswerIsDro
     EXPECT_FALSE(panel->equalizerSwitch()->isEnabled());
     EXPECT_FALSE(panel->equalizerSwitch()->isChecked());
     slideTo(panel->amplifySlider(), 600);
-    EXPECT_TRUE(player.hasOwnSound(song));
+    EXPECT_TRUE(player.sound().hasOwnSound(song));
 
     gate->open();
     ASSERT_TRUE(waitUntil([&] { return panel->ready(); }, 3000));
@@ -482,7 +482,7 @@ TEST_F(FullPlayerTest, HintsWithThePlayerOpenAreThePlayersOwn)
         shown.append(hint.message);
     const QStringList controls{QStringLiteral("Share"), QStringLiteral("Back 5 seconds"), QStringLiteral("Previous"),
                                QStringLiteral("Next"), QStringLiteral("On 5 seconds"),
-                               label(player.mode()) + QStringLiteral(". Tap to change"),
+                               label(player.playback().mode()) + QStringLiteral(". Tap to change"),
                                QStringLiteral("Shuffle the queue"), QStringLiteral("Mute"), QStringLiteral("Volume")};
     for (const QString& control : controls)
         EXPECT_TRUE(shown.contains(control)) << qPrintable(control) << " not in " << qPrintable(shown.join(", "));
@@ -506,18 +506,18 @@ TEST_F(FullPlayerTest, TheVolumeIsSetHereAndFollowsChangesFromElsewhere)
 
     // A press on the track sets the volume and hears it on the engine's output.
     slideTo(row->slider(), 40);
-    EXPECT_NEAR(player.volume(), 40, 2);
-    EXPECT_EQ(row->shownValue(), VolumeRow::percentText(player.volume()));
-    EXPECT_NEAR(audio::Engine::instance().outputGain(), OutputVolume::gainOf(player.volume()), 1e-6);
-    const int chosen = player.volume();
+    EXPECT_NEAR(player.outputVolume().percent(), 40, 2);
+    EXPECT_EQ(row->shownValue(), VolumeRow::percentText(player.outputVolume().percent()));
+    EXPECT_NEAR(audio::Engine::instance().outputGain(), OutputVolume::gainOf(player.outputVolume().percent()), 1e-6);
+    const int chosen = player.outputVolume().percent();
 
     // Mute and Unmute: back to the level it had.
     QTest::mouseClick(row->muteButton(), Qt::LeftButton);
-    EXPECT_EQ(player.volume(), 0);
+    EXPECT_EQ(player.outputVolume().percent(), 0);
     EXPECT_EQ(row->muteButton()->toolTip(), QStringLiteral("Unmute"));
     EXPECT_EQ(row->muteButton()->icon(), QStringLiteral("volume_off"));
     QTest::mouseClick(row->muteButton(), Qt::LeftButton);
-    EXPECT_EQ(player.volume(), chosen);
+    EXPECT_EQ(player.outputVolume().percent(), chosen);
     EXPECT_EQ(row->muteButton()->toolTip(), QStringLiteral("Mute"));
 
     // A change from elsewhere (the keyboard, the desktop) shows here; and it was stored.
@@ -557,7 +557,7 @@ TEST_F(FullPlayerTest, TheResetKeepsTheScrollPositionAndTheFocusInThePanel)
     ASSERT_TRUE(waitUntil([&] { return ZedazModalRoute::of(full)->progress() >= 1.0; }, 3000));
     SongSoundPanel* panel = unfold(full);
     slideTo(panel->amplifySlider(), 900);
-    ASSERT_TRUE(player.hasOwnSound(*player.current()));
+    ASSERT_TRUE(player.sound().hasOwnSound(*player.queue().current()));
     ASSERT_TRUE(panel->resetButton()->isVisible());
 
     // Scrolled down to the reset button, which has the focus from the keyboard.
@@ -569,7 +569,7 @@ TEST_F(FullPlayerTest, TheResetKeepsTheScrollPositionAndTheFocusInThePanel)
     ASSERT_GT(before, 0);
     panel->resetButton()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(panel->resetButton(), Qt::Key_Space);
-    ASSERT_FALSE(player.hasOwnSound(*player.current()));
+    ASSERT_FALSE(player.sound().hasOwnSound(*player.queue().current()));
     spin(100);
 
     // The panel lost its last row: the view stays where it was unless it now ends above that.

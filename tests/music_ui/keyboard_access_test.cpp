@@ -73,7 +73,7 @@ protected:
         for (const char* name : {"Ann - Alpha", "Ann - Bravo", "Bob - Charlie"})
             addSong(QStringLiteral("tone440-40s.mp3"), QString::fromLatin1(name) + QStringLiteral(".mp3"));
         music = &loadedPlayer();
-        songs = music->arranged(music->musicSongs(), SongOrder::title, QString());
+        songs = music->views().arranged(music->views().musicSongs(), SongOrder::title, QString());
         ASSERT_EQ(titles(songs), QStringList({"Alpha", "Bravo", "Charlie"}));
 
         auto* column = new QVBoxLayout(&window);
@@ -457,8 +457,8 @@ TEST_F(KeyboardAccessTest, KeyboardOnlyFavouriteASongOpenItsMinusSheetAndPlayIt)
     EXPECT_GT(ring, 5) << "the star is drawn focused";
 
     key(Qt::Key_Space);
-    ASSERT_TRUE(waitUntil([&] { return music->isFavourite(songs.at(1)); }, 2000));
-    EXPECT_FALSE(music->current().has_value()) << "pressing the star does not play the row";
+    ASSERT_TRUE(waitUntil([&] { return music->library().isFavourite(songs.at(1)); }, 2000));
+    EXPECT_FALSE(music->queue().current().has_value()) << "pressing the star does not play the row";
     EXPECT_TRUE(waitUntil([&] { return QToolTip::text() == "Remove from favorites"; }, 2000));
 
     // The accessibility layer's press works the same way: the star of the row again.
@@ -466,9 +466,9 @@ TEST_F(KeyboardAccessTest, KeyboardOnlyFavouriteASongOpenItsMinusSheetAndPlayIt)
     ASSERT_NE(star, nullptr);
     ASSERT_NE(star->actionInterface(), nullptr);
     star->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    ASSERT_TRUE(waitUntil([&] { return !music->isFavourite(songs.at(1)); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !music->library().isFavourite(songs.at(1)); }, 2000));
     key(Qt::Key_Space);
-    ASSERT_TRUE(waitUntil([&] { return music->isFavourite(songs.at(1)); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return music->library().isFavourite(songs.at(1)); }, 2000));
 
     // Right again: the minus button; Enter opens its sheet.
     key(Qt::Key_Right);
@@ -493,8 +493,8 @@ TEST_F(KeyboardAccessTest, KeyboardOnlyFavouriteASongOpenItsMinusSheetAndPlayIt)
     // Space on the row plays the list from it.
     ASSERT_EQ(QApplication::focusWidget(), view);
     key(Qt::Key_Space);
-    ASSERT_TRUE(waitUntil([&] { return music->current().has_value(); }, 3000));
-    EXPECT_EQ(music->current()->id(), songs.at(1).id());
+    ASSERT_TRUE(waitUntil([&] { return music->queue().current().has_value(); }, 3000));
+    EXPECT_EQ(music->queue().current()->id(), songs.at(1).id());
     EXPECT_EQ(spaceShortcuts, 0);
     delete space;
     QAccessible::setActive(false);
@@ -513,13 +513,13 @@ TEST_F(KeyboardAccessTest, KeyboardOnlyMoveAQueueRowAndTakeOneOut)
     // Alt+Down twice takes the first row to the end, as a drag would; it stays current.
     key(Qt::Key_Down, Qt::AltModifier);
     key(Qt::Key_Down, Qt::AltModifier);
-    EXPECT_EQ(titles(music->playOrder()), QStringList({"Bravo", "Charlie", "Alpha"}));
+    EXPECT_EQ(titles(music->queue().playOrder()), QStringList({"Bravo", "Charlie", "Alpha"}));
     EXPECT_EQ(view->currentIndex().row(), 2);
-    EXPECT_EQ(music->current()->title(), "Alpha") << "moving the playing row keeps it playing";
+    EXPECT_EQ(music->queue().current()->title(), "Alpha") << "moving the playing row keeps it playing";
     key(Qt::Key_Down, Qt::AltModifier); // already last
-    EXPECT_EQ(titles(music->playOrder()), QStringList({"Bravo", "Charlie", "Alpha"}));
+    EXPECT_EQ(titles(music->queue().playOrder()), QStringList({"Bravo", "Charlie", "Alpha"}));
     key(Qt::Key_Up, Qt::AltModifier);
-    EXPECT_EQ(titles(music->playOrder()), QStringList({"Bravo", "Alpha", "Charlie"}));
+    EXPECT_EQ(titles(music->queue().playOrder()), QStringList({"Bravo", "Alpha", "Charlie"}));
     EXPECT_EQ(view->currentIndex().row(), 1);
 
     // Up to the first row, Right onto its remove button, Enter takes it out.
@@ -530,10 +530,10 @@ TEST_F(KeyboardAccessTest, KeyboardOnlyMoveAQueueRowAndTakeOneOut)
     EXPECT_EQ(page->queue()->rowFocus()->focusedName(), "Drag to move");
     key(Qt::Key_Left);
     key(Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return music->playOrder().size() == 2; }, 2000));
-    EXPECT_EQ(titles(music->playOrder()), QStringList({"Alpha", "Charlie"}));
-    EXPECT_EQ(music->current()->title(), "Alpha");
-    EXPECT_FALSE(music->playing()) << "taking a row out does not play another";
+    ASSERT_TRUE(waitUntil([&] { return music->queue().playOrder().size() == 2; }, 2000));
+    EXPECT_EQ(titles(music->queue().playOrder()), QStringList({"Alpha", "Charlie"}));
+    EXPECT_EQ(music->queue().current()->title(), "Alpha");
+    EXPECT_FALSE(music->playback().playing()) << "taking a row out does not play another";
 }
 
 TEST_F(KeyboardAccessTest, EveryStopIsAnnouncedByItsTooltipOrLabel)
@@ -665,11 +665,11 @@ TEST_F(ScreenKeysTest, TheSettingsScreenGoesRoundInReadingOrderWithTheRingOnEver
     // the catalog switch turns the catalog songs on.
     settings->equalizerSwitch()->setFocus(Qt::TabFocusReason);
     key(Qt::Key_Space);
-    ASSERT_TRUE(waitUntil([&] { return music->eqOn() && !settings->bandSliders().isEmpty()
+    ASSERT_TRUE(waitUntil([&] { return music->sound().eqOn() && !settings->bandSliders().isEmpty()
                                        && settings->bandSliders().first()->isVisible(); }, 3000));
     settings->catalogSwitch()->setFocus(Qt::TabFocusReason);
     key(Qt::Key_Enter);
-    EXPECT_TRUE(waitUntil([&] { return music->getDevovEzezoSongs(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return music->catalog().enabled(); }, 2000));
     // The cards have finished opening: their controls hold still.
     QList<QPoint> placed;
     EXPECT_TRUE(waitUntil([&] {
@@ -740,11 +740,11 @@ TEST_F(ScreenKeysTest, APlaylistsPageGoesRoundWithTheRingAndItsListKeys)
     key(Qt::Key_Right);
     EXPECT_EQ(playlist->songList()->rowFocus()->focusedName(), "Add to favorites");
     key(Qt::Key_Space);
-    EXPECT_TRUE(waitUntil([&] { return music->isFavourite(songs.at(2)); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return music->library().isFavourite(songs.at(2)); }, 2000));
     key(Qt::Key_Left);
     key(Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return music->playing() && music->current()->id() == songs.at(2).id(); }, 3000));
-    EXPECT_EQ(titles(music->playOrder()), QStringList({"Bravo", "Charlie"})) << "the playlist plays";
+    ASSERT_TRUE(waitUntil([&] { return music->playback().playing() && music->queue().current()->id() == songs.at(2).id(); }, 3000));
+    EXPECT_EQ(titles(music->queue().playOrder()), QStringList({"Bravo", "Charlie"})) << "the playlist plays";
 }
 
 TEST_F(ScreenKeysTest, ASheetsTilesAreReachedKeptToAndChosenFromTheKeyboard)
@@ -783,6 +783,6 @@ TEST_F(ScreenKeysTest, ASheetsTilesAreReachedKeptToAndChosenFromTheKeyboard)
     key(Qt::Key_Up);
     EXPECT_EQ(nameOf(QApplication::focusWidget()), "Remove from Library");
     key(Qt::Key_Return);
-    EXPECT_TRUE(waitUntil([&] { return music->hiddenSongs().size() == 1; }, 3000));
-    EXPECT_EQ(music->hiddenSongs().value(0).id(), songs.at(1).id());
+    EXPECT_TRUE(waitUntil([&] { return music->views().hiddenSongs().size() == 1; }, 3000));
+    EXPECT_EQ(music->views().hiddenSongs().value(0).id(), songs.at(1).id());
 }

@@ -200,14 +200,14 @@ TEST_F(MusicPageTest, PlayingOnWakesNoList)
     addSong(QStringLiteral("tone440-2s-44k-stereo.mp3"), QStringLiteral("Band - Short.mp3"));
     MusicPlayer& player = loadedPlayer();
     open(player);
-    ASSERT_TRUE(awaitVoid(player.toggleFavourite(player.musicSongs().at(0))));
+    ASSERT_TRUE(awaitVoid(player.toggleFavourite(player.views().musicSongs().at(0))));
     QList<Song> longSong;
-    for (const Song& song : player.musicSongs())
+    for (const Song& song : player.views().musicSongs())
         if (song.title() == QStringLiteral("Long"))
             longSong.append(song);
     ASSERT_EQ(longSong.size(), 1);
     ASSERT_TRUE(awaitVoid(player.playQueue(longSong)));
-    ASSERT_TRUE(waitUntil([&] { return player.playing() && player.position().count() > 0; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return player.playback().playing() && player.playback().position().count() > 0; }, 5000));
     // Every tab has been shown, so none waits to be brought up to date.
     for (int tab = 0; tab < MusicPage::tabCount; ++tab)
         page->setCurrentTab(tab);
@@ -235,7 +235,7 @@ TEST_F(MusicPageTest, PlayingOnWakesNoList)
 
     QSignalSpy ticks(&player, &MusicPlayer::positionChanged);
     ASSERT_TRUE(waitUntil([&] { return ticks.count() >= 3; }, 5000)) << "the position is polled";
-    ASSERT_TRUE(player.playing());
+    ASSERT_TRUE(player.playback().playing());
     for (const auto& spy : wakes)
         EXPECT_EQ(spy->count(), 0) << spy->signal().constData();
     for (const auto& spy : rowChanges)

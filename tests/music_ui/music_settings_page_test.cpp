@@ -189,7 +189,7 @@ TEST_F(SettingsPageTest, refreshAgainstACatalogServerThatIsDownNamesItsHost)
 
     // The switch writes through the service.
     QTest::mouseClick(page->catalogTile(), Qt::LeftButton);
-    EXPECT_FALSE(player->getDevovEzezoSongs());
+    EXPECT_FALSE(player->catalog().enabled());
     EXPECT_EQ(summary(page->libraryCard()), QStringLiteral("Devov Ezezo Songs: off"));
 }
 
@@ -218,7 +218,7 @@ TEST_F(SettingsPageTest, folderCards)
     openPage();
     openCard(page->foldersCard());
     openCard(page->excludedCard());
-    ASSERT_EQ(player->folders(), QStringList{music()});
+    ASSERT_EQ(player->library().folders(), QStringList{music()});
     EXPECT_EQ(summary(page->foldersCard()), QStringLiteral("1 folder"));
     EXPECT_EQ(summary(page->excludedCard()), QStringLiteral("None."));
     EXPECT_TRUE(page->excludedEmptyText()->isVisible());
@@ -228,11 +228,11 @@ TEST_F(SettingsPageTest, folderCards)
 
     // A folder that is already listed changes nothing and starts no scan.
     FilePicker::install(std::make_unique<PagePicker>(QStringList{music()}));
-    const QStringList before = player->folders();
+    const QStringList before = player->library().folders();
     loads = 0;
     QTest::mouseClick(page->addFolderButton(), Qt::LeftButton);
     spin(200);
-    EXPECT_TRUE(sharesData(player->folders(), before));
+    EXPECT_TRUE(sharesData(player->library().folders(), before));
     EXPECT_EQ(loads, 0);
 
     // A new excluded folder is added at the end; two of them are counted in the summary.
@@ -241,27 +241,27 @@ TEST_F(SettingsPageTest, folderCards)
     for (const QString& folder : {ringtones, voice}) {
         FilePicker::install(std::make_unique<PagePicker>(QStringList{folder}));
         QTest::mouseClick(page->addExcludedButton(), Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return player->excluded().contains(QDir::toNativeSeparators(folder)); }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return player->library().excluded().contains(QDir::toNativeSeparators(folder)); }, 3000));
     }
-    EXPECT_EQ(player->excluded(), (QStringList{QDir::toNativeSeparators(ringtones), QDir::toNativeSeparators(voice)}));
+    EXPECT_EQ(player->library().excluded(), (QStringList{QDir::toNativeSeparators(ringtones), QDir::toNativeSeparators(voice)}));
     EXPECT_EQ(summary(page->excludedCard()), QStringLiteral("2 folders"));
     EXPECT_FALSE(page->excludedEmptyText()->isVisible());
     EXPECT_EQ(page->excludedRows()->row(1).title, QStringLiteral("voice notes"));
     clickAction(page->excludedRows(), 0);
-    EXPECT_EQ(player->excluded(), QStringList{QDir::toNativeSeparators(voice)});
+    EXPECT_EQ(player->library().excluded(), QStringList{QDir::toNativeSeparators(voice)});
 
     // Removing the last music folder falls back to the Music folder, and the library is scanned again.
-    ASSERT_FALSE(player->songs().isEmpty());
+    ASSERT_FALSE(player->views().songs().isEmpty());
     loads = 0;
     clickAction(page->folderRows(), 0);
-    EXPECT_TRUE(player->folders().isEmpty());
+    EXPECT_TRUE(player->library().folders().isEmpty());
     EXPECT_EQ(summary(page->foldersCard()), QStringLiteral("None chosen: your Music folder."));
     EXPECT_TRUE(page->foldersEmptyText()->isVisible());
     EXPECT_EQ(page->foldersEmptyText()->text(), QStringLiteral("None chosen: your Music folder."));
     EXPECT_FALSE(page->folderRows()->isVisible());
     ASSERT_TRUE(waitUntil([&] { return !player->loading(); }, 10000));
     EXPECT_EQ(loads, 1);
-    EXPECT_TRUE(player->songs().isEmpty()) << "the empty Music folder of the scratch home was scanned";
+    EXPECT_TRUE(player->views().songs().isEmpty()) << "the empty Music folder of the scratch home was scanned";
 }
 
 TEST_F(SettingsPageTest, theFoldersRemoveButtonsTakePartInTheHints)
@@ -290,7 +290,7 @@ TEST_F(SettingsPageTest, theFoldersRemoveButtonsTakePartInTheHints)
 
 TEST_F(SettingsPageTest, restoreOneAndAll)
 {
-    const QList<Song> songs = player->arranged(player->musicSongs(), SongOrder::title, QString());
+    const QList<Song> songs = player->views().arranged(player->views().musicSongs(), SongOrder::title, QString());
     ASSERT_EQ(songs.size(), 3);
     openPage();
     openCard(page->restoreCard());
@@ -302,17 +302,17 @@ TEST_F(SettingsPageTest, restoreOneAndAll)
     EXPECT_FALSE(page->restoreText()->isVisible());
     ASSERT_EQ(page->restoreRows()->count(), 3);
     EXPECT_EQ(page->restoreRows()->row(0).subtitle, QStringLiteral("Band"));
-    EXPECT_TRUE(player->songs().isEmpty());
+    EXPECT_TRUE(player->views().songs().isEmpty());
 
     const QString first = page->restoreRows()->row(0).title;
     clickAction(page->restoreRows(), 0);
-    ASSERT_TRUE(waitUntil([&] { return player->songs().size() == 1; }, 3000));
-    EXPECT_EQ(player->songs().first().title(), first);
+    ASSERT_TRUE(waitUntil([&] { return player->views().songs().size() == 1; }, 3000));
+    EXPECT_EQ(player->views().songs().first().title(), first);
     EXPECT_EQ(page->restoreRows()->count(), 2);
 
     QTest::mouseClick(page->restoreAllButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return player->hiddenSongs().isEmpty(); }, 3000));
-    EXPECT_EQ(player->songs().size(), 3);
+    ASSERT_TRUE(waitUntil([&] { return player->views().hiddenSongs().isEmpty(); }, 3000));
+    EXPECT_EQ(player->views().songs().size(), 3);
     EXPECT_TRUE(page->restoreText()->isVisible());
     EXPECT_FALSE(page->restoreAllButton()->isVisible());
 }
@@ -325,7 +325,7 @@ TEST_F(SettingsPageTest, equalizerPresetsAndBands)
     EXPECT_TRUE(page->equalizerSwitch()->isEnabled());
     EXPECT_FALSE(page->presetChips()->isVisible());
     QTest::mouseClick(page->equalizerSwitch(), Qt::LeftButton);
-    ASSERT_TRUE(player->eqOn());
+    ASSERT_TRUE(player->sound().eqOn());
     EXPECT_EQ(summary(page->equalizerCard()), QStringLiteral("On"));
     ASSERT_TRUE(page->presetChips()->isVisible());
 
@@ -349,7 +349,7 @@ TEST_F(SettingsPageTest, equalizerPresetsAndBands)
     ASSERT_TRUE(rock && flat);
     QTest::mouseClick(rock, Qt::LeftButton);
     const QList<int> rockLevels{450, 300, -100, -200, 0, 250, 400, 450};
-    ASSERT_TRUE(waitUntil([&] { return player->eqLevels() == rockLevels; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return player->sound().eqLevels() == rockLevels; }, 3000));
     QList<int> shown;
     for (ZedazSlider* slider : page->bandSliders())
         shown << slider->value();
@@ -357,10 +357,10 @@ TEST_F(SettingsPageTest, equalizerPresetsAndBands)
     EXPECT_EQ(page->bandValues().first()->text(), QStringLiteral("5 dB"));
     EXPECT_EQ(page->bandValues()[3]->text(), QStringLiteral("-2 dB"));
     EXPECT_TRUE(page->equalizerSwitch()->isChecked());
-    EXPECT_TRUE(player->eqOn());
+    EXPECT_TRUE(player->sound().eqOn());
 
     QTest::mouseClick(flat, Qt::LeftButton);
-    EXPECT_EQ(player->eqLevels(), QList<int>(8, 0));
+    EXPECT_EQ(player->sound().eqLevels(), QList<int>(8, 0));
 }
 
 TEST_F(SettingsPageTest, amplifyThirdStep)
@@ -376,7 +376,7 @@ TEST_F(SettingsPageTest, amplifyThirdStep)
     EXPECT_EQ(slider->labelFor(slider->value()), QStringLiteral("+3 dB"));
     QTest::mouseRelease(slider, Qt::LeftButton, {}, third);
     EXPECT_EQ(slider->bubble(), nullptr);
-    EXPECT_EQ(player->amplifyMb(), 300);
+    EXPECT_EQ(player->sound().amplifyMb(), 300);
     EXPECT_EQ(page->amplifyText()->text(), QStringLiteral("Every song 3.0 dB louder."));
     EXPECT_EQ(summary(page->amplifyCard()), QStringLiteral("+3.0 dB"));
 }
@@ -389,10 +389,10 @@ double bandGain(int band)
 
 TEST_F(SettingsPageTest, aDraggedSliderIsHeardAtOnceAndStoredAFewTimesASecond)
 {
-    const QList<Song> songs = player->arranged(player->musicSongs(), SongOrder::title, QString());
+    const QList<Song> songs = player->views().arranged(player->views().musicSongs(), SongOrder::title, QString());
     ASSERT_TRUE(awaitVoid(player->setEqualizer(QList<int>(8, 0), true)));
     ASSERT_TRUE(awaitVoid(player->playQueue({songs[2]}), 20000)); // the 40-second song, on the engine
-    ASSERT_TRUE(player->playing());
+    ASSERT_TRUE(player->playback().playing());
     openPage();
     openCard(page->equalizerCard());
     KeyValueStore store(storeFolder.filePath(QStringLiteral("settings.sqlite")));
@@ -404,7 +404,7 @@ TEST_F(SettingsPageTest, aDraggedSliderIsHeardAtOnceAndStoredAFewTimesASecond)
     int steps = 0;
     for (int level = 100; level <= 1200; level += 100, ++steps) {
         QTest::mouseMove(slider, QPoint(qRound(slider->thumbX(level)), slider->height() / 2));
-        EXPECT_EQ(player->eqLevels().value(0), level);
+        EXPECT_EQ(player->sound().eqLevels().value(0), level);
         EXPECT_NEAR(bandGain(0), std::pow(10.0, level / 2000.0), 1e-3) << level;
         spin(16);
     }
@@ -418,7 +418,7 @@ TEST_F(SettingsPageTest, aDraggedSliderIsHeardAtOnceAndStoredAFewTimesASecond)
     slider->setFocus();
     QTest::keyClick(slider, Qt::Key_Left);
     QTest::keyClick(slider, Qt::Key_Left);
-    EXPECT_EQ(player->eqLevels().value(0), 1000);
+    EXPECT_EQ(player->sound().eqLevels().value(0), 1000);
     EXPECT_TRUE(waitUntil([&] { return storedFirstBand() == QStringLiteral("1000"); }, 2000));
     ASSERT_TRUE(awaitVoid(player->stop()));
 }
@@ -446,16 +446,16 @@ TEST_F(SettingsPageTest, loudnessCardAfterTheAmplifyCard)
             progress.append(loudness->progressText()->text());
     });
     QTest::mouseClick(loudness->onTile(), Qt::LeftButton);
-    EXPECT_TRUE(player->levelOn());
+    EXPECT_TRUE(player->levelling().on());
     EXPECT_TRUE(loudness->controls()->isVisible());
     EXPECT_EQ(summary(loudness->card()), QStringLiteral("Per song, \u221218 LUFS"));
     EXPECT_TRUE(loudness->perSongChip()->isChecked());
     EXPECT_FALSE(loudness->perAlbumChip()->isChecked());
     EXPECT_EQ(loudness->albumNote()->text(), QStringLiteral("Per album keeps the differences between an album's songs"));
     ASSERT_TRUE(waitUntil([&] {
-        const QList<Song> songs = player->songs();
+        const QList<Song> songs = player->views().songs();
         return std::all_of(songs.cbegin(), songs.cend(), [](const Song& s) { return !needsLoudness(s); })
-            && !player->loudnessProgress();
+            && !player->levelling().progress();
     }, 120000)); // the measuring thread yields to everything else, the other tests too
         ASSERT_FALSE(progress.isEmpty());
     for (const QString& line : progress)
@@ -465,7 +465,7 @@ TEST_F(SettingsPageTest, loudnessCardAfterTheAmplifyCard)
     EXPECT_FALSE(loudness->progressText()->isVisible());
 
     QTest::mouseClick(loudness->perAlbumChip(), Qt::LeftButton);
-    EXPECT_TRUE(player->levelPerAlbum());
+    EXPECT_TRUE(player->levelling().perAlbum());
     EXPECT_TRUE(loudness->perAlbumChip()->isChecked());
     EXPECT_FALSE(loudness->perSongChip()->isChecked());
     QTest::mouseClick(loudness->perAlbumChip(), Qt::LeftButton);
@@ -479,7 +479,7 @@ TEST_F(SettingsPageTest, loudnessCardAfterTheAmplifyCard)
     QTest::mousePress(target, Qt::LeftButton, {}, loudest);
     EXPECT_EQ(target->labelFor(target->value()), QStringLiteral("\u221214 LUFS"));
     QTest::mouseRelease(target, Qt::LeftButton, {}, loudest);
-    EXPECT_EQ(player->levelTarget(), -14);
+    EXPECT_EQ(player->levelling().target(), -14);
     EXPECT_EQ(loudness->targetValue()->text(), QStringLiteral("\u221214 LUFS"));
     EXPECT_EQ(summary(loudness->card()), QStringLiteral("Per album, \u221214 LUFS"));
 
@@ -489,7 +489,7 @@ TEST_F(SettingsPageTest, loudnessCardAfterTheAmplifyCard)
     EXPECT_EQ(store.integer(QStringLiteral("music.levelTarget")).valueOr(0), -14);
 
     QTest::mouseClick(loudness->onSwitch(), Qt::LeftButton);
-    EXPECT_FALSE(player->levelOn());
+    EXPECT_FALSE(player->levelling().on());
     EXPECT_FALSE(loudness->controls()->isVisible());
     EXPECT_EQ(summary(loudness->card()), QStringLiteral("Off"));
 }

@@ -43,7 +43,7 @@ protected:
 
 QList<Song> sorted(const MusicPlayer& player)
 {
-    return player.arranged(player.musicSongs(), SongOrder::title, QString());
+    return player.views().arranged(player.views().musicSongs(), SongOrder::title, QString());
 }
 
 } // namespace
@@ -57,7 +57,7 @@ TEST_F(NowPlayingBarTest, HiddenWithoutACurrentSongAndShowsTheSong)
     ASSERT_TRUE(awaitVoid(player.playQueue(sorted(player), 1)));
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->shownTitle(), QStringLiteral("Long"));
-    EXPECT_EQ(bar->shownSubtitle(), QStringLiteral("Band · ") + player.current()->albumOrUnknown());
+    EXPECT_EQ(bar->shownSubtitle(), QStringLiteral("Band · ") + player.queue().current()->albumOrUnknown());
     ASSERT_TRUE(awaitVoid(player.stop()));
     EXPECT_FALSE(bar->isVisible());
 }
@@ -68,8 +68,8 @@ TEST_F(NowPlayingBarTest, SeekBarIsDisabledAtLengthZeroAndSeeksWhileDragging)
     addSong(QStringLiteral("tone440-40s.mp3"), QStringLiteral("Band - Long.mp3"));
     const QString id = QDir(music()).filePath(QStringLiteral("Band - Long.mp3"));
     MusicPlayer& player = loadedPlayer(QStringLiteral("{\"ids\":[\"%1\"],\"at\":0,\"ms\":0}").arg(id));
-    ASSERT_TRUE(player.current());
-    ASSERT_EQ(player.duration(), 0ms);
+    ASSERT_TRUE(player.queue().current());
+    ASSERT_EQ(player.playback().duration(), 0ms);
     open(player);
     Seek* seek = bar->seek();
     EXPECT_FALSE(seek->slider()->isEnabled());
@@ -77,9 +77,9 @@ TEST_F(NowPlayingBarTest, SeekBarIsDisabledAtLengthZeroAndSeeksWhileDragging)
     EXPECT_EQ(seek->lengthLabel()->text(), QStringLiteral("0:00"));
 
     ASSERT_TRUE(awaitVoid(player.toggle()));
-    ASSERT_TRUE(waitUntil([&] { return player.duration() > 0ms; }));
+    ASSERT_TRUE(waitUntil([&] { return player.playback().duration() > 0ms; }));
     EXPECT_TRUE(seek->slider()->isEnabled());
-    EXPECT_EQ(seek->slider()->maximum(), int(player.duration().count()));
+    EXPECT_EQ(seek->slider()->maximum(), int(player.playback().duration().count()));
     EXPECT_EQ(seek->lengthLabel()->text(), QStringLiteral("0:40"));
 
     // Every move of a drag seeks, before the button is released.
@@ -87,10 +87,10 @@ TEST_F(NowPlayingBarTest, SeekBarIsDisabledAtLengthZeroAndSeeksWhileDragging)
     const int y = slider->height() / 2;
     QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(slider->width() / 4, y));
     QTest::mouseMove(slider, QPoint(slider->width() / 2, y));
-    ASSERT_TRUE(waitUntil([&] { return qAbs(player.position().count() - player.duration().count() / 2) < 2000; }));
-    EXPECT_TRUE(waitUntil([&] { return seek->positionLabel()->text() == clockText(player.position()); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return qAbs(player.playback().position().count() - player.playback().duration().count() / 2) < 2000; }));
+    EXPECT_TRUE(waitUntil([&] { return seek->positionLabel()->text() == clockText(player.playback().position()); }, 2000));
     QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(slider->width() / 2, y));
-    EXPECT_GE(player.position().count(), player.duration().count() / 2 - 2000);
+    EXPECT_GE(player.playback().position().count(), player.playback().duration().count() / 2 - 2000);
 }
 
 TEST_F(NowPlayingBarTest, ModeSheetMarksTheModeInForceAndSetsTheChoice)
@@ -112,7 +112,7 @@ TEST_F(NowPlayingBarTest, ModeSheetMarksTheModeInForceAndSetsTheChoice)
         EXPECT_EQ(tiles[i]->findChild<QLabel*>(QStringLiteral("modeInForce")) != nullptr, i == 1) << i;
 
     QTest::mouseClick(tiles[2], Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return player.mode() == PlayMode::stopAtEnd; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return player.playback().mode() == PlayMode::stopAtEnd; }, 3000));
     EXPECT_EQ(button.toolTip(), QStringLiteral("Stop at end of queue. Tap to change"));
     EXPECT_EQ(button.icon(), QStringLiteral("stop_circle"));
 }
@@ -131,7 +131,7 @@ TEST_F(NowPlayingBarTest, ShuffleButtonIsDimmedWithOneQueuedSong)
     EXPECT_TRUE(shuffle->isEnabled());
     QTest::mouseClick(shuffle, Qt::LeftButton);
     EXPECT_EQ(banner(), QStringLiteral("Queue shuffled. The song playing stays first."));
-    EXPECT_EQ(player.current()->title(), QStringLiteral("Apple"));
+    EXPECT_EQ(player.queue().current()->title(), QStringLiteral("Apple"));
 }
 
 TEST_F(NowPlayingBarTest, TheHandleOpensThePlayerOnATapOrAnUpwardFlick)

@@ -107,7 +107,7 @@ protected:
         MusicPlayer& player = newPlayer(queueRecord);
         EXPECT_TRUE(awaitVoid(player.load()));
         // The songs' details arrive after the load; screens built before then rebuild.
-        EXPECT_TRUE(waitUntil([&] { return !player.readingSongDetails(); }));
+        EXPECT_TRUE(waitUntil([&] { return !player.follower().reading(); }));
         return player;
     }
 

@@ -38,7 +38,7 @@ protected:
         addSong(QStringLiteral("tone440-2s-44k-stereo.ogg"), QStringLiteral("Band - Bravo.ogg"));
         addSong(QStringLiteral("tone440-2s-44k-stereo.flac"), QStringLiteral("Band - Charlie.flac"));
         music = &loadedPlayer();
-        songs = music->arranged(music->musicSongs(), SongOrder::title, QString());
+        songs = music->views().arranged(music->views().musicSongs(), SongOrder::title, QString());
         ASSERT_EQ(titles(songs), QStringList({"Alpha", "Bravo", "Charlie"}));
 
         stack = new NavStack(nullptr, &window);
@@ -83,7 +83,7 @@ TEST_F(PlaylistsTest, MadeFoundSortedAndCounted)
     // A name that is taken changes nothing.
     makePlaylist(QStringLiteral("Road trip"));
     spin(50);
-    EXPECT_EQ(music->playlists().size(), 1);
+    EXPECT_EQ(music->library().playlists().size(), 1);
 
     ASSERT_TRUE(awaitVoid(music->addToPlaylist(QStringLiteral("chill"), songs[0])));
     ASSERT_TRUE(awaitVoid(music->addToPlaylist(QStringLiteral("Morning"), songs[1])));
@@ -130,8 +130,8 @@ TEST_F(PlaylistsTest, DeletingAsksAndKeepsTheSongs)
         spin(50);
     }
     ASSERT_TRUE(waitUntil([&] { return tab()->names() == QStringList{"Road"}; }));
-    EXPECT_TRUE(music->musicSongs().contains(songs[0]));
-    EXPECT_EQ(music->playlist(QStringLiteral("Road")), QList<Song>{songs[0]});
+    EXPECT_TRUE(music->views().musicSongs().contains(songs[0]));
+    EXPECT_EQ(music->views().playlist(QStringLiteral("Road")), QList<Song>{songs[0]});
 }
 
 TEST_F(PlaylistsTest, APlaylistPageFollowsItsPlaylist)
@@ -156,8 +156,8 @@ TEST_F(PlaylistsTest, APlaylistPageFollowsItsPlaylist)
     ASSERT_FALSE(second.isEmpty());
     QWidget* viewport = list->view()->viewport();
     QTest::mouseClick(viewport, Qt::LeftButton, {}, viewport->mapFrom(list, QPoint(second.left() + 200, second.center().y())));
-    ASSERT_TRUE(waitUntil([&] { return music->current() && music->current()->title() == "Alpha"; }));
-    EXPECT_EQ(titles(music->queue()), QStringList({"Charlie", "Alpha"}));
+    ASSERT_TRUE(waitUntil([&] { return music->queue().current() && music->queue().current()->title() == "Alpha"; }));
+    EXPECT_EQ(titles(music->queue().songs()), QStringList({"Charlie", "Alpha"}));
     ASSERT_TRUE(awaitVoid(music->stop()));
 
     const QString empty = QStringLiteral("No songs in \"Road\" yet. Add them with the + on a song's row.");
@@ -187,7 +187,7 @@ TEST_F(PlaylistsTest, ImportedFromTheMenuAndExportedFromThePage)
     ASSERT_TRUE(awaitVoid(tab()->importFiles()));
     EXPECT_EQ(banner(), QStringLiteral("Imported \"road (2)\" with 2 songs. 1 of 3 songs in \"road.m3u8\" were not found."));
     EXPECT_EQ(tab()->names(), QStringList({"road", "road (2)"}));
-    EXPECT_EQ(titles(music->playlist(QStringLiteral("road (2)"))), QStringList({"Charlie", "Alpha"}));
+    EXPECT_EQ(titles(music->views().playlist(QStringLiteral("road (2)"))), QStringList({"Charlie", "Alpha"}));
 
     // Exported from the page's menu as the kind of file picked, and read back the same.
     PlaylistPage::open(page, *music, QStringLiteral("road (2)"));
@@ -203,7 +203,7 @@ TEST_F(PlaylistsTest, ImportedFromTheMenuAndExportedFromThePage)
     EXPECT_EQ(PagePicker::offered[1].extensions, QStringList({"xspf"}));
     const auto again = await(music->importPlaylist(out));
     ASSERT_TRUE(again.has_value());
-    EXPECT_EQ(titles(music->playlist(again->name)), QStringList({"Charlie", "Alpha"}));
+    EXPECT_EQ(titles(music->views().playlist(again->name)), QStringList({"Charlie", "Alpha"}));
 
     // A file that cannot be written: the page says so.
     FilePicker::install(std::make_unique<PagePicker>(QStringList{tree.filePath(QStringLiteral("none/road.m3u8"))}));

@@ -43,7 +43,7 @@ protected:
         for (const char* name : {"Ann - Alpha", "Ann - Bravo", "Bob - Charlie", "Cy - Delta"})
             addSong(QStringLiteral("tone440-40s.mp3"), QString::fromLatin1(name) + QStringLiteral(".mp3"));
         player = &loadedPlayer();
-        songs = player->arranged(player->musicSongs(), SongOrder::title, QString());
+        songs = player->views().arranged(player->views().musicSongs(), SongOrder::title, QString());
         ASSERT_EQ(songs.size(), 4);
     }
 
@@ -84,7 +84,7 @@ protected:
         return list;
     }
 
-    QStringList order() const { return titles(player->playOrder()); }
+    QStringList order() const { return titles(player->queue().playOrder()); }
 
     static QWidget* viewport(QueueList* list) { return list->view()->viewport(); }
     static QPoint inViewport(QueueList* list, const QRect& inList)
@@ -206,8 +206,8 @@ TEST_F(QueueListTest, SearchDimsRowsThatDoNotMatchAndTheyStillPlay)
     }
 
     clickRow(list, 2);
-    ASSERT_TRUE(waitUntil([&] { return player->index() == 2 && player->playing(); }, 5000));
-    EXPECT_EQ(player->current()->title(), QStringLiteral("Charlie"));
+    ASSERT_TRUE(waitUntil([&] { return player->queue().index() == 2 && player->playback().playing(); }, 5000));
+    EXPECT_EQ(player->queue().current()->title(), QStringLiteral("Charlie"));
     EXPECT_TRUE(list->rowLook(2).current);
 }
 
@@ -225,19 +225,19 @@ TEST_F(QueueListTest, TheSameSongQueuedTwiceHasTwoRows)
     QTest::mouseClick(viewport(list), Qt::LeftButton, {}, inViewport(list, list->removeRect(1)));
     ASSERT_TRUE(waitUntil([&] { return list->model()->rowCount() == 2; }, 3000));
     EXPECT_EQ(order(), QStringList({"Alpha", "Bravo"}));
-    EXPECT_EQ(player->index(), 0);
-    EXPECT_TRUE(player->playing());
+    EXPECT_EQ(player->queue().index(), 0);
+    EXPECT_TRUE(player->playback().playing());
 
     // From the keyboard: Enter plays the focused row, Delete takes it out.
     list->view()->setFocus();
     list->view()->setCurrentIndex(list->model()->index(1, 0));
     QTest::keyClick(list->view(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return player->index() == 1; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return player->queue().index() == 1; }, 3000));
     list->view()->setCurrentIndex(list->model()->index(0, 0));
     QTest::keyClick(list->view(), Qt::Key_Delete);
     ASSERT_TRUE(waitUntil([&] { return list->model()->rowCount() == 1; }, 3000));
     EXPECT_EQ(order(), QStringList({"Bravo"}));
-    EXPECT_EQ(player->index(), 0);
+    EXPECT_EQ(player->queue().index(), 0);
 }
 
 TEST_F(QueueListTest, DraggingTheCurrentSongInTheSheetKeepsItCurrent)
@@ -252,8 +252,8 @@ TEST_F(QueueListTest, DraggingTheCurrentSongInTheSheetKeepsItCurrent)
     // Downwards from the handle: the row moves, the sheet stays where it is.
     drag(list, 1, 3);
     EXPECT_EQ(order(), QStringList({"Alpha", "Charlie", "Delta", "Bravo"}));
-    EXPECT_EQ(player->index(), 3);
-    EXPECT_TRUE(player->playing());
+    EXPECT_EQ(player->queue().index(), 3);
+    EXPECT_TRUE(player->playback().playing());
     EXPECT_TRUE(list->rowLook(3).current);
     EXPECT_EQ(list->rowLook(3).title, QStringLiteral("Bravo"));
     EXPECT_FALSE(list->rowLook(1).current);
@@ -262,7 +262,7 @@ TEST_F(QueueListTest, DraggingTheCurrentSongInTheSheetKeepsItCurrent)
     // Upwards, a row that is not current; the current one shifts down with it.
     drag(list, 2, 0);
     EXPECT_EQ(order(), QStringList({"Delta", "Alpha", "Charlie", "Bravo"}));
-    EXPECT_EQ(player->index(), 3);
+    EXPECT_EQ(player->queue().index(), 3);
 
     // A drag that comes back to its row moves nothing.
     drag(list, 1, 1);
@@ -287,8 +287,8 @@ TEST_F(QueueListTest, ReverseAndSortReportTheirResult)
     QTest::mouseClick(reverse, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return banner() == QStringLiteral("Queue reversed."); }, 3000));
     EXPECT_EQ(order(), QStringList({"Delta", "Charlie", "Bravo", "Alpha"}));
-    EXPECT_EQ(player->current()->title(), QStringLiteral("Bravo"));
-    EXPECT_TRUE(player->playing());
+    EXPECT_EQ(player->queue().current()->title(), QStringLiteral("Bravo"));
+    EXPECT_TRUE(player->playback().playing());
     EXPECT_TRUE(list->rowLook(2).current);
 
     // The second small button of an order sorts the other way round.
@@ -312,7 +312,7 @@ TEST_F(QueueListTest, ReverseAndSortReportTheirResult)
     QTest::mouseClick(byArtist, Qt::LeftButton, {}, QPoint(20, byArtist->height() / 2));
     ASSERT_TRUE(waitUntil([&] { return banner() == QStringLiteral("Queue sorted by artist: A \u2192 Z."); }, 3000));
     EXPECT_EQ(order(), QStringList({"Alpha", "Bravo", "Charlie", "Delta"}));
-    EXPECT_EQ(player->current()->title(), QStringLiteral("Bravo"));
+    EXPECT_EQ(player->queue().current()->title(), QStringLiteral("Bravo"));
 }
 
 TEST_F(QueueListTest, AnEmptyQueueOffersSongsOnlyInTheTab)
@@ -344,7 +344,7 @@ TEST_F(QueueListTest, PositionTicksDoNotResetTheRows)
     ASSERT_TRUE(awaitVoid(player->playQueue(songs, 0)));
     QSignalSpy resets(list->model(), &QAbstractItemModel::modelReset);
     QSignalSpy ticks(player, &MusicPlayer::positionChanged);
-    ASSERT_TRUE(waitUntil([&] { return ticks.count() >= 3 && player->position() > 0ms; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return ticks.count() >= 3 && player->playback().position() > 0ms; }, 5000));
     ASSERT_TRUE(awaitVoid(player->toggle()));
     EXPECT_FALSE(list->rowLook(0).playing);
     EXPECT_TRUE(list->rowLook(0).current);
@@ -370,7 +370,7 @@ TEST_F(QueueListTest, AMoveFarDownALongQueueKeepsTheRowsInView)
     ASSERT_GT(first, 10);
 
     drag(list, first + 1, first + 3);
-    EXPECT_EQ(titles(player->playOrder().mid(first + 1, 3)),
+    EXPECT_EQ(titles(player->queue().playOrder().mid(first + 1, 3)),
               titles({songs[(first + 2) % 4], songs[(first + 3) % 4], songs[(first + 1) % 4]}));
     EXPECT_EQ(bar->value(), scrolled);
 }

@@ -89,7 +89,7 @@ protected:
 
     static Song songAt(const MusicPlayer& player, const QString& path)
     {
-        for (const Song& song : player.musicSongs()) {
+        for (const Song& song : player.views().musicSongs()) {
             if (song.id() == path)
                 return song;
         }

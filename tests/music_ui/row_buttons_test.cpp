@@ -110,10 +110,10 @@ TEST_F(RowButtonsTest, AfterNarrowingTheWindowAStarMarksItsSongAndNeverPlaysIt)
         QListView* view = list->view();
         for (int row : {0, 2}) { // a short title and the very long one
             const Song song = list->songs().at(row);
-            const bool before = music->isFavourite(song);
+            const bool before = music->library().isFavourite(song);
             click(view, paintedButton(view, row, 2));
-            ASSERT_TRUE(waitUntil([&] { return music->isFavourite(song) != before; }, 2000)) << "row " << row;
-            EXPECT_FALSE(music->current().has_value()) << "a click on the star played row " << row;
+            ASSERT_TRUE(waitUntil([&] { return music->library().isFavourite(song) != before; }, 2000)) << "row " << row;
+            EXPECT_FALSE(music->queue().current().has_value()) << "a click on the star played row " << row;
             // The list's own idea of the star agrees with where it is painted.
             const QRect star = list->buttonRect(row, SongButton::star);
             EXPECT_TRUE(star.contains(view->viewport()->mapTo(list, paintedButton(view, row, 2))));
@@ -123,10 +123,10 @@ TEST_F(RowButtonsTest, AfterNarrowingTheWindowAStarMarksItsSongAndNeverPlaysIt)
 
 TEST_F(RowButtonsTest, AfterNarrowingTheWindowAQueueRowsButtonTakesItOutAndNeverJumps)
 {
-    const QList<Song> songs = music->arranged(music->musicSongs(), SongOrder::title, QString());
+    const QList<Song> songs = music->views().arranged(music->views().musicSongs(), SongOrder::title, QString());
     ASSERT_TRUE(awaitVoid(music->playQueue(songs, 0)));
     ASSERT_TRUE(awaitVoid(music->toggle()));
-    ASSERT_FALSE(music->playing());
+    ASSERT_FALSE(music->playback().playing());
     page->setCurrentTab(MusicPage::queueTab);
     QListView* view = page->queue()->view();
     ASSERT_TRUE(waitUntil([&] { return view->viewport()->width() > 1200; }));
@@ -135,11 +135,11 @@ TEST_F(RowButtonsTest, AfterNarrowingTheWindowAQueueRowsButtonTakesItOutAndNever
     for (int width : {700, 1280, 480}) {
         SCOPED_TRACE(width);
         narrow(width);
-        const int before = music->playOrder().size();
+        const int before = music->queue().playOrder().size();
         click(view, paintedButton(view, 1, 1)); // "Take out of the queue"
-        ASSERT_TRUE(waitUntil([&] { return music->playOrder().size() == before - 1; }, 2000));
-        EXPECT_EQ(music->current()->id(), songs.at(0).id()) << "a click on the button jumped to its row";
-        EXPECT_FALSE(music->playing());
+        ASSERT_TRUE(waitUntil([&] { return music->queue().playOrder().size() == before - 1; }, 2000));
+        EXPECT_EQ(music->queue().current()->id(), songs.at(0).id()) << "a click on the button jumped to its row";
+        EXPECT_FALSE(music->playback().playing());
         const QRect remove = page->queue()->removeRect(0);
         EXPECT_TRUE(remove.contains(view->viewport()->mapTo(page->queue(), paintedButton(view, 0, 1))));
     }
@@ -147,7 +147,7 @@ TEST_F(RowButtonsTest, AfterNarrowingTheWindowAQueueRowsButtonTakesItOutAndNever
 
 TEST_F(RowButtonsTest, AfterNarrowingTheWindowAPlaylistRowsStarMarksItsSong)
 {
-    const QList<Song> songs = music->arranged(music->musicSongs(), SongOrder::title, QString());
+    const QList<Song> songs = music->views().arranged(music->views().musicSongs(), SongOrder::title, QString());
     for (const Song& song : songs)
         ASSERT_TRUE(awaitVoid(music->addToPlaylist(QStringLiteral("Road"), song)));
     PlaylistPage::open(page, *music, QStringLiteral("Road"));
@@ -163,10 +163,10 @@ TEST_F(RowButtonsTest, AfterNarrowingTheWindowAPlaylistRowsStarMarksItsSong)
         ASSERT_TRUE(waitUntil([&] { return playlist->width() == width; }));
         spin(50);
         const Song song = playlist->songList()->songs().at(3);
-        const bool before = music->isFavourite(song);
+        const bool before = music->library().isFavourite(song);
         click(view, paintedButton(view, 3, 2));
-        ASSERT_TRUE(waitUntil([&] { return music->isFavourite(song) != before; }, 2000));
-        EXPECT_FALSE(music->current().has_value()) << "a click on the star played its row";
+        ASSERT_TRUE(waitUntil([&] { return music->library().isFavourite(song) != before; }, 2000));
+        EXPECT_FALSE(music->queue().current().has_value()) << "a click on the star played its row";
     }
 }
 
@@ -174,7 +174,7 @@ TEST_F(RowButtonsTest, ARowButtonsTooltipOpensAboveItWhenThereIsRoom)
 {
     addSong(QStringLiteral("video-2s-320x180.mp4"), QStringLiteral("Clip - Beach.mp4"));
     ASSERT_TRUE(awaitVoid(music->load()));
-    const QList<Song> songs = music->arranged(music->musicSongs(), SongOrder::title, QString());
+    const QList<Song> songs = music->views().arranged(music->views().musicSongs(), SongOrder::title, QString());
     ASSERT_TRUE(awaitVoid(music->playQueue(songs, 0)));
     ASSERT_TRUE(awaitVoid(music->toggle()));
     const auto shownTip = [] {

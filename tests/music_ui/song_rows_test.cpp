@@ -99,7 +99,7 @@ protected:
         music = new MusicPlayer(*store);
         ASSERT_TRUE(awaitVoid(music->load()));
         // The songs' details arrive after the load and replace their records.
-        ASSERT_TRUE(waitUntil([&] { return !music->readingSongDetails(); }));
+        ASSERT_TRUE(waitUntil([&] { return !music->follower().reading(); }));
         // The rows are the subject here: a file a case removes stays listed until the delete.
         music->folderWatcher().stop();
 
@@ -128,7 +128,7 @@ protected:
 
     Song byTitle(const QString& title) const
     {
-        for (const Song& song : music->songs()) {
+        for (const Song& song : music->views().songs()) {
             if (song.title() == title)
                 return song;
         }
@@ -136,7 +136,7 @@ protected:
         return {};
     }
 
-    QList<Song> annSongs() const { return music->arranged(music->musicSongs(), SongOrder::title, QStringLiteral("ann")); }
+    QList<Song> annSongs() const { return music->views().arranged(music->views().musicSongs(), SongOrder::title, QStringLiteral("ann")); }
 
     QWidget* viewport() const { return list->view()->viewport(); }
     QPoint inViewport(const QRect& inList) const { return viewport()->mapFrom(list, inList.center()); }
@@ -201,9 +201,9 @@ TEST_F(SongRowsTest, TappingTheThirdRowOfAFilteredListPlaysThatListFromThere)
     ASSERT_EQ(filtered.size(), 4);
     list->setSongs(filtered, QString());
     clickRow(2);
-    ASSERT_TRUE(waitUntil([&] { return music->current().has_value(); }));
-    EXPECT_EQ(music->current()->id(), filtered.at(2).id());
-    EXPECT_EQ(ids(music->queue()), ids(filtered)) << "the queue holds only the filtered songs";
+    ASSERT_TRUE(waitUntil([&] { return music->queue().current().has_value(); }));
+    EXPECT_EQ(music->queue().current()->id(), filtered.at(2).id());
+    EXPECT_EQ(ids(music->queue().songs()), ids(filtered)) << "the queue holds only the filtered songs";
 }
 
 TEST_F(SongRowsTest, TheCurrentRowIsHighlightedAndTicksNeverResetTheRows)
@@ -212,7 +212,7 @@ TEST_F(SongRowsTest, TheCurrentRowIsHighlightedAndTicksNeverResetTheRows)
     list->setSongs(filtered, QString());
     QSignalSpy resets(list->view()->model(), &QAbstractItemModel::modelReset);
     ASSERT_TRUE(awaitVoid(music->playQueue(filtered, 1)));
-    ASSERT_TRUE(music->playing());
+    ASSERT_TRUE(music->playback().playing());
 
     // The margin left of the art tile shows the row's background.
     const QImage shot = viewport()->grab().toImage();
@@ -225,7 +225,7 @@ TEST_F(SongRowsTest, TheCurrentRowIsHighlightedAndTicksNeverResetTheRows)
     // A second list over the same songs highlights the same song.
     SongList other(*music, &window);
     other.setGeometry(0, 0, 800, 600);
-    other.setSongs(music->arranged(music->musicSongs(), SongOrder::title, QString()), QString());
+    other.setSongs(music->views().arranged(music->views().musicSongs(), SongOrder::title, QString()), QString());
     other.show();
     const int anthemRow = other.songs().indexOf(filtered.at(1));
     const QImage otherShot = other.view()->viewport()->grab().toImage();
@@ -241,7 +241,7 @@ TEST_F(SongRowsTest, TheCurrentRowIsHighlightedAndTicksNeverResetTheRows)
     list->setSongs(annSongs(), QString());
     EXPECT_EQ(resets.count(), 0);
 
-    list->setSongs(music->arranged(music->musicSongs(), SongOrder::title, QStringLiteral("bob")), QString());
+    list->setSongs(music->views().arranged(music->views().musicSongs(), SongOrder::title, QStringLiteral("bob")), QString());
     EXPECT_EQ(resets.count(), 1) << "other rows reset the model";
 }
 
@@ -258,15 +258,15 @@ TEST_F(SongRowsTest, TheStarTogglesTheFavouriteWithoutPlayingTheRow)
     };
     EXPECT_EQ(starTip(), "Add to favorites");
     clickButton(0, Button::star);
-    EXPECT_TRUE(music->isFavourite(alpha));
+    EXPECT_TRUE(music->library().isFavourite(alpha));
     EXPECT_EQ(starTip(), "Remove from favorites");
     // Pressed on the star but released on the row's text: neither the star nor the row acts.
     QTest::mousePress(viewport(), Qt::LeftButton, {}, inViewport(list->buttonRect(0, Button::star)));
     QTest::mouseRelease(viewport(), Qt::LeftButton, {}, viewport()->mapFrom(list, QPoint(200, list->rowRect(0).center().y())));
-    EXPECT_TRUE(music->isFavourite(alpha));
+    EXPECT_TRUE(music->library().isFavourite(alpha));
     QTest::mouseDClick(viewport(), Qt::LeftButton, {}, inViewport(list->buttonRect(0, Button::star)));
     spin(50);
-    EXPECT_FALSE(music->current().has_value()) << "no button press reaches the row";
+    EXPECT_FALSE(music->queue().current().has_value()) << "no button press reaches the row";
     EXPECT_EQ(list->visibleControls().size(), 3 * annSongs().size());
 }
 
@@ -302,7 +302,7 @@ TEST_F(SongRowsTest, TheMinusSheetOffersTheMovesOfTheSongsKind)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         const Song song = byTitle(c.title);
-        EXPECT_EQ(music->kindOf(song), c.kind);
+        EXPECT_EQ(music->library().kindOf(song), c.kind);
         list->setSongs({song}, QString());
         clickButton(0, Button::minus);
         const QList<QWidget*> tiles = openedChoices("menuTile");
@@ -322,7 +322,7 @@ TEST_F(SongRowsTest, AMoveTakesTheRowAwayAndStillReportsIt)
     list->setSongs(annSongs(), QString());
     clickButton(0, Button::minus);
     choose(openedChoices("menuTile"), "Move to Sounds");
-    ASSERT_TRUE(waitUntil([&] { return music->kindOf(alpha) == MusicKind::sound; }));
+    ASSERT_TRUE(waitUntil([&] { return music->library().kindOf(alpha) == MusicKind::sound; }));
     list->setSongs(annSongs(), QString());
     ASSERT_TRUE(waitUntil([&] { return !banner().isEmpty(); }, 3000));
     EXPECT_EQ(banner(), "\"Alpha\" is in Sounds now.");
@@ -340,12 +340,12 @@ TEST_F(SongRowsTest, RenameAndRemoveFromLibraryReportTheirResult)
     field->selectAll();
     QTest::keyClicks(field, "Golden");
     QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return music->titleOf(amber) == "Golden"; }));
+    ASSERT_TRUE(waitUntil([&] { return music->library().titleOf(amber) == "Golden"; }));
     EXPECT_EQ(banner(), "Renamed to \"Golden\".");
 
     clickButton(1, Button::minus);
     choose(openedChoices("menuTile"), "Remove from Library");
-    ASSERT_TRUE(waitUntil([&] { return !music->musicSongs().contains(amber); }));
+    ASSERT_TRUE(waitUntil([&] { return !music->views().musicSongs().contains(amber); }));
     EXPECT_EQ(banner(), "Removed \"Golden\" from the library.") << "the title given with Rename";
 }
 
@@ -371,7 +371,7 @@ TEST_F(SongRowsTest, DeleteOnlyWhenConfirmedAndAFailureSaysSo)
         ASSERT_TRUE(waitUntil([&] { return !modalOpen(); }, 3000));
         spin(50);
         EXPECT_EQ(QFile::exists(path), !c.deleted && !c.fileGone);
-        EXPECT_EQ(music->musicSongs().contains(song), !c.deleted);
+        EXPECT_EQ(music->views().musicSongs().contains(song), !c.deleted);
         EXPECT_EQ(banner(), c.banner);
     }
 }
@@ -387,12 +387,12 @@ TEST_F(SongRowsTest, ThePlusMenuOffersRemoveFromThisPlaylistOnlyOnAPlaylistPage)
     QTest::keyClick(rows.value(0), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !modalOpen(); }, 3000));
 
-    list->setSongs(music->playlist("Road"), QString(), QStringLiteral("Road"));
+    list->setSongs(music->views().playlist("Road"), QString(), QStringLiteral("Road"));
     clickButton(0, Button::plus);
     rows = openedChoices("menuRow");
     EXPECT_EQ(accessibleNames(rows), QStringList({"Add to queue", "Add to playlist", "Remove from this playlist"}));
     choose(rows, "Remove from this playlist");
-    ASSERT_TRUE(waitUntil([&] { return music->playlist("Road").isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return music->views().playlist("Road").isEmpty(); }));
 }
 
 TEST_F(SongRowsTest, AddToQueueWithNothingPlayingStartsTheSong)
@@ -400,8 +400,8 @@ TEST_F(SongRowsTest, AddToQueueWithNothingPlayingStartsTheSong)
     list->setSongs(annSongs(), QString());
     clickButton(3, Button::plus);
     choose(openedChoices("menuRow"), "Add to queue");
-    ASSERT_TRUE(waitUntil([&] { return music->current().has_value(); }));
-    EXPECT_EQ(music->current()->title(), "Aria");
+    ASSERT_TRUE(waitUntil([&] { return music->queue().current().has_value(); }));
+    EXPECT_EQ(music->queue().current()->title(), "Aria");
     EXPECT_TRUE(waitUntil([&] { return banner() == "\"Aria\" plays next."; }, 3000)) << qPrintable(banner());
 }
 
@@ -426,7 +426,7 @@ TEST_F(SongRowsTest, ThePlaylistPickerAddsToAChosenOrANewTrimmedPlaylist)
     EXPECT_TRUE(modalOpen()) << "an empty name keeps the dialog open";
     QTest::keyClicks(picker->field(), " Road trip ");
     QTest::mouseClick(picker->createButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return music->playlist("Road trip").contains(alpha); }));
+    ASSERT_TRUE(waitUntil([&] { return music->views().playlist("Road trip").contains(alpha); }));
     EXPECT_EQ(banner(), "Added to \"Road trip\".");
 
     // A song the playlist already holds: the banner, and the playlist unchanged.
@@ -436,9 +436,9 @@ TEST_F(SongRowsTest, ThePlaylistPickerAddsToAChosenOrANewTrimmedPlaylist)
     ASSERT_TRUE(waitUntil([&] { return (picker = window.findChild<PlaylistPicker*>()) && picker->rows().size() == 3; }, 3000));
     QTest::mouseClick(picker->rows().at(1), Qt::LeftButton); // "road", which holds alpha
     ASSERT_TRUE(waitUntil([&] { return banner() == "Added to \"road\"."; }, 3000));
-    const auto road = std::find_if(music->playlists().begin(), music->playlists().end(),
+    const auto road = std::find_if(music->library().playlists().begin(), music->library().playlists().end(),
                                    [](const Playlist& p) { return p.name == "road"; });
-    ASSERT_NE(road, music->playlists().end());
+    ASSERT_NE(road, music->library().playlists().end());
     EXPECT_EQ(road->ids, QStringList{alpha.id()});
 }
 

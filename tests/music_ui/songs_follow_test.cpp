@@ -88,7 +88,7 @@ TEST_F(SongsFollow, CopiedAndDeletedFilesMoveTheRowsInPlaceAndTheListKeepsItsPla
         ASSERT_TRUE(waitUntil([&] { return list->songs().size() == rows; }, 5000));
         EXPECT_EQ(resets.size(), 0);
         // The rows a full arrange gives, record for record.
-        const QList<Song> full = player.arranged(player.musicSongs(), SongOrder::title, QString());
+        const QList<Song> full = player.views().arranged(player.views().musicSongs(), SongOrder::title, QString());
         ASSERT_EQ(list->songs().size(), full.size());
         for (qsizetype i = 0; i < full.size(); ++i)
             EXPECT_TRUE(list->songs()[i].isSameObject(full[i])) << i;
@@ -127,7 +127,7 @@ TEST_F(SongsFollow, CopiedAndDeletedFilesMoveTheRowsInPlaceAndTheListKeepsItsPla
     ASSERT_TRUE(waitUntil([&] { return list->songs().size() == found + 1; }, 5000));
     spin(300);
     EXPECT_EQ(resets.size(), 0);
-    const QList<Song> full = player.arranged(player.musicSongs(), SongOrder::title, QStringLiteral("song 3"));
+    const QList<Song> full = player.views().arranged(player.views().musicSongs(), SongOrder::title, QStringLiteral("song 3"));
     ASSERT_EQ(list->songs().size(), full.size());
     for (qsizetype i = 0; i < full.size(); ++i)
         EXPECT_TRUE(list->songs()[i].isSameObject(full[i])) << i;
@@ -145,9 +145,9 @@ TEST_F(SongsFollow, TheRowsModelMovesTheRowsAViewHoldsWithTheirSongs)
 
     SongListModel model(player);
     const QString query = QStringLiteral("band");
-    model.arrange(player.musicSongs(), SongOrder::title, query);
+    model.arrange(player.views().musicSongs(), SongOrder::title, query);
     QObject::connect(&player, &MusicPlayer::libraryChanged, &model,
-                     [&] { model.arrange(player.musicSongs(), SongOrder::title, query); });
+                     [&] { model.arrange(player.views().musicSongs(), SongOrder::title, query); });
     QListView view(&window);
     view.setModel(&model);
     view.setCurrentIndex(model.index(20));
@@ -182,7 +182,7 @@ TEST_F(SongsFollow, TheRowsModelMovesTheRowsAViewHoldsWithTheirSongs)
         EXPECT_EQ(idAt(index), id);
     }
     // The rows a full arrange gives.
-    const QList<Song> full = player.arranged(player.musicSongs(), SongOrder::title, query);
+    const QList<Song> full = player.views().arranged(player.views().musicSongs(), SongOrder::title, query);
     ASSERT_EQ(model.songs().size(), full.size());
     for (qsizetype i = 0; i < full.size(); ++i)
         EXPECT_TRUE(model.songs()[i].isSameObject(full[i])) << i;

@@ -76,7 +76,7 @@ protected:
     {
         const QList<Song>& videos = list()->videos();
         for (int i = 0; i < videos.size(); ++i) {
-            if (music->titleOf(videos.at(i)) == title)
+            if (music->library().titleOf(videos.at(i)) == title)
                 return i;
         }
         return -1;
@@ -92,8 +92,8 @@ protected:
 
     void playMusic()
     {
-        ASSERT_TRUE(awaitVoid(music->playQueue(music->musicSongs(), 0)));
-        ASSERT_TRUE(waitUntil([&] { return music->playing(); }, 10000));
+        ASSERT_TRUE(awaitVoid(music->playQueue(music->views().musicSongs(), 0)));
+        ASSERT_TRUE(waitUntil([&] { return music->playback().playing(); }, 10000));
     }
 
     InlineVideo* screenVideo() const
@@ -106,7 +106,7 @@ protected:
 
 TEST_F(VideoTabTest, ListsTheLibrarysVideosWithTheirFolders)
 {
-    ASSERT_TRUE(waitUntil([&] { return !music->readingSongDetails(); }));
+    ASSERT_TRUE(waitUntil([&] { return !music->follower().reading(); }));
     spin(50);
     ASSERT_EQ(list()->videos().size(), 3);
     EXPECT_TRUE(list()->shownEmptyText().isEmpty());
@@ -131,7 +131,7 @@ TEST_F(VideoTabTest, ListsTheLibrarysVideosWithTheirFolders)
 
     page->searchField()->setText(QStringLiteral("forest"));
     ASSERT_EQ(list()->videos().size(), 1);
-    EXPECT_EQ(music->titleOf(list()->videos().first()), "Forest");
+    EXPECT_EQ(music->library().titleOf(list()->videos().first()), "Forest");
     page->searchField()->setText(QStringLiteral("zzz"));
     EXPECT_EQ(list()->shownEmptyText(), "No videos match \"zzz\".");
 }
@@ -143,13 +143,13 @@ TEST_F(VideoTabTest, ATapPausesTheMusicBeforeTheScreenShowsAndTheFirstTapOnItPla
     std::optional<bool> musicPlayingAtPush;
     QObject::connect(stack, &NavStack::changed, stack, [&] {
         if (!musicPlayingAtPush && stack->routes().size() > 1)
-            musicPlayingAtPush = music->playing();
+            musicPlayingAtPush = music->playback().playing();
     });
     tapRow(rowOf(QStringLiteral("Beach")));
     ASSERT_TRUE(waitUntil([&] { return screenVideo() != nullptr; }, 5000));
     ASSERT_TRUE(musicPlayingAtPush.has_value());
     EXPECT_FALSE(*musicPlayingAtPush);
-    EXPECT_FALSE(music->playing());
+    EXPECT_FALSE(music->playback().playing());
 
     // The video waits for its first tap.
     InlineVideo* video = screenVideo();
@@ -158,14 +158,14 @@ TEST_F(VideoTabTest, ATapPausesTheMusicBeforeTheScreenShowsAndTheFirstTapOnItPla
     EXPECT_EQ(video->caption()->text(), "Beach");
     QTest::mouseClick(video, Qt::LeftButton, {}, QPoint(video->width() / 2, video->width() * 9 / 32));
     ASSERT_TRUE(waitUntil([&] { return video->controller() && video->controller()->value().playing; }, 25000));
-    EXPECT_FALSE(music->playing());
+    EXPECT_FALSE(music->playback().playing());
 
     // Closing the screen releases the player; the music stays paused.
     QPointer<VideoPlayer> player = video->controller();
     stack->pop();
     ASSERT_TRUE(waitUntil([&] { return player.isNull(); }, 5000));
     spin(200);
-    EXPECT_FALSE(music->playing());
+    EXPECT_FALSE(music->playback().playing());
 }
 
 TEST_F(VideoTabTest, SpaceOnTheVideoScreenStartsPausesAndPlaysTheVideo)
@@ -185,7 +185,7 @@ TEST_F(VideoTabTest, SpaceOnTheVideoScreenStartsPausesAndPlaysTheVideo)
     EXPECT_TRUE(waitUntil([&] { return !video->controller()->value().playing; }, 5000));
     space();
     EXPECT_TRUE(waitUntil([&] { return video->controller()->value().playing; }, 5000));
-    EXPECT_FALSE(music->playing());
+    EXPECT_FALSE(music->playback().playing());
     stack->pop();
 }
 
@@ -200,7 +200,7 @@ TEST_F(VideoTabTest, ADamagedVideoSaysSoUnderItsStartButtonAndTheMusicStaysPause
     ASSERT_TRUE(waitUntil([&] { return video->error().has_value(); }, 40000));
     EXPECT_TRUE(video->caption()->text().startsWith("Could not play it: ")) << video->caption()->text().toStdString();
     EXPECT_TRUE(video->caption()->isVisible());
-    EXPECT_FALSE(music->playing());
+    EXPECT_FALSE(music->playback().playing());
 }
 
 TEST_F(VideoTabTest, AVideoWithoutAPathOrContentAddressGetsTheBanner)
@@ -212,7 +212,7 @@ TEST_F(VideoTabTest, AVideoWithoutAPathOrContentAddressGetsTheBanner)
     ASSERT_TRUE(awaitVoid(playVideoFullScreen(list(), *music, remote)));
     EXPECT_EQ(banner(), "This video cannot be played here.");
     EXPECT_EQ(stack->routes().size(), 1);
-    EXPECT_TRUE(music->playing()) << "nothing was opened, so the music goes on";
+    EXPECT_TRUE(music->playback().playing()) << "nothing was opened, so the music goes on";
 
     const Song content = Song::fromFile(QStringLiteral("Clip - Phone.mp4"), std::nullopt,
                                         QStringLiteral("content://media/external/video/5"));

@@ -70,14 +70,14 @@ struct Library {
     // queued in title order.
     void current(const QString& title)
     {
-        const QList<Song> all = music->arranged(music->musicSongs(), SongOrder::title, QString());
+        const QList<Song> all = music->views().arranged(music->views().musicSongs(), SongOrder::title, QString());
         for (qsizetype i = 0; i < all.size(); ++i) {
             if (all[i].title() != title)
                 continue;
             run(music->playQueue(all, int(i)));
-            waitFor([&] { return music->duration().count() > 0; });
-            run(music->seek(std::chrono::milliseconds(qMin<qint64>(14000, music->duration().count() / 2))));
-            if (music->playing())
+            waitFor([&] { return music->playback().duration().count() > 0; });
+            run(music->seek(std::chrono::milliseconds(qMin<qint64>(14000, music->playback().duration().count() / 2))));
+            if (music->playback().playing())
                 run(music->toggle());
             // The song's own settings, so the bands show.
             run(music->setSongSound(all[i], 600, QList<int>{500, 300, 0, -200, 100, 300, 450, 200}, true));
@@ -126,7 +126,7 @@ Entry playerEntry(const QString& name, const QString& title, bool unfolded, QSiz
                 MusicPlayer& music = *library().music;
                 run(music.setLevelOn(levelled));
                 if (levelled)
-                    waitFor([&] { return music.levelOf(*music.current()).state == Levelling::Level::State::levelled; },
+                    waitFor([&] { return music.levelling().levelOf(*music.queue().current()).state == Levelling::Level::State::levelled; },
                             10000);
                 return page();
             },
@@ -139,12 +139,12 @@ Entry notMeasuredEntry()
     return {QStringLiteral("full_player_not_measured_panel"), QSize(900, 1300),
             [] {
                 MusicPlayer& music = measuringLibrary();
-                const QList<Song> all = music.arranged(music.musicSongs(), SongOrder::title, QString());
+                const QList<Song> all = music.views().arranged(music.views().musicSongs(), SongOrder::title, QString());
                 for (qsizetype i = all.size() - 1; i >= 0; --i) {
-                    if (music.levelOf(all[i]).state != Levelling::Level::State::notYet)
+                    if (music.levelling().levelOf(all[i]).state != Levelling::Level::State::notYet)
                         continue;
                     run(music.playQueue(all, int(i)));
-                    if (music.playing())
+                    if (music.playback().playing())
                         run(music.toggle());
                     break;
                 }

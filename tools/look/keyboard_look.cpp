@@ -62,9 +62,9 @@ MusicPlayer& library()
         store->setTextList(QStringLiteral("music.folders"), {songs});
         auto* player = new MusicPlayer(*store);
         run(player->load());
-        run(player->playQueue(player->arranged(player->musicSongs(), SongOrder::title, QString()), 1));
+        run(player->playQueue(player->views().arranged(player->views().musicSongs(), SongOrder::title, QString()), 1));
         run(player->toggle());
-        waitFor([player] { return !player->playing(); });
+        waitFor([player] { return !player->playback().playing(); });
         return player;
     }();
     return *music;

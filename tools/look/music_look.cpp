@@ -77,17 +77,17 @@ struct Library {
         run(music->load());
         if (withSongs) {
             // A song is current and paused, so the now-playing bar shows.
-            const QList<Song> all = music->arranged(music->musicSongs(), SongOrder::title, QString());
+            const QList<Song> all = music->views().arranged(music->views().musicSongs(), SongOrder::title, QString());
             qsizetype at = 0;
             for (qsizetype i = 0; i < all.size(); ++i) {
                 if (all[i].title() == QStringLiteral("Harbour Lights"))
                     at = i;
             }
             run(music->playQueue(all, int(at)));
-            waitFor([&] { return music->playing() && music->duration().count() > 0; });
+            waitFor([&] { return music->playback().playing() && music->playback().duration().count() > 0; });
             run(music->seek(std::chrono::seconds(14)));
             run(music->toggle());
-            waitFor([&] { return !music->playing(); });
+            waitFor([&] { return !music->playback().playing(); });
             // Two playlists for the Playlists tab and the page of one.
             for (qsizetype i = 0; i < all.size(); i += 2)
                 run(music->addToPlaylist(QStringLiteral("Evening walk"), all[i]));

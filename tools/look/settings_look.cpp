@@ -86,7 +86,7 @@ MusicPlayer& library()
         // The switch shows on, but nothing is fetched: the look needs no network.
         player->setCatalog(QUrl(QStringLiteral("https://catalog.zoriz-edevi.example")), folder.filePath("support"));
         runToEnd(player->load());
-        for (const Song& song : player->songs())
+        for (const Song& song : player->views().songs())
             if (song.title() != QStringLiteral("Long Way Home"))
                 runToEnd(player->removeFromLibrary(song));
         runToEnd(player->setEqualizer({450, 300, -100, -200, 0, 250, 400, 450}, true));
@@ -166,7 +166,7 @@ MusicPlayer& measuringLibrary()
     // A new one for each picture, its measuring just begun: many long songs, so it still goes on
     // while the picture is drawn.
     MusicPlayer* player = levelledLibrary("tone440-40s.mp3", 80);
-    waitFor([player] { return player->loudnessProgress().has_value(); }, 10000);
+    waitFor([player] { return player->levelling().progress().has_value(); }, 10000);
     return *player;
 }
 
@@ -177,7 +177,7 @@ std::vector<Entry> settingsEntries()
         loudnessEntry("music_settings_loudness_on", [] () -> MusicPlayer& {
             static MusicPlayer* music = [] {
                 MusicPlayer* player = levelledLibrary("tone440-2s-44k-stereo.mp3", 3);
-                waitFor([player] { return !player->loudnessProgress() && !player->readingSongDetails(); }, 10000);
+                waitFor([player] { return !player->levelling().progress() && !player->follower().reading(); }, 10000);
                 return player;
             }();
             return *music;

@@ -65,8 +65,8 @@ MusicPlayer& library()
 
 Song harbour()
 {
-    for (const Song& video : library().videos()) {
-        if (library().titleOf(video) == QStringLiteral("Harbour at Dusk"))
+    for (const Song& video : library().views().videos()) {
+        if (library().library().titleOf(video) == QStringLiteral("Harbour at Dusk"))
             return video;
     }
     return {};

@@ -108,7 +108,8 @@ void DesktopSession::control(const RemoteControl& control)
     else if (action == QLatin1String("seek-by"))
         m_music.seekBy(std::chrono::milliseconds(std::llround(control.value * 1000)));
     else if (action == QLatin1String("volume"))
-        m_music.setVolume(int(std::lround(control.relative ? m_music.volume() + control.value : control.value)));
+        m_music.setVolume(
+            int(std::lround(control.relative ? m_music.outputVolume().percent() + control.value : control.value)));
 }
 
 QCoro::Task<void> DesktopSession::open(QStringList files)
@@ -130,7 +131,7 @@ QCoro::Task<void> DesktopSession::open(QStringList files)
     QList<Song> songs;
     std::optional<Song> video;
     for (const Song& song : opened.songs) {
-        if (music->kindOf(song) != MusicKind::video)
+        if (music->library().kindOf(song) != MusicKind::video)
             songs.append(song);
         else if (!video)
             video = song;

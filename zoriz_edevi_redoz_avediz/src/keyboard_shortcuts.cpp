@@ -181,7 +181,7 @@ bool KeyboardShortcuts::handle(QKeyEvent* event)
         m_music.toggle();
         return true;
     case Qt::Key_MediaPause:
-        if (m_music.playing())
+        if (m_music.playback().playing())
             m_music.toggle();
         return true;
     case Qt::Key_MediaStop:
@@ -213,7 +213,7 @@ bool KeyboardShortcuts::handle(QKeyEvent* event)
             return true;
         case Qt::Key_Up:
         case Qt::Key_Down:
-            m_music.setVolume(m_music.volume() + (key == Qt::Key_Up ? volumeStep : -volumeStep));
+            m_music.setVolume(m_music.outputVolume().percent() + (key == Qt::Key_Up ? volumeStep : -volumeStep));
             return true;
         case Qt::Key_F:
             focusSearch();
@@ -333,7 +333,7 @@ void KeyboardShortcuts::stop()
         m_stop();
         return;
     }
-    if (m_music.playing())
+    if (m_music.playback().playing())
         m_music.toggle();
     m_music.seek(0ms);
 }

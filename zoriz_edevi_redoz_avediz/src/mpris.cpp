@@ -254,25 +254,25 @@ QString MprisService::artFolder()
 
 QString MprisService::playbackStatus() const
 {
-    if (!m_music.current() || m_stopped)
+    if (!m_music.queue().current() || m_stopped)
         return QStringLiteral("Stopped");
-    return m_music.playing() ? QStringLiteral("Playing") : QStringLiteral("Paused");
+    return m_music.playback().playing() ? QStringLiteral("Playing") : QStringLiteral("Paused");
 }
 
 QString MprisService::loopStatus() const
 {
-    return m_music.mode() == PlayMode::stopAtEnd ? QStringLiteral("None") : QStringLiteral("Playlist");
+    return m_music.playback().mode() == PlayMode::stopAtEnd ? QStringLiteral("None") : QStringLiteral("Playlist");
 }
 
 bool MprisService::shuffle() const
 {
-    return m_music.mode() == PlayMode::random;
+    return m_music.playback().mode() == PlayMode::random;
 }
 
 QVariantMap MprisService::metadata() const
 {
     QVariantMap map;
-    const std::optional<Song> song = m_music.current();
+    const std::optional<Song> song = m_music.queue().current();
     if (!song) {
         // An empty track, as the interface asks for when nothing is current.
 #ifndef Q_OS_WIN
@@ -284,10 +284,11 @@ QVariantMap MprisService::metadata() const
 #ifndef Q_OS_WIN
     map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(trackId(*song))));
 #endif
-    const qint64 lengthMs = m_music.duration().count() > 0 ? m_music.duration().count() : song->duration().count();
+    const qint64 fromPlayback = m_music.playback().duration().count();
+    const qint64 lengthMs = fromPlayback > 0 ? fromPlayback : song->duration().count();
     if (lengthMs > 0)
         map.insert(QStringLiteral("mpris:length"), qlonglong(lengthMs) * 1000);
-    map.insert(QStringLiteral("xesam:title"), m_music.titleOf(*song));
+    map.insert(QStringLiteral("xesam:title"), m_music.library().titleOf(*song));
     if (const std::optional<QString> artist = song->artist(); artist && !artist->isEmpty())
         map.insert(QStringLiteral("xesam:artist"), QStringList{*artist});
     if (const std::optional<QString> album = song->album(); album && !album->isEmpty())
@@ -304,15 +305,16 @@ QVariantMap MprisService::metadata() const
 
 qlonglong MprisService::positionUs() const
 {
-    return m_music.current() ? qlonglong(m_music.position().count()) * 1000 : 0;
+    return m_music.queue().current() ? qlonglong(m_music.playback().position().count()) * 1000 : 0;
 }
 
 bool MprisService::canGoNext() const
 {
-    if (!m_music.current())
+    const PlayQueue& queue = m_music.queue();
+    if (!queue.current())
         return false;
     // stopAtEnd ends at the last song; the other modes go round (or draw another song).
-    return m_music.mode() != PlayMode::stopAtEnd || m_music.index() + 1 < m_music.playPositions().size();
+    return m_music.playback().mode() != PlayMode::stopAtEnd || queue.index() + 1 < queue.order().size();
 }
 
 bool MprisService::canGoPrevious() const
@@ -320,29 +322,29 @@ bool MprisService::canGoPrevious() const
     // Previous goes to the song before, or back to the start of this one. (At the very start of
     // the first song that changes nothing, but saying so would signal a change as every first
     // song begins to play.)
-    return m_music.current().has_value();
+    return m_music.queue().current().has_value();
 }
 
 bool MprisService::canPlay() const
 {
     // Play with nothing current starts the library, when it holds songs.
-    return m_music.current() || !m_music.songs().isEmpty();
+    return m_music.queue().current() || !m_music.views().songs().isEmpty();
 }
 
 bool MprisService::canPause() const
 {
     // Whether a song is loaded, paused or not, as the interface asks.
-    return m_music.current().has_value();
+    return m_music.queue().current().has_value();
 }
 
 bool MprisService::canSeek() const
 {
-    return m_music.current() && m_music.duration() > 0ms;
+    return m_music.queue().current() && m_music.playback().duration() > 0ms;
 }
 
 double MprisService::volume() const
 {
-    return m_music.volume() / 100.0;
+    return m_music.outputVolume().percent() / 100.0;
 }
 
 void MprisService::setVolume(double volume)
@@ -366,20 +368,20 @@ void MprisService::quit()
 
 void MprisService::play()
 {
-    if (m_stopped && m_music.current()) {
+    if (m_stopped && m_music.queue().current()) {
         m_stopped = false;
-        if (!m_music.playing())
+        if (!m_music.playback().playing())
             m_music.toggle();
         publish();
         return;
     }
-    if (!m_music.playing())
+    if (!m_music.playback().playing())
         m_music.toggle();
 }
 
 void MprisService::pause()
 {
-    if (m_music.playing())
+    if (m_music.playback().playing())
         m_music.toggle();
 }
 
@@ -393,9 +395,9 @@ void MprisService::playPause()
 
 void MprisService::stop()
 {
-    if (!m_music.current() || m_stopped)
+    if (!m_music.queue().current() || m_stopped)
         return;
-    if (m_music.playing())
+    if (m_music.playback().playing())
         m_music.toggle();
     m_stopped = true;
     m_music.seek(0ms);
@@ -414,10 +416,10 @@ void MprisService::previous()
 
 void MprisService::seek(qlonglong offsetUs)
 {
-    if (!m_music.current())
+    if (!m_music.queue().current())
         return;
-    const std::chrono::milliseconds target = m_music.position() + std::chrono::milliseconds(offsetUs / 1000);
-    if (m_music.duration() > 0ms && target >= m_music.duration()) {
+    const std::chrono::milliseconds target = m_music.playback().position() + std::chrono::milliseconds(offsetUs / 1000);
+    if (m_music.playback().duration() > 0ms && target >= m_music.playback().duration()) {
         m_music.next(); // past the end acts as Next
         return;
     }
@@ -426,12 +428,12 @@ void MprisService::seek(qlonglong offsetUs)
 
 void MprisService::setPosition(const QString& track, qlonglong positionUs)
 {
-    const std::optional<Song> song = m_music.current();
+    const std::optional<Song> song = m_music.queue().current();
     // A stale track id or a position outside the song is ignored, as the interface asks.
     if (!song || track != trackId(*song) || positionUs < 0)
         return;
     const std::chrono::milliseconds to(positionUs / 1000);
-    if (m_music.duration() > 0ms && to > m_music.duration())
+    if (m_music.playback().duration() > 0ms && to > m_music.playback().duration())
         return;
     m_music.seek(to);
 }
@@ -452,7 +454,7 @@ std::optional<QString> MprisService::openUri(const QString& uri)
 
 void MprisService::setLoopStatus(const QString& status)
 {
-    const PlayMode mode = m_music.mode();
+    const PlayMode mode = m_music.playback().mode();
     if (status == QLatin1String("None")) {
         if (mode != PlayMode::stopAtEnd)
             m_music.setMode(PlayMode::stopAtEnd);
@@ -464,7 +466,7 @@ void MprisService::setLoopStatus(const QString& status)
 
 void MprisService::setShuffle(bool on)
 {
-    const PlayMode mode = m_music.mode();
+    const PlayMode mode = m_music.playback().mode();
     if (on && mode != PlayMode::random)
         m_music.setMode(PlayMode::random);
     else if (!on && mode == PlayMode::random)
@@ -522,9 +524,9 @@ void MprisService::publish()
 #ifndef Q_OS_WIN
     if (m_service.isEmpty())
         return;
-    const std::optional<Song> song = m_music.current();
+    const std::optional<Song> song = m_music.queue().current();
     const QString track = song ? song->id() : QString();
-    if (m_stopped && (m_music.playing() || track != m_lastTrack))
+    if (m_stopped && (m_music.playback().playing() || track != m_lastTrack))
         m_stopped = false;
     if (song && m_artFor != track)
         fetchArt(*song);

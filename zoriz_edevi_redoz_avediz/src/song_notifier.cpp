@@ -62,7 +62,7 @@ SongNotifier::SongNotifier(MusicPlayer& music, KeyValueStore& store, QWidget* wi
     Q_UNUSED(busAddress);
 #endif
     // The song that is current when the player starts was not started by a change.
-    if (const std::optional<Song> song = m_music.current())
+    if (const std::optional<Song> song = m_music.queue().current())
         m_shownFor = song->id();
     for (const auto changed : {&MusicPlayer::queueChanged, &MusicPlayer::playbackChanged})
         connect(&m_music, changed, this, &SongNotifier::followMusic);
@@ -114,8 +114,8 @@ QWidget* SongNotifier::settingsCard(MusicSettingsPage* screen)
 
 void SongNotifier::followMusic()
 {
-    const std::optional<Song> song = m_music.current();
-    if (!song || !m_music.playing() || song->id() == m_shownFor)
+    const std::optional<Song> song = m_music.queue().current();
+    if (!song || !m_music.playback().playing() || song->id() == m_shownFor)
         return;
     m_shownFor = song->id();
     m_coverWait->stop();
@@ -131,7 +131,7 @@ void SongNotifier::followMusic()
 
 void SongNotifier::send()
 {
-    const std::optional<Song> song = m_music.current();
+    const std::optional<Song> song = m_music.queue().current();
     if (!song || song->id() != m_pendingFor)
         return;
 #ifndef Q_OS_WIN
@@ -151,7 +151,7 @@ void SongNotifier::send()
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
     // The body may be read as markup: the artist's name is shown as it is.
     call << QStringLiteral("Zoriz Edevi Redoz Avediz") << m_lastId << QStringLiteral("zoriz_edevi_redoz_avediz")
-         << m_music.titleOf(*song) << song->artistOrUnknown().toHtmlEscaped() << QStringList() << hints
+         << m_music.library().titleOf(*song) << song->artistOrUnknown().toHtmlEscaped() << QStringList() << hints
          << qint32(-1);
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {

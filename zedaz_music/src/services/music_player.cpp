@@ -79,11 +79,6 @@ MusicPlayer& MusicPlayer::instance()
     return *player;
 }
 
-bool MusicPlayer::under(const QString& path, const QString& folder)
-{
-    return isUnder(path, folder);
-}
-
 // ---- Settings and loading ---------------------------------------------------------------
 
 std::optional<QString> MusicPlayer::readSettings()
@@ -116,7 +111,7 @@ QCoro::Task<void> MusicPlayer::load()
     if (const auto failure = readSettings()) {
         qDebug().noquote() << "music: " + *failure;
     } else {
-        const QStringList chosen = m_library.folders().isEmpty() ? QStringList{musicFolder()} : m_library.folders();
+        const QStringList chosen = m_library.folders().isEmpty() ? QStringList{defaultMusicFolder()} : m_library.folders();
         // The worker also ranks the songs for sorting, so the first sorted list after a load
         // costs the UI thread no text comparisons.
         // It also works out the queue's record of the last run against the songs found, which
@@ -451,13 +446,13 @@ QCoro::Task<MusicPlayer::PlaylistExport> MusicPlayer::exportPlaylist(QString nam
 {
     PlaylistExport result;
     QList<PlaylistItem> items;
-    for (const Song& song : playlist(name)) {
+    for (const Song& song : m_views.playlist(name)) {
         const std::optional<QString> file = song.path();
         if (!file || file->isEmpty()) {
             ++result.leftOut;
             continue;
         }
-        items.append({*file, titleOf(song), song.artist().value_or(QString()), song.duration()});
+        items.append({*file, m_library.titleOf(song), song.artist().value_or(QString()), song.duration()});
     }
     const bool xspf = playlistFormatOf(path) == PlaylistFormat::xspf;
     const QString folder = QFileInfo(path).absolutePath();
@@ -500,8 +495,8 @@ QCoro::Task<void> MusicPlayer::playQueue(QList<Song> songs, int start)
 
 QCoro::Task<void> MusicPlayer::toggle()
 {
-    if (!current()) {
-        QList<Song> all = songs();
+    if (!m_queue.current()) {
+        QList<Song> all = m_views.songs();
         if (!all.isEmpty()) {
             // Tasks whose arguments are objects are made before they are awaited: GCC 12
             // destroys temporaries of a co_await expression twice.
@@ -520,24 +515,24 @@ QCoro::Task<void> MusicPlayer::next()
 
 QCoro::Task<void> MusicPlayer::previous()
 {
-    const std::optional<Song> before = current();
-    const int at = index();
+    const std::optional<Song> before = m_queue.current();
+    const int at = m_queue.index();
     co_await m_playback.previous();
     // Back to the start of the same song: the position jumped.
-    if (before && index() == at && current() && current()->id() == before->id())
-        emit seeked(position());
+    if (before && m_queue.index() == at && m_queue.current() && m_queue.current()->id() == before->id())
+        emit seeked(m_playback.position());
 }
 
 QCoro::Task<void> MusicPlayer::seek(std::chrono::milliseconds position)
 {
     co_await m_playback.seek(position);
-    emit seeked(this->position());
+    emit seeked(m_playback.position());
 }
 
 QCoro::Task<void> MusicPlayer::seekBy(std::chrono::milliseconds delta)
 {
     co_await m_playback.seekBy(delta);
-    emit seeked(position());
+    emit seeked(m_playback.position());
 }
 
 QCoro::Task<void> MusicPlayer::stop()
@@ -563,7 +558,7 @@ QCoro::Task<void> MusicPlayer::setMode(PlayMode mode)
 
 QCoro::Task<void> MusicPlayer::addToQueue(Song song)
 {
-    if (!current()) {
+    if (!m_queue.current()) {
         QList<Song> alone;
         alone.append(std::move(song));
         QCoro::Task<void> started = playQueue(std::move(alone)); // made first: see toggle()
@@ -577,7 +572,7 @@ QCoro::Task<void> MusicPlayer::playNow(QList<Song> songs)
 {
     if (songs.isEmpty())
         co_return;
-    if (!current()) {
+    if (!m_queue.current()) {
         QCoro::Task<void> started = playQueue(std::move(songs)); // made first: see toggle()
         co_await std::move(started);
         co_return;
@@ -649,7 +644,7 @@ QCoro::Task<void> MusicPlayer::setVolume(int percent, SoundWrite write)
 QCoro::Task<void> MusicPlayer::setSongSound(Song song, std::optional<int> amplifyMb, std::optional<QList<int>> levels,
                                             std::optional<bool> on)
 {
-    const std::optional<Song> playing = current();
+    const std::optional<Song> playing = m_queue.current();
     const bool isCurrent = playing && playing->id() == song.id();
     m_sound.setSongSound(song, amplifyMb, std::move(levels), on, isCurrent);
     if (!isCurrent)
@@ -659,7 +654,7 @@ QCoro::Task<void> MusicPlayer::setSongSound(Song song, std::optional<int> amplif
 
 QCoro::Task<void> MusicPlayer::resetSongSound(Song song)
 {
-    const std::optional<Song> playing = current();
+    const std::optional<Song> playing = m_queue.current();
     const bool isCurrent = playing && playing->id() == song.id();
     m_sound.resetSongSound(song, isCurrent);
     if (!isCurrent)

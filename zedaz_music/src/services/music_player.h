@@ -1,27 +1,42 @@
 #pragma once
-// The one music service the screens call and listen to. It is a front over small widget-free
-// parts, each of which can be used and tested alone:
-//   Library        the songs and the user's organisation of them, play counts (library/library.h)
-//   LibraryViews   the visible views, orderings and search (views/library_views.h)
-//   PlayQueue      the queue, its order and current entry, and its record (queue/play_queue.h)
-//   Playback       the transport over one playback backend interface (playback/playback.h)
-//   SoundSettings  equaliser, amplify and notification settings (sound/sound_settings.h)
-//   OutputVolume   the player's own volume on both backends (playback/output_volume.h)
-//   CatalogSync    the download of the maker's catalog songs (catalog/catalog_sync.h)
-//   LibraryFollower  the songs' details from their tags, and following the folders
-//                  (details/library_follower.h)
-//   Levelling      even loudness: the songs' loudness found and their gains (sound/levelling.h)
-// Every operation that changes what a screen shows ends by emitting the signal of what it
-// changed (the library, the queue, playback, the position, the sound, the load, the catalog),
-// which listeners receive synchronously (direct connections) in the order they connected; a
-// screen connects to what it shows, so playing on wakes only what shows the position. UI thread only;
-// blocking work (the scan, ranking, MD5s) runs on background workers that share no state with
-// the service.
+// The one music service the screens call and listen to. It owns small widget-free parts, each of
+// which can be used and tested alone, and hands them out read-only:
+//   library()       Library: the songs and the user's organisation of them, play counts
+//                   (library/library.h)
+//   views()         LibraryViews: the visible views, orderings and search (views/library_views.h)
+//   queue()         PlayQueue: the queue, its order and current entry, and its record
+//                   (queue/play_queue.h)
+//   playback()      Playback: the transport over one playback backend interface
+//                   (playback/playback.h)
+//   sound()         SoundSettings: equaliser, amplify and notification settings
+//                   (sound/sound_settings.h)
+//   outputVolume()  OutputVolume: the player's own volume on both backends
+//                   (playback/output_volume.h)
+//   levelling()     Levelling: even loudness, the songs' loudness found and their gains
+//                   (sound/levelling.h)
+//   catalog()       CatalogSync: the download of the maker's catalog songs
+//                   (catalog/catalog_sync.h)
+//   follower()      LibraryFollower: the songs' details from their tags, and following the
+//                   folders (details/library_follower.h)
+//
+// How it is used:
+// - Read state from the part that holds it: music.views().songs(), music.queue().current(),
+//   music.playback().position(), music.sound().eqOn(). Code that only works with what a part
+//   gives (songs, orders, levels) includes that part's header rather than this one.
+// - Change state through the front. Its operations keep the parts in step, do the work that
+//   spans them (the load, taking files in, a song starting, the queue's end) and report what
+//   changed; the parts are handed out const so that no change goes around the reports.
+// - Listen to the front's typed signals, each for what it names (the library, the queue,
+//   playback, the position, the sound, the load, the catalog). Every operation that changes what
+//   a screen shows ends by emitting the signal of what it changed, which listeners receive
+//   synchronously (direct connections) in the order they connected. A screen connects to what it
+//   shows, so playing on wakes only what shows the position.
+// UI thread only; blocking work (the scan, ranking, MD5s) runs on background workers that share no
+// state with the service.
 
 #include "catalog/catalog_sync.h"
 #include "details/library_follower.h"
 #include "library/library.h"
-#include "library/library_scan.h"
 #include "library/song.h"
 #include "playback/output_volume.h"
 #include "playback/playback.h"
@@ -40,7 +55,6 @@
 #include <QUrl>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -67,26 +81,26 @@ public:
     // The program's service over KeyValueStore::instance(), made on first use, never freed.
     static MusicPlayer& instance();
 
-    // ---- Library state -----------------------------------------------------------------
+    // ---- The parts, read-only -----------------------------------------------------------
+    const Library& library() const { return m_library; }
+    const LibraryViews& views() const { return m_views; }
+    const PlayQueue& queue() const { return m_queue; }
+    const Playback& playback() const { return m_playback; }
+    const SoundSettings& sound() const { return m_sound; }
+    const OutputVolume& outputVolume() const { return m_volume; }
+    const Levelling& levelling() const { return m_levelling; }
+    const CatalogSync& catalog() const { return m_catalog; }
+    const LibraryFollower& follower() const { return m_follower; }
+
+    // ---- Loading ------------------------------------------------------------------------
     bool loading() const { return m_loading; }
     bool loaded() const { return m_loaded; }
     bool accessDenied() const { return m_accessDenied; }
-    const QStringList& folders() const { return m_library.folders(); }
-    const QStringList& excluded() const { return m_library.excluded(); }
-    bool duckOnNotifications() const { return m_sound.duckOnNotifications(); }
-    bool silenceNotifications() const { return m_sound.silenceNotifications(); }
-
-    // The current song: queue()[order[index]] when index lies within the play order.
-    std::optional<Song> current() const { return m_queue.current(); }
-    // The user's choice first, then a video extension, then the sound rules.
-    MusicKind kindOf(const Song& song) const { return m_library.kindOf(song); }
 
     // Operations that run asynchronously take their arguments by value: a task may outlive
     // the caller's objects.
 
     // ---- Scan and file intake ----------------------------------------------------------
-    using ScanResult = zedaz::ScanResult;
-
     // Reads the settings (first time only), scans, restores the queue (first time only)
     // and starts the catalog sync. A call while a load runs returns at once.
     QCoro::Task<void> load();
@@ -113,71 +127,18 @@ public:
     // As takeIn(paths, true), with playlist files (m3u, m3u8, pls, xspf) taken in by the
     // entries found in them, in their order; the music folders serve to find Windows paths.
     QCoro::Task<OpenedFiles> openFiles(QStringList paths);
-    // The user's Music folder with the platform's separator.
-    static QString musicFolder() { return defaultMusicFolder(); }
-    // Lists the media files below the folders without following links. Any thread; blocking.
-    static ScanResult scan(const QStringList& folders) { return scanFolders(folders); }
 
-    // ---- Song details and following the folders ----------------------------------------
-    // After each scan a background pass completes the songs with the details of their tags
-    // and updates them in place a batch at a time. While it reads files: how many it has read
-    // and how many it reads; none otherwise, also when all came from the cache.
-    std::optional<std::pair<int, int>> songDetailsProgress() const { return m_follower.progress(); }
-    // A pass runs or its results wait to be taken.
-    bool readingSongDetails() const { return m_follower.reading(); }
-    // Follows the scanned folders between loads; each load starts it anew.
+    // ---- Following the folders ---------------------------------------------------------
+    // Follows the scanned folders between loads; each load starts it anew. Tests and benches
+    // tune how it watches.
     FolderWatcher& folderWatcher() { return m_follower.watcher(); }
 
-    // ---- Views, orderings and search ---------------------------------------------------
-    const LibraryViews& views() const { return m_views; }
-    // Views are built on demand and kept until what they depend on changes.
-    QList<Song> songs() const { return m_views.songs(); }
-    QList<Song> musicSongs() const { return m_views.musicSongs(); }
-    QList<Song> sounds() const { return m_views.sounds(); }
-    QList<Song> videos() const { return m_views.videos(); }
-    QList<Song> favouriteSongs() const { return m_views.favouriteSongs(); }
-    QList<Song> hiddenSongs() const { return m_views.hiddenSongs(); }
-    QString titleOf(const Song& song) const { return m_library.titleOf(song); }
-    int timesPlayed(const Song& song) const { return m_library.timesPlayed(song); }
-    // Keeps the songs whose title, artist or album holds the trimmed query (any case), sorted
-    // by the order with this service's play counts.
-    QList<Song> arranged(const QList<Song>& songs, SongOrder order, const QString& query) const
-    {
-        return m_views.arranged(songs, order, query);
-    }
-    // The same rows, each with its place in `songs`.
-    ArrangedRows arrangedRows(const QList<Song>& songs, SongOrder order, const QString& query) const
-    {
-        return m_views.arrangedRows(songs, order, query);
-    }
-    // Only the rows' places in `songs`, for a list that reads its rows from `songs`.
-    std::vector<quint32> arrangedPlaces(const QList<Song>& songs, SongOrder order, const QString& query) const
-    {
-        return m_views.arrangedPlaces(songs, order, query);
-    }
-    // The rows of arranged(songs, order, query) worked out in place from `rows`, those of
-    // `before`, after a small change of the song lists (songsChanged()); none when a full
-    // arrange is needed (library_views.h).
-    std::optional<RowsChange> rearranged(const ArrangedRows& rows, const QList<Song>& before, const QList<Song>& songs,
-                                         SongOrder order, const QString& query, const SongsChange& change) const
-    {
-        return m_views.rearranged(rows, before, songs, order, query, change);
-    }
-    // Negative, zero or positive, as `a` sorts before, with or after `b`.
-    std::function<int(const Song& a, const Song& b)> comparer(SongOrder order) const { return m_views.comparer(order); }
-    // The path lies in the folder or is the folder, in any letter case and separator style.
-    static bool under(const QString& path, const QString& folder);
-
     // ---- Playlists, favourites and library edits ---------------------------------------
-    const QList<Playlist>& playlists() const { return m_library.playlists(); }
     QCoro::Task<void> createPlaylist(QString name);
     QCoro::Task<void> deletePlaylist(QString name);
     QCoro::Task<void> addToPlaylist(QString name, Song song);
     QCoro::Task<void> removeFromPlaylist(QString name, Song song);
-    // The visible songs of the playlist, in playlist order.
-    QList<Song> playlist(const QString& name) const { return m_views.playlist(name); }
     QCoro::Task<void> toggleFavourite(Song song);
-    bool isFavourite(const Song& song) const { return m_library.isFavourite(song); }
     QCoro::Task<void> renameTitle(Song song, QString title);
     QCoro::Task<void> moveTo(Song song, MusicKind kind);
     QCoro::Task<void> removeFromLibrary(Song song);
@@ -207,13 +168,6 @@ public:
     QCoro::Task<PlaylistExport> exportPlaylist(QString name, QString path);
 
     // ---- Playback and queue ------------------------------------------------------------
-    const QList<Song>& queue() const { return m_queue.songs(); }
-    int index() const { return m_queue.index(); }
-    bool playing() const { return m_playback.playing(); }
-    std::chrono::milliseconds position() const { return m_playback.position(); }
-    std::chrono::milliseconds duration() const { return m_playback.duration(); }
-    PlayMode mode() const { return m_playback.mode(); }
-
     // Replaces the queue with the songs in their given order and plays from `start`
     // (clamped); an empty list changes nothing.
     QCoro::Task<void> playQueue(QList<Song> songs, int start = 0);
@@ -247,31 +201,14 @@ public:
     void clearUpNext() { m_queue.clearUpNext(); }
     // The current entry first, then the others (played ones included) in random order.
     void shuffleQueue() { m_queue.shuffle(); }
-    void sortQueue(SongOrder order, bool reversed) { m_queue.sort(comparer(order), reversed); }
+    void sortQueue(SongOrder order, bool reversed) { m_queue.sort(m_views.comparer(order), reversed); }
     void reverseQueue() { m_queue.reverse(); }
-    // Every entry in play order.
-    QList<Song> playOrder() const { return m_queue.playOrder(); }
-    // The positions in queue() of the entries in play order. A caller that keeps a copy can
-    // tell a change of the play order from a new address: a change never writes into a list
-    // that is shared.
-    const QList<int>& playPositions() const { return m_queue.order(); }
-    // The entries after the current one, in play order.
-    QList<Song> upNext() const { return m_queue.upNext(); }
-    // Gapless: the position in the play order of the song prepared to follow the current one
-    // without a gap (drawn ahead in random), while there is one (Playback::preparedIndex()).
-    std::optional<int> preparedIndex() const { return m_playback.preparedIndex(); }
 
     // Saves at once what waits for its timer (the queue record with the current position)
     // and returns when it is written or has failed for good; for the end of the run.
     void savePending() { m_queue.savePending(); }
 
     // ---- Sound settings ----------------------------------------------------------------
-    bool eqOn() const { return m_sound.eqOn(); }
-    const QList<int>& eqLevels() const { return m_sound.eqLevels(); }
-    int amplifyMb() const { return m_sound.amplifyMb(); }
-    // The player's own volume, 0 to 100 percent, for everything it plays.
-    int volume() const { return m_volume.percent(); }
-
     // The eight bands, their range and the preset names (equalizerInfo() keeps it).
     QCoro::Task<EqualizerInfo> equalizer();
     QCoro::Task<EqualizerInfo> equalizerInfo();
@@ -288,9 +225,6 @@ public:
     QCoro::Task<void> setAmplify(int mb, SoundWrite write = SoundWrite::stored);
     // The volume, clamped to 0..100 percent; heard at once on either backend.
     QCoro::Task<void> setVolume(int percent, SoundWrite write = SoundWrite::stored);
-    // The song's own settings when it has them, else the global ones.
-    SongSound soundFor(const Song& song) const { return m_sound.soundFor(song); }
-    bool hasOwnSound(const Song& song) const { return m_sound.hasOwnSound(song); }
     // Whether the settings are heard for the song: it plays on the engine (its format is one our
     // engine takes, and opening it did not fail this run).
     bool soundSettingsWorkFor(const Song& song) const
@@ -305,39 +239,24 @@ public:
     QCoro::Task<void> resetSongSound(Song song);
 
     // ---- Even loudness -----------------------------------------------------------------
-    bool levelOn() const { return m_levelling.on(); }
-    bool levelPerAlbum() const { return m_levelling.perAlbum(); }
-    // The target loudness in LUFS (Levelling::lowestTarget..highestTarget).
-    int levelTarget() const { return m_levelling.target(); }
     // Switching on measures the songs that need it (once the details have settled).
     QCoro::Task<void> setLevelOn(bool on);
     QCoro::Task<void> setLevelPerAlbum(bool perAlbum);
     // Clamped to the range on offer.
     QCoro::Task<void> setLevelTarget(int lufs);
-    // The levelling of a song: its gain and whether its loudness is known.
-    Levelling::Level levelOf(const Song& song) const { return m_levelling.levelOf(song); }
-    // While songs are measured: how many audio files have their loudness found, of how many.
-    std::optional<std::pair<int, int>> loudnessProgress() const { return m_levelling.progress(); }
 
     // ---- Catalog sync ------------------------------------------------------------------
-    bool getDevovEzezoSongs() const { return m_catalog.enabled(); }
-    // The downloaded catalog songs, in the order they came.
-    const QList<Song>& devovEzezoSongs() const { return m_library.catalogSongs(); }
     // Number of changes; 0 when switched off or nothing changed; -1 on failure. One sync
     // runs at a time: a call while one runs waits for it and gets its result.
     QCoro::Task<int> syncDevovEzezoSongs();
     // Switching off only stops future downloads; downloaded songs stay in the library.
     QCoro::Task<void> setGetDevovEzezoSongs(bool value);
-    // The name key of a path, file name or title: "C:\Music\My  Song (2).MP3" -> "my song".
-    static QString sameSong(const QString& name) { return CatalogSync::sameSong(name); }
     // The catalog server (the build's address unless set) and the application-support
     // folder that holds the download folder (the per-user one unless set).
     void setCatalog(const QUrl& base, const QString& supportFolder = QString())
     {
         m_catalog.setCatalog(base, supportFolder);
     }
-    QUrl catalogBase() const { return m_catalog.catalogBase(); }
-    QString downloadFolder() const { return m_catalog.downloadFolder(); }
 
 signals:
     // Emitted just before libraryChanged() when the folders' follower changed the song lists by

@@ -59,7 +59,7 @@ AmplifyCard::~AmplifyCard()
 
 void AmplifyCard::refresh()
 {
-    const int mb = m_music.amplifyMb();
+    const int mb = m_music.sound().amplifyMb();
     setFoldSummary(m_card, amplifySummary(mb));
     const QString sentence = amplifySentence(mb);
     if (m_text->text() != sentence)

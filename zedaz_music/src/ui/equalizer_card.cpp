@@ -131,7 +131,7 @@ QList<int> EqualizerCard::levels() const
     QList<int> out;
     if (!m_info)
         return out;
-    const QList<int>& stored = m_music.eqLevels();
+    const QList<int>& stored = m_music.sound().eqLevels();
     out.reserve(m_info->bands.size());
     for (qsizetype i = 0; i < m_info->bands.size(); ++i)
         out.append(i < stored.size() ? stored[i] : 0);
@@ -141,7 +141,7 @@ QList<int> EqualizerCard::levels() const
 void EqualizerCard::refresh()
 {
     const bool ready = m_info.has_value();
-    const bool on = m_music.eqOn() && ready;
+    const bool on = m_music.sound().eqOn() && ready;
     setFoldSummary(m_card, on ? QStringLiteral("On") : QStringLiteral("Off"));
     m_switch->setEnabled(ready);
     m_tile->setEnabled(ready);

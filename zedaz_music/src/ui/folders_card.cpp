@@ -78,7 +78,7 @@ FoldersCard::FoldersCard(MusicPlayer& music, Folders which, const QString& foldI
 
 const QStringList& FoldersCard::folders() const
 {
-    return m_which == Folders::music ? m_music.folders() : m_music.excluded();
+    return m_which == Folders::music ? m_music.library().folders() : m_music.library().excluded();
 }
 
 void FoldersCard::refresh()
@@ -120,7 +120,7 @@ QCoro::Task<void> FoldersCard::addFolder()
         co_return;
     // The service lives for the whole run, so the change goes on even if the screen has gone.
     const QString path = QDir::toNativeSeparators(picked);
-    const QStringList& folders = which == Folders::music ? music.folders() : music.excluded();
+    const QStringList& folders = which == Folders::music ? music.library().folders() : music.library().excluded();
     if (folders.contains(path))
         co_return;
     QStringList changed = folders;

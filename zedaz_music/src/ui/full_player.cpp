@@ -246,7 +246,7 @@ QWidget* FullPlayer::buildColumn()
     layout->addLayout(upNextRow);
     layout->addSpacing(12);
 
-    const std::optional<Song> current = m_music.current();
+    const std::optional<Song> current = m_music.queue().current();
     m_panel = new SongSoundPanel(m_music, current.value_or(Song()), column);
     layout->addWidget(m_panel);
     connect(m_panel, &SongSoundPanel::unfoldedChanged, this, [this](bool unfolded) {
@@ -295,13 +295,13 @@ void FullPlayer::showQueue()
 
 void FullPlayer::share()
 {
-    if (const std::optional<Song> current = m_music.current())
+    if (const std::optional<Song> current = m_music.queue().current())
         shareSong(this, *current);
 }
 
 void FullPlayer::refresh()
 {
-    const std::optional<Song> current = m_music.current();
+    const std::optional<Song> current = m_music.queue().current();
     if (!current) {
         if (!m_empty) {
             m_empty = true;
@@ -331,7 +331,7 @@ void FullPlayer::refresh()
             update();
         }
     }
-    m_title->setText(m_music.titleOf(m_song));
+    m_title->setText(m_music.library().titleOf(m_song));
     refreshUpNext();
     if (m_backdrop.isNull())
         refreshBackdrop();
@@ -341,9 +341,9 @@ void FullPlayer::refreshUpNext()
 {
     // The line depends on the play order, the position in it and the queue's songs; lists
     // that share a buffer are unchanged, so a tick costs three comparisons.
-    const QList<int>& order = m_music.playPositions();
-    const QList<Song>& queue = m_music.queue();
-    const int index = m_music.index();
+    const QList<int>& order = m_music.queue().order();
+    const QList<Song>& queue = m_music.queue().songs();
+    const int index = m_music.queue().index();
     if (sharesData(order, m_keptOrder) && sharesData(queue, m_keptQueue) && index == m_keptIndex)
         return;
     m_keptOrder = order;

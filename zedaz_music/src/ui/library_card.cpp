@@ -1,52 +1,29 @@
 #include "library_card.h"
 
 #include "music_player.h"
+#include "progress_spinner.h"
 #include "setting_card_parts.h"
 #include "setting_tile.h"
 #include "theme.h"
 #include "zedaz_fold_card.h"
 #include "zedaz_switch.h"
 
-#include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zedaz {
 
 namespace {
 
-// The spinner at the end of the refresh row: 22 pixels, stroke 2.4.
-class RowSpinner : public QWidget {
-public:
-    explicit RowSpinner(QWidget* parent = nullptr) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("refreshSpinner"));
-        setAccessibleName(QStringLiteral("Refreshing"));
-        setFixedSize(22, 22);
-        m_timer.setInterval(16);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 8) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { m_timer.start(); }
-    void hideEvent(QHideEvent*) override { m_timer.stop(); }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal stroke = 2.4;
-        const QRectF box = QRectF(rect()).adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
-        p.setPen(QPen(AppTheme::scheme().primary, stroke, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(box, -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QTimer m_timer;
-    int m_angle = 0;
-};
+// The spinner at the end of the refresh row: 22 pixels, stroke 2.4, in the theme's primary colour.
+QWidget* rowSpinner()
+{
+    const qreal stroke = 2.4;
+    auto* spinner = new ProgressSpinner({22 - stroke, stroke, 8, [] { return AppTheme::scheme().primary; }});
+    spinner->setObjectName(QStringLiteral("refreshSpinner"));
+    spinner->setAccessibleName(QStringLiteral("Refreshing"));
+    spinner->setFixedSize(22, 22);
+    return spinner;
+}
 
 } // namespace
 
@@ -69,7 +46,7 @@ LibraryCard::LibraryCard(MusicPlayer& music, const QString& foldId, QWidget* par
     m_catalogSwitch->setAccessibleName(QStringLiteral("Get Devov Ezezo Songs"));
     m_catalogTile = new SettingTile(QString(), QStringLiteral("Get Devov Ezezo Songs"),
                                     QStringLiteral("Automatically downloads the free songs from ")
-                                        + m_music.catalogBase().host() + QStringLiteral("."),
+                                        + m_music.catalog().catalogBase().host() + QStringLiteral("."),
                                     m_catalogSwitch);
     m_catalogTile->setObjectName(QStringLiteral("getDevovEzezoSongs"));
     connect(m_catalogSwitch, &QAbstractButton::clicked, this, [this](bool on) { m_music.setGetDevovEzezoSongs(on); });
@@ -91,14 +68,14 @@ void LibraryCard::setBusy(bool busy)
 
 void LibraryCard::refresh()
 {
-    const bool on = m_music.getDevovEzezoSongs();
+    const bool on = m_music.catalog().enabled();
     setFoldSummary(m_card, on ? QStringLiteral("Devov Ezezo Songs: on") : QStringLiteral("Devov Ezezo Songs: off"));
     if (m_catalogSwitch->isChecked() != on)
         m_catalogSwitch->setChecked(on);
     // The spinner also shows while a scan that a change of folders started runs.
     const bool working = m_busy || m_music.loading();
     if (working && !m_spinner) {
-        m_spinner = new RowSpinner;
+        m_spinner = rowSpinner();
         m_refreshTile->setTrailing(m_spinner);
     } else if (!working && m_spinner) {
         m_refreshTile->setTrailing(nullptr);

@@ -126,9 +126,9 @@ LoudnessCard::LoudnessCard(MusicPlayer& music, QWidget* parent)
 
 void LoudnessCard::refresh()
 {
-    const bool on = m_music.levelOn();
-    const bool perAlbum = m_music.levelPerAlbum();
-    const int target = m_music.levelTarget();
+    const bool on = m_music.levelling().on();
+    const bool perAlbum = m_music.levelling().perAlbum();
+    const int target = m_music.levelling().target();
     const QString text = summary(on, perAlbum, target);
     if (m_card->panel()->subtitle() != text)
         m_card->setSubtitle(text);
@@ -140,7 +140,7 @@ void LoudnessCard::refresh()
     if (!m_target->isSliderDown() && m_target->value() != target)
         m_target->setValue(target);
     setTextIfNew(m_targetValue, lufsText(target));
-    const std::optional<std::pair<int, int>> progress = m_music.loudnessProgress();
+    const std::optional<std::pair<int, int>> progress = m_music.levelling().progress();
     m_progress->setVisible(on && progress.has_value());
     if (progress)
         setTextIfNew(m_progress, QStringLiteral("Measured: %1 of %2 songs").arg(progress->first).arg(progress->second));

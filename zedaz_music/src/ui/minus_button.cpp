@@ -47,8 +47,8 @@ MinusButton::MinusButton(MusicPlayer& music, const Song& song, QWidget* parent)
 QCoro::Task<void> MinusButton::open(QWidget* control, MusicPlayer& music, Song song)
 {
     QPointer<QWidget> shown(control);
-    const MusicKind kind = music.kindOf(song);
-    const QString title = music.titleOf(song);
+    const MusicKind kind = music.library().kindOf(song);
+    const QString title = music.library().titleOf(song);
 
     using Action = MinusChoice::Action;
     QList<ZedazMenuItem<MinusChoice>> items;

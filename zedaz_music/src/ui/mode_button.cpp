@@ -31,7 +31,7 @@ QString ModeButton::iconOf(PlayMode mode)
 
 void ModeButton::refresh()
 {
-    const PlayMode mode = m_music.mode();
+    const PlayMode mode = m_music.playback().mode();
     setIcon(iconOf(mode));
     setLabel(zedaz::shortLabel(mode));
     const QString tip = zedaz::label(mode) + QStringLiteral(". Tap to change");
@@ -44,7 +44,7 @@ void ModeButton::refresh()
 QCoro::Task<void> ModeButton::pick()
 {
     const QColor orange(MusicColors::orange);
-    const PlayMode inForce = m_music.mode();
+    const PlayMode inForce = m_music.playback().mode();
     QList<ZedazMenuItem<PlayMode>> items;
     for (const PlayMode mode : allPlayModes) {
         ZedazMenuItem<PlayMode> item;

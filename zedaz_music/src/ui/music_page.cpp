@@ -206,7 +206,7 @@ void MusicPage::refreshTab(int tab)
         m_queue->setQuery(query);
         break;
     case favouritesTab:
-        m_favourites->arrange(m_music.favouriteSongs(), SongOrder::title, query,
+        m_favourites->arrange(m_music.views().favouriteSongs(), SongOrder::title, query,
                               query.isEmpty() ? QStringLiteral("Tap the star on a song to make it a favorite.")
                                               : quoted(QStringLiteral("No favorites match "), query));
         break;
@@ -217,13 +217,13 @@ void MusicPage::refreshTab(int tab)
         m_playlists->refresh(query);
         break;
     case soundsTab:
-        m_sounds->arrange(m_music.sounds(), SongOrder::added, query,
+        m_sounds->arrange(m_music.views().sounds(), SongOrder::added, query,
                           query.isEmpty() ? QStringLiteral("Recordings, ringtones, notifications and other sounds "
                                                            "that are not songs show here.")
                                           : quoted(QStringLiteral("No sounds match "), query));
         break;
     case videosTab:
-        m_videos->arrange(m_music.videos(), SongOrder::added, query,
+        m_videos->arrange(m_music.views().videos(), SongOrder::added, query,
                           query.isEmpty() ? QStringLiteral("The videos on this device show here. The \u2212 on "
                                                            "one moves it to Songs or Sounds, where its sound plays.")
                                           : quoted(QStringLiteral("No videos match "), query));

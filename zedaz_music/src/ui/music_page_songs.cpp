@@ -8,6 +8,7 @@
 #include "music_player.h"
 #include "notification_bar.h"
 #include "order_chips.h"
+#include "progress_spinner.h"
 #include "queue_list.h"
 #include "rounded_surface.h"
 #include "song_details_line.h"
@@ -17,11 +18,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QStackedLayout>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zedaz {
@@ -29,38 +28,13 @@ namespace zedaz {
 namespace {
 
 // A centred orange progress spinner; it turns only while it is shown.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget* parent = nullptr)
-        : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("songsSpinner"));
-        setAccessibleName(QStringLiteral("Loading"));
-        m_timer.setInterval(16);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 6) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { m_timer.start(); }
-    void hideEvent(QHideEvent*) override { m_timer.stop(); }
-
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const qreal side = 40;
-        const QRectF box(width() / 2.0 - side / 2, height() / 2.0 - side / 2, side, side);
-        painter.setPen(QPen(QColor(MusicColors::orange), 4, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(box, -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QTimer m_timer;
-    int m_angle = 0;
-};
+QWidget* loadingSpinner()
+{
+    auto* spinner = new ProgressSpinner({40, 4, 6, [] { return QColor(MusicColors::orange); }});
+    spinner->setObjectName(QStringLiteral("songsSpinner"));
+    spinner->setAccessibleName(QStringLiteral("Loading"));
+    return spinner;
+}
 
 } // namespace
 
@@ -85,7 +59,7 @@ QWidget* MusicPage::buildSongsTab()
 
     auto* body = new QWidget(tab);
     m_songsBody = new QStackedLayout(body);
-    m_spinner = new Spinner;
+    m_spinner = loadingSpinner();
     m_songsBody->addWidget(m_spinner);
 
     m_permission = new EmptyState(QStringLiteral("lock"),
@@ -154,8 +128,8 @@ void MusicPage::setOrder(SongOrder order)
 void MusicPage::refreshSongsTab(const QString& query)
 {
     m_stale[songsTab] = false;
-    m_detailsLine->setProgress(m_music.songDetailsProgress());
-    m_songs->arrange(m_music.musicSongs(), m_order, query, QString());
+    m_detailsLine->setProgress(m_music.follower().progress());
+    m_songs->arrange(m_music.views().musicSongs(), m_order, query, QString());
     const bool empty = m_songs->isEmpty();
     m_allowBar->setVisible(m_music.accessDenied() && !empty);
 

@@ -85,7 +85,7 @@ const QStringList& MusicSettingsPage::foldIds()
 
 QString MusicSettingsPage::catalogHost() const
 {
-    return m_music.catalogBase().host();
+    return m_music.catalog().catalogBase().host();
 }
 
 QString MusicSettingsPage::frequencyLabel(int hertz)

@@ -244,7 +244,7 @@ void NowPlayingBar::openPlayer()
 
 void NowPlayingBar::share()
 {
-    if (const std::optional<Song> current = m_music.current())
+    if (const std::optional<Song> current = m_music.queue().current())
         shareSong(this, *current);
 }
 
@@ -263,7 +263,7 @@ bool NowPlayingBar::eventFilter(QObject* watched, QEvent* event)
 
 void NowPlayingBar::refresh()
 {
-    const std::optional<Song> current = m_music.current();
+    const std::optional<Song> current = m_music.queue().current();
     setVisible(current.has_value());
     if (!current) {
         m_songId.clear();
@@ -273,7 +273,7 @@ void NowPlayingBar::refresh()
         m_songId = current->id();
         m_art->setSong(*current);
     }
-    m_title->setText(m_music.titleOf(*current));
+    m_title->setText(m_music.library().titleOf(*current));
     m_subtitle->setText(current->artistOrUnknown() + QStringLiteral(" · ") + current->albumOrUnknown());
 }
 

@@ -3,6 +3,7 @@
 #include "file_picker.h"
 #include "kit_text.h"
 #include "library/shared_list.h"
+#include "music_player.h"
 #include "nav_stack.h"
 #include "notification_bar.h"
 #include "now_playing_bar.h"
@@ -63,14 +64,14 @@ void PlaylistPage::showEvent(QShowEvent* event)
 
 void PlaylistPage::refresh()
 {
-    const QList<Playlist> playlists = m_music.playlists();
-    const QList<Song> songs = m_music.songs();
+    const QList<Playlist> playlists = m_music.library().playlists();
+    const QList<Song> songs = m_music.views().songs();
     if (m_built && sharesData(playlists, m_builtPlaylists) && sharesData(songs, m_builtSongs))
         return;
     m_built = true;
     m_builtPlaylists = playlists;
     m_builtSongs = songs;
-    m_list->setSongs(m_music.playlist(m_name),
+    m_list->setSongs(m_music.views().playlist(m_name),
                      QStringLiteral("No songs in \"") + m_name + QStringLiteral("\" yet. Add them with the + on a song's row."),
                      m_name);
 }

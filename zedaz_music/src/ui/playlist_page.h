@@ -5,7 +5,7 @@
 // new rows only when the playlists or the library changed. "Export playlist…" in the bar's
 // menu writes the playlist to a file.
 
-#include "music_player.h"
+#include "library/song.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -13,6 +13,7 @@
 
 namespace zedaz {
 
+class MusicPlayer;
 class NowPlayingBar;
 class SongList;
 

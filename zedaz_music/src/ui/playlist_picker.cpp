@@ -77,7 +77,7 @@ private:
 PlaylistPicker::PlaylistPicker(MusicPlayer& music, QWidget* parent)
     : QWidget(parent)
 {
-    QList<Playlist> playlists = music.playlists();
+    QList<Playlist> playlists = music.library().playlists();
     std::stable_sort(playlists.begin(), playlists.end(), [](const Playlist& a, const Playlist& b) {
         return a.name.toLower() < b.name.toLower();
     });

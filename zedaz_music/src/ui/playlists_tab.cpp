@@ -144,8 +144,8 @@ PlaylistsTab::PlaylistsTab(MusicPlayer& music, QWidget* parent)
 
 void PlaylistsTab::refresh(const QString& query)
 {
-    const QList<Playlist> playlists = m_music.playlists();
-    const QList<Song> songs = m_music.songs();
+    const QList<Playlist> playlists = m_music.library().playlists();
+    const QList<Song> songs = m_music.views().songs();
     if (m_built.valid && sharesData(m_built.playlists, playlists) && sharesData(m_built.songs, songs) && m_built.query == query)
         return;
     m_built = Built{true, playlists, songs, query};

@@ -6,7 +6,7 @@
 // Rows are rebuilt only when the playlists, the library or the search changed, so position
 // ticks cost nothing here.
 
-#include "music_player.h"
+#include "library/song.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -17,6 +17,8 @@ class QLabel;
 class QVBoxLayout;
 
 namespace zedaz {
+
+class MusicPlayer;
 
 class PlaylistsTab : public QWidget {
     Q_OBJECT

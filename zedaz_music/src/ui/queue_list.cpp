@@ -192,8 +192,8 @@ void QueueList::refresh()
             m_view->updateGeometry(); // the sheet's list is as tall as its rows
     }
     const int count = m_model->rowCount();
-    const int index = m_music.index();
-    m_delegate->setNow(index, m_music.playing(), m_query);
+    const int index = m_music.queue().index();
+    m_delegate->setNow(index, m_music.playback().playing(), m_query);
 
     if (count == 0) {
         m_stack->setCurrentWidget(m_empty);

@@ -21,8 +21,8 @@ QueueListModel::QueueListModel(MusicPlayer& music, QObject* parent)
 
 bool QueueListModel::refresh()
 {
-    const QList<Song>& queue = music().queue();
-    const QList<int>& order = music().playPositions();
+    const QList<Song>& queue = music().queue().songs();
+    const QList<int>& order = music().queue().order();
     if (m_read && sharesData(queue, m_queue) && sharesData(order, m_order))
         return false;
     m_read = true;

@@ -43,7 +43,7 @@ RestoreCard::RestoreCard(MusicPlayer& music, const QString& foldId, QWidget* par
 
 void RestoreCard::refresh()
 {
-    const QList<Song> hidden = m_music.hiddenSongs();
+    const QList<Song> hidden = m_music.views().hiddenSongs();
     if (m_built && sharesData(hidden, m_hiddenShown))
         return;
     m_built = true;

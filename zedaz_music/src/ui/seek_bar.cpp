@@ -62,8 +62,8 @@ Seek::Seek(MusicPlayer& music, QWidget* parent)
 
 void Seek::refresh()
 {
-    const qint64 length = m_music.duration().count();
-    const qint64 position = m_music.position().count();
+    const qint64 length = m_music.playback().duration().count();
+    const qint64 position = m_music.playback().position().count();
     setTextIfChanged(m_position, clockText(position));
     setTextIfChanged(m_length, clockText(length));
     if (length > 0) {

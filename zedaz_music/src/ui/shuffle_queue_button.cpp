@@ -30,7 +30,7 @@ void ShuffleQueueButton::refresh()
 {
     // The play order holds the queue's entries in another order, so its length is the
     // queue's; reading that avoids building the play order on every position tick.
-    const bool enabled = m_music.queue().size() > 1;
+    const bool enabled = m_music.queue().songs().size() > 1;
     if (enabled != isEnabled())
         setEnabled(enabled);
 }

@@ -202,8 +202,8 @@ std::pair<int, int> SongList::visibleRows() const
 
 void SongList::refresh()
 {
-    const std::optional<Song> current = m_music.current();
-    m_delegate->setNow(current ? current->id() : QString(), m_music.playing());
+    const std::optional<Song> current = m_music.queue().current();
+    m_delegate->setNow(current ? current->id() : QString(), m_music.playback().playing());
     // A position tick changes no row; only rows whose look changed are painted again.
     const auto [first, last] = visibleRows();
     for (int row = first; row <= last; ++row) {

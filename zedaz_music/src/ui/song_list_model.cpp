@@ -64,7 +64,7 @@ QVariant SongListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return m_music.titleOf(song);
+        return m_music.library().titleOf(song);
     case RowRole::id:
         return QVariant::fromValue(song.id());
     case RowRole::song:
@@ -72,7 +72,7 @@ QVariant SongListModel::data(const QModelIndex& index, int role) const
     case RowRole::subtitle:
         return m_subtitle(song);
     case RowRole::favourite:
-        return m_music.isFavourite(song);
+        return m_music.library().isFavourite(song);
     default:
         return {};
     }
@@ -254,10 +254,10 @@ QString SongListModel::playsKey(SongOrder order) const
     // Play counts and times change only when a song starts, and then for the current song.
     if (order != SongOrder::plays && order != SongOrder::lastPlayed)
         return {};
-    const std::optional<Song> current = m_music.current();
+    const std::optional<Song> current = m_music.queue().current();
     if (!current)
         return QStringLiteral("-");
-    return current->id() + u'\n' + QString::number(m_music.timesPlayed(*current));
+    return current->id() + u'\n' + QString::number(m_music.library().timesPlayed(*current));
 }
 
 void SongListModel::noteSongsChange(const SongsChange& change)

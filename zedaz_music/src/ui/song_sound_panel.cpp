@@ -473,7 +473,7 @@ QList<int> SongSoundPanel::levels() const
 {
     if (!m_info)
         return {};
-    const SongSound sound = m_music.soundFor(m_song);
+    const SongSound sound = m_music.sound().soundFor(m_song);
     QList<int> levels;
     levels.reserve(m_info->bands.size());
     for (qsizetype band = 0; band < m_info->bands.size(); ++band)
@@ -483,8 +483,8 @@ QList<int> SongSoundPanel::levels() const
 
 void SongSoundPanel::refresh()
 {
-    const SongSound sound = m_music.soundFor(m_song);
-    const bool own = m_music.hasOwnSound(m_song);
+    const SongSound sound = m_music.sound().soundFor(m_song);
+    const bool own = m_music.sound().hasOwnSound(m_song);
     m_header->setTitle(own ? titleOwn : titlePlain);
     m_header->setOpen(m_unfolded);
     const bool works = m_music.soundSettingsWorkFor(m_song);
@@ -506,7 +506,7 @@ void SongSoundPanel::refresh()
     const QScopedValueRollback<bool> updating(m_updating, true);
     m_amplify->setValue(sound.amplifyMb);
     setPanelText(m_amplifyValue, amplifyText(sound.amplifyMb));
-    const QString level = levelText(m_music.levelOf(m_song));
+    const QString level = levelText(m_music.levelling().levelOf(m_song));
     m_level->setVisible(!level.isEmpty());
     setPanelText(m_level, level);
     setPanelText(m_switchSubtitle, m_ready ? QStringLiteral("Shape the sound of this song.")

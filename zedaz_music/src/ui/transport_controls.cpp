@@ -151,7 +151,7 @@ QWidget* TransportControls::control(const QString& name) const
 
 void TransportControls::refresh()
 {
-    static_cast<PlayButton*>(m_play)->setPlaying(m_music.playing());
+    static_cast<PlayButton*>(m_play)->setPlaying(m_music.playback().playing());
     // The mode's short label sets the width of the mode button.
     if (naturalSize() != m_laidOutFor)
         layoutControls();

@@ -140,7 +140,7 @@ QCoro::Task<void> playVideoFullScreen(QWidget* context, MusicPlayer& music, Song
         co_return;
     }
     QPointer<QWidget> self(context);
-    if (music.playing()) {
+    if (music.playback().playing()) {
         // The music pauses first and stays paused when the video closes.
         auto pause = music.toggle();
         co_await std::move(pause);
@@ -150,7 +150,7 @@ QCoro::Task<void> playVideoFullScreen(QWidget* context, MusicPlayer& music, Song
     NavStack* stack = NavStack::of(self);
     if (!stack)
         co_return;
-    const QString title = music.titleOf(video);
+    const QString title = music.library().titleOf(video);
     NavRoute* route = stack->push([title, address] { return buildScreen(title, *address); },
                                   {QStringLiteral("video"), title});
     if (!route)

@@ -88,7 +88,7 @@ QString VolumeRow::shownValue() const
 
 void VolumeRow::refresh()
 {
-    const int percent = m_music.volume();
+    const int percent = m_music.outputVolume().percent();
     const QScopedValueRollback<bool> updating(m_updating, true);
     if (m_slider->value() != percent && !m_slider->isSliderDown())
         m_slider->setValue(percent);
@@ -113,7 +113,7 @@ void VolumeRow::move(int percent)
 void VolumeRow::toggleMute()
 {
     m_writes->flush();
-    const int percent = m_music.volume();
+    const int percent = m_music.outputVolume().percent();
     if (percent > 0) {
         m_beforeMute = percent;
         m_music.setVolume(0);

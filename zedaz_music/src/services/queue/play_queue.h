@@ -32,6 +32,9 @@ public:
     ~PlayQueue() override;
 
     const QList<Song>& songs() const { return m_songs; }
+    // The positions in songs() of the entries in play order. A caller that keeps a copy can
+    // tell a change of the play order from a new address: a change never writes into a list
+    // that is shared.
     const QList<int>& order() const { return m_order; }
     int index() const { return m_index; }
     bool isEmpty() const { return m_order.isEmpty(); }
