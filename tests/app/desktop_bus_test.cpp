@@ -685,15 +685,23 @@ QStringList playersOnTheBus()
 }
 
 // The player that came on the bus beside those `before`, waited for up to 30 s; empty if none did.
-QString newPlayerOnTheBus(const QStringList& before)
+// With `program`, only a name that process owns counts, and a process that ended is said.
+QString newPlayerOnTheBus(const QStringList& before, const QProcess* program = nullptr)
 {
     QString service;
     waitUntil([&] {
-        for (const QString& name : playersOnTheBus())
-            if (!before.contains(name))
-                service = name;
-        return !service.isEmpty();
+        for (const QString& name : playersOnTheBus()) {
+            if (before.contains(name))
+                continue;
+            if (program
+                && QDBusConnection::sessionBus().interface()->servicePid(name).value() != quint32(program->processId()))
+                continue;
+            service = name;
+        }
+        return !service.isEmpty() || (program && program->state() == QProcess::NotRunning);
     }, 30000);
+    if (program && program->state() == QProcess::NotRunning)
+        ADD_FAILURE() << "the player ended: exit status " << program->exitStatus() << ", code " << program->exitCode();
     return service;
 }
 
@@ -733,7 +741,7 @@ TEST(Program, ASecondStartHandsItsFileToTheFirstAndEnds)
     first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     first.start(ZEDAZ_PROGRAM, {});
     ASSERT_TRUE(first.waitForStarted(10000));
-    const QString service = newPlayerOnTheBus(before);
+    const QString service = newPlayerOnTheBus(before, &first);
     ASSERT_FALSE(service.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(home.dir.filePath("run/zoriz_edevi_redoz_avediz.socket")));
 
@@ -785,7 +793,7 @@ TEST(Program, PlaylistsFromTheCommandLineAndASecondStartAreQueuedAndPlay)
     first.setWorkingDirectory(home.dir.path());
     first.start(ZEDAZ_PROGRAM, {"road.m3u8"});
     ASSERT_TRUE(first.waitForStarted(10000));
-    const QString service = newPlayerOnTheBus(before);
+    const QString service = newPlayerOnTheBus(before, &first);
     ASSERT_FALSE(service.isEmpty());
     BusClient client(service);
     // The file's first song plays, its second follows; the title of the file is not taken.
@@ -845,7 +853,7 @@ QString startPlayer(QProcess& program, const ProgramHome& home, const QStringLis
     program.start(ZEDAZ_PROGRAM, arguments);
     if (!program.waitForStarted(10000))
         return {};
-    return newPlayerOnTheBus(before);
+    return newPlayerOnTheBus(before, &program);
 }
 
 } // namespace
