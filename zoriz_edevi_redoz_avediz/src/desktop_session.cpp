@@ -12,7 +12,7 @@
 #include "zedaz_app_bar.h"
 #include "zoriz_edevi_redoz_avediz_app.h"
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 
 #include <QDebug>
 #include <QFileInfo>
@@ -138,10 +138,11 @@ QCoro::Task<void> DesktopSession::open(QStringList files)
     }
     if (!songs.isEmpty()) {
         // The first load brings the saved queue back; the opened songs join it rather than
-        // replace it.
+        // replace it. The load's end is looked for every 20 ms: awaiting a signal the service
+        // sends many times in a row left queued calls to an awaiter already gone.
         while (music->loading()) {
-            auto notified = qCoro(music, &MusicPlayer::changed);
-            co_await std::move(notified);
+            QCoro::Task<> waiting = QCoro::sleepFor(std::chrono::milliseconds(20));
+            co_await std::move(waiting);
         }
         QCoro::Task<void> playing = music->playNow(songs);
         co_await std::move(playing);
