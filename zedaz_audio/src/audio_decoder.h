@@ -20,6 +20,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,6 +33,36 @@ struct MemoryFile
 {
     std::vector<char> bytes;
     std::int64_t position = 0;
+};
+
+// Decoded frames that did not fit into the read that decoded them; the next reads hand them out
+// first. A decoder writes a frame that fits straight into the caller's buffer instead.
+struct SpareFrames
+{
+    std::vector<float> samples;
+    std::size_t at = 0;
+    std::size_t frames = 0;
+
+    bool empty() const { return at == frames; }
+    void clear() { at = frames = 0; }
+    // Room for `n` frames of `channels` samples, to be written now and handed out from the start.
+    float* fill(std::size_t n, int channels)
+    {
+        samples.resize(n * static_cast<std::size_t>(channels));
+        at = 0;
+        frames = n;
+        return samples.data();
+    }
+    // Copies as many as fit of `room` frames into `out`; how many.
+    std::size_t takeInto(float* out, std::size_t room, int channels)
+    {
+        const std::size_t n = std::min(room, frames - at);
+        const auto ch = static_cast<std::size_t>(channels);
+        std::copy(samples.begin() + static_cast<std::ptrdiff_t>(at * ch),
+                  samples.begin() + static_cast<std::ptrdiff_t>((at + n) * ch), out);
+        at += n;
+        return n;
+    }
 };
 
 class Decoder

@@ -119,8 +119,8 @@ public:
         const auto ch = static_cast<std::size_t>(m_channels);
         std::size_t done = 0;
         while (done < frames) {
-            if (m_pendingAt == m_pendingFrames) {
-                // A decoded frame that fits goes straight to `out`; the rest waits in m_pending.
+            if (m_spare.empty()) {
+                // A decoded frame that fits goes straight to `out`; the rest waits in m_spare.
                 if (!refill(out + done * ch, frames - done))
                     break;
                 if (m_direct > 0) {
@@ -129,11 +129,7 @@ public:
                     continue;
                 }
             }
-            const std::size_t n = std::min(frames - done, m_pendingFrames - m_pendingAt);
-            std::copy(m_pending.begin() + static_cast<std::ptrdiff_t>(m_pendingAt * ch),
-                      m_pending.begin() + static_cast<std::ptrdiff_t>((m_pendingAt + n) * ch), out + done * ch);
-            m_pendingAt += n;
-            done += n;
+            done += m_spare.takeInto(out + done * ch, frames - done, m_channels);
         }
         return done;
     }
@@ -155,7 +151,7 @@ public:
         avcodec_flush_buffers(m_codec);
         m_flushed = false;
         m_finished = false;
-        m_pendingAt = m_pendingFrames = 0;
+        m_spare.clear();
         m_target = frame;
         m_placed = false; // the next frame's timestamp says where the decoder landed
         return true;
@@ -305,7 +301,7 @@ private:
     }
 
     // Decodes frames until one holds frames to give, converted into `out` when they fit in
-    // `room` frames (m_direct says how many), else into m_pending; false at the end.
+    // `room` frames (m_direct says how many), else into m_spare; false at the end.
     bool refill(float* out, std::size_t room)
     {
         for (;;) {
@@ -349,10 +345,7 @@ private:
             m_direct = static_cast<std::size_t>(n);
             return true;
         }
-        m_pending.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(m_channels));
-        convert(f, static_cast<int>(from), n, m_pending.data());
-        m_pendingAt = 0;
-        m_pendingFrames = static_cast<std::size_t>(n);
+        convert(f, static_cast<int>(from), n, m_spare.fill(static_cast<std::size_t>(n), m_channels));
         return true;
     }
 
@@ -430,9 +423,7 @@ private:
     std::int64_t m_target = 0;     // a seek's target: frames before it are dropped
     bool m_placed = true;          // m_decoded is known (false right after a seek)
 
-    std::vector<float> m_pending; // converted frames that did not fit into a read
-    std::size_t m_pendingAt = 0;
-    std::size_t m_pendingFrames = 0;
+    SpareFrames m_spare; // converted frames that did not fit into a read
     std::size_t m_direct = 0;     // frames the last refill() converted straight into its buffer
 };
 

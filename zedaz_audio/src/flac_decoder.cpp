@@ -62,7 +62,7 @@ public:
         const auto ch = static_cast<std::size_t>(m_channels);
         std::size_t done = 0;
         while (done < frames) {
-            if (m_pendingAt == m_pendingFrames) {
+            if (m_spare.empty()) {
                 // libFLAC's next frame: written straight into `out` when it fits.
                 m_out = out + done * ch;
                 m_room = frames - done;
@@ -72,7 +72,7 @@ public:
                 done += m_direct;
                 if (m_direct > 0)
                     continue;
-                if (m_pendingAt == m_pendingFrames) {
+                if (m_spare.empty()) {
                     // No frame came: the end, or a stream libFLAC cannot go on with.
                     const FLAC__StreamDecoderState state = FLAC__stream_decoder_get_state(m_decoder);
                     if (!decoded || state == FLAC__STREAM_DECODER_END_OF_STREAM || state == FLAC__STREAM_DECODER_ABORTED
@@ -81,11 +81,7 @@ public:
                     continue;
                 }
             }
-            const std::size_t n = std::min(frames - done, m_pendingFrames - m_pendingAt);
-            std::copy(m_pending.begin() + static_cast<std::ptrdiff_t>(m_pendingAt * ch),
-                      m_pending.begin() + static_cast<std::ptrdiff_t>((m_pendingAt + n) * ch), out + done * ch);
-            m_pendingAt += n;
-            done += n;
+            done += m_spare.takeInto(out + done * ch, frames - done, m_channels);
         }
         return done;
     }
@@ -94,7 +90,7 @@ public:
     {
         if (m_totalFrames > 0 && frame >= m_totalFrames)
             return false;
-        m_pendingAt = m_pendingFrames = 0;
+        m_spare.clear();
         m_emptySteps = 0;
         if (FLAC__stream_decoder_seek_absolute(m_decoder, static_cast<FLAC__uint64>(frame))) {
             // libFLAC decoded the target's frame and handed it over (from the target on) already.
@@ -102,7 +98,7 @@ public:
         }
         // A failed seek leaves the decoder in an error state until it is flushed.
         FLAC__stream_decoder_flush(m_decoder);
-        m_pendingAt = m_pendingFrames = 0;
+        m_spare.clear();
         return false;
     }
 
@@ -183,10 +179,7 @@ private:
         if (out && n <= d.m_room) {
             d.m_direct = n;
         } else {
-            d.m_pending.resize(n * static_cast<std::size_t>(d.m_channels));
-            d.m_pendingAt = 0;
-            d.m_pendingFrames = n;
-            out = d.m_pending.data();
+            out = d.m_spare.fill(n, d.m_channels);
         }
         d.m_emptySteps = 0;
         if (!fits) {
@@ -217,9 +210,7 @@ private:
     float* m_out = nullptr; // the caller's buffer while a frame is decoded, with room for m_room frames
     std::size_t m_room = 0;
     std::size_t m_direct = 0; // frames the last frame wrote straight into m_out
-    std::vector<float> m_pending; // a frame that did not fit
-    std::size_t m_pendingAt = 0;
-    std::size_t m_pendingFrames = 0;
+    SpareFrames m_spare; // a frame that did not fit
     int m_emptySteps = 0;
 };
 

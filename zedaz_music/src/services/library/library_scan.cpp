@@ -109,32 +109,33 @@ void addFile(Walk& walk, int dirFd, const char* name, const QString& prefix, Fol
         ++walk.detailsLeft;
 }
 
-// Lists one folder and everything below it without following links. A sub-folder that
-// cannot be read is skipped (and logged); the rest of the tree is still listed.
-void walkFolder(Walk& walk, int dirFd, const QString& prefix)
+// The stored details of the folder, taken out of the scan's rows (under the lock when threads
+// share them).
+std::optional<FolderDetails> takeDetails(Walk& walk, const QString& prefix)
 {
-    DIR* dir = fdopendir(dirFd);
-    if (!dir) {
-        close(dirFd);
-        return;
-    }
-    std::optional<FolderDetails> details;
-    if (walk.details) {
-        const QString folder = prefix.chopped(1);
-        std::optional<QByteArray> found;
-        {
-            std::unique_lock<std::mutex> lock;
-            if (walk.detailsLock)
-                lock = std::unique_lock(*walk.detailsLock);
-            auto row = walk.details->find(folder);
-            if (row != walk.details->end()) {
-                found = std::move(*row);
-                walk.details->erase(row);
-            }
+    if (!walk.details)
+        return std::nullopt;
+    std::optional<QByteArray> found;
+    {
+        std::unique_lock<std::mutex> lock;
+        if (walk.detailsLock)
+            lock = std::unique_lock(*walk.detailsLock);
+        auto row = walk.details->find(prefix.chopped(1));
+        if (row != walk.details->end()) {
+            found = std::move(*row);
+            walk.details->erase(row);
         }
-        if (found)
-            details.emplace(std::move(*found), walk.texts);
     }
+    if (!found)
+        return std::nullopt;
+    return std::optional<FolderDetails>(std::in_place, std::move(*found), walk.texts);
+}
+
+// Calls `visit(name, type)` for every entry of the folder but "." and "..", with its type
+// (DT_REG, DT_DIR, or DT_LNK for anything else), looked at when the listing does not say it.
+template<typename Visit>
+void listEntries(DIR* dir, Visit visit)
+{
     while (const dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
@@ -146,19 +147,41 @@ void walkFolder(Walk& walk, int dirFd, const QString& prefix)
                 continue;
             type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
         }
+        visit(name, type);
+    }
+}
+
+// The folder `name` below `dirFd` opened for listing, not through a link; -1 (logged) when it
+// cannot be.
+int openFolder(int dirFd, const char* name, const QString& folder)
+{
+    const int child = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (child < 0)
+        qDebug().noquote() << QStringLiteral("music: cannot list %1: %2")
+                                  .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+    return child;
+}
+
+// Lists one folder and everything below it without following links. A sub-folder that
+// cannot be read is skipped (and logged); the rest of the tree is still listed.
+void walkFolder(Walk& walk, int dirFd, const QString& prefix)
+{
+    DIR* dir = fdopendir(dirFd);
+    if (!dir) {
+        close(dirFd);
+        return;
+    }
+    std::optional<FolderDetails> details = takeDetails(walk, prefix);
+    listEntries(dir, [&](const char* name, unsigned char type) {
         if (type == DT_REG) {
             addFile(walk, dirfd(dir), name, prefix, details ? &*details : nullptr);
         } else if (type == DT_DIR) {
             const QString folder = prefix + QFile::decodeName(name);
-            const int child = openat(dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child < 0) {
-                qDebug().noquote() << QStringLiteral("music: cannot list %1: %2")
-                                          .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
-                continue;
-            }
-            walkFolder(walk, child, folder + u'/');
+            const int child = openFolder(dirfd(dir), name, folder);
+            if (child >= 0)
+                walkFolder(walk, child, folder + u'/');
         }
-    }
+    });
     closedir(dir);
     if (details && details->namesUnasked() && walk.stale)
         walk.stale->append(prefix.chopped(1));
@@ -178,31 +201,14 @@ void walkInParallel(Walk& walk, int dirFd, const QString& prefix, int threads)
     };
     std::vector<Part> parts(1);
     std::vector<size_t> folders;
-    // The top folder's files, as walkFolder() takes them.
     DIR* dir = fdopendir(dirFd);
     if (!dir) {
         close(dirFd);
         return;
     }
-    std::optional<FolderDetails> details;
-    if (walk.details) {
-        auto row = walk.details->find(prefix.chopped(1));
-        if (row != walk.details->end()) {
-            details.emplace(std::move(*row), walk.texts);
-            walk.details->erase(row);
-        }
-    }
-    while (const dirent* entry = readdir(dir)) {
-        const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-            continue;
-        unsigned char type = entry->d_type;
-        if (type == DT_UNKNOWN) {
-            struct stat st;
-            if (fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;
-            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
-        }
+    // The top folder's files, as walkFolder() takes them.
+    std::optional<FolderDetails> details = takeDetails(walk, prefix);
+    listEntries(dir, [&](const char* name, unsigned char type) {
         if (type == DT_REG) {
             Walk files{parts.back().songs, nullptr, walk.details, walk.stale, walk.texts};
             addFile(files, dirfd(dir), name, prefix, details ? &*details : nullptr);
@@ -212,7 +218,7 @@ void walkInParallel(Walk& walk, int dirFd, const QString& prefix, int threads)
             parts.push_back(Part{QByteArray(name), {}, {}, 0});
             parts.emplace_back();
         }
-    }
+    });
 
     std::mutex detailsLock;
     std::atomic<size_t> next{0};
@@ -221,12 +227,9 @@ void walkInParallel(Walk& walk, int dirFd, const QString& prefix, int threads)
         for (size_t i = next++; i < folders.size(); i = next++) {
             Part& part = parts[folders[i]];
             const QString folder = prefix + QFile::decodeName(part.name);
-            const int child = openat(dirfd(dir), part.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child < 0) {
-                qDebug().noquote() << QStringLiteral("music: cannot list %1: %2")
-                                          .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+            const int child = openFolder(dirfd(dir), part.name.constData(), folder);
+            if (child < 0)
                 continue;
-            }
             Walk below{part.songs, nullptr, walk.details, &part.stale, texts, 0, &detailsLock};
             walkFolder(below, child, folder + u'/');
             part.detailsLeft = below.detailsLeft;

@@ -600,8 +600,11 @@ QCoro::Task<void> LibraryViews::rankInBackground()
     const QList<Song> added = m_library.added();
     const QList<Song> catalog = m_library.catalogSongs();
     const auto job = [scanned, added, catalog] { return computeRanks(dataOf({&scanned, &added, &catalog})); };
+    const std::weak_ptr<int> alive = m_alive;
     QFuture<std::vector<SongRanks>> running = QtConcurrent::run(job);
     const std::vector<SongRanks> ranks = co_await running;
+    if (alive.expired())
+        co_return;
     if (sameSongs(scanned, m_library.scanned()) && sameSongs(added, m_library.added())
         && sameSongs(catalog, m_library.catalogSongs()))
         adoptRanks(scanned, added, catalog, ranks);
